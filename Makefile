@@ -1,0 +1,31 @@
+# Front door: `make demo` and `make test` are all a fresh clone needs.
+BUILD ?= build
+CMAKE_FLAGS ?=
+ifeq ($(SANITIZE),1)
+  BUILD := build-san
+  CMAKE_FLAGS += -DMBS_SANITIZE=ON
+endif
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps build test demo bench clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps.sh
+
+build: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+demo: build
+	bash tools/demo.sh $(BUILD)
+
+bench: build
+	bash bench/run_bench.sh $(BUILD)
+
+clean:
+	rm -rf build build-san

@@ -1,0 +1,48 @@
+#include "compute/blas.h"
+
+#include <cblas.h>
+
+#include <limits>
+#include <stdexcept>
+
+namespace mbs {
+namespace {
+
+// The reference DGEMM takes 32-bit dimensions; refuse rather than truncate.
+int dim(std::int64_t n) {
+  if (n < 0 || n > std::numeric_limits<int>::max()) throw std::length_error("matrix dimension exceeds the BLAS's 32-bit range");
+  return static_cast<int>(n);
+}
+
+}  // namespace
+
+std::int32_t blas_max_threads() { return openblas_get_num_threads(); }
+
+void blas_set_threads(std::int32_t n_threads) {
+  if (n_threads > 0) openblas_set_num_threads(n_threads);
+}
+
+void multiply(const double* a, const double* b, std::int64_t rows, std::int64_t cols, std::int64_t common,
+              double* out, std::int64_t out_ld) {
+  if (rows <= 0 || cols <= 0) return;
+  if (common <= 0) {  // an empty sum: the BLAS may skip the call, so clear the result here
+    for (std::int64_t j = 0; j < cols; ++j)
+      for (std::int64_t i = 0; i < rows; ++i) out[j * out_ld + i] = 0.0;
+    return;
+  }
+  cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, dim(rows), dim(cols), dim(common), 1.0, a, dim(rows), b,
+              dim(common), 0.0, out, dim(out_ld));
+}
+
+void multiply_transposed(const double* a, const double* b, std::int64_t rows, std::int64_t cols,
+                         std::int64_t common, double* out) {
+  if (rows <= 0 || cols <= 0) return;
+  if (common <= 0) {
+    for (std::int64_t k = 0; k < rows * cols; ++k) out[k] = 0.0;
+    return;
+  }
+  cblas_dgemm(CblasColMajor, CblasTrans, CblasNoTrans, dim(rows), dim(cols), dim(common), 1.0, a, dim(common), b,
+              dim(common), 0.0, out, dim(rows));
+}
+
+}  // namespace mbs

@@ -1,0 +1,9 @@
+#pragma once
+// The report of how well the recomputed values reproduce the initial DGVs.
+#include "control/run_state.h"
+
+namespace mbs {
+
+void report_dgv_validation(RunState& state);
+
+}  // namespace mbs

@@ -1,0 +1,66 @@
+#include "control/arrays.h"
+
+#include <sys/mman.h>
+
+#include <cstdlib>
+#include <limits>
+
+#include "textio/io_error.h"
+
+namespace mbs {
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// Below this, the heap is as good and the mapping's bookkeeping not worth it.
+constexpr std::size_t kMapThreshold = std::size_t{8} << 20;
+
+}  // namespace
+
+std::int64_t checked_element_count(std::int64_t rows, std::int64_t cols, std::size_t element_size) {
+  if (rows < 0) rows = 0;
+  if (cols < 0) cols = 0;
+  std::int64_t count = 0;
+  std::int64_t bytes = 0;
+  if (__builtin_mul_overflow(rows, cols, &count) ||
+      __builtin_mul_overflow(count, static_cast<std::int64_t>(element_size), &bytes)) {
+    fail_io(IoErrorCode::size_overflow);
+  }
+  return count;
+}
+
+void AlignedBlockDeleter::operator()(void* p) const {
+  if (bytes >= kMapThreshold) {
+    munmap(p, bytes);
+  } else {
+    std::free(p);
+  }
+}
+
+AlignedBlock allocate_block(std::int64_t count, std::size_t element_size) {
+  std::size_t bytes = static_cast<std::size_t>(count) * element_size;
+  if (bytes < kMapThreshold) {
+    // calloc(0) may return null; one byte keeps "allocated" distinct from "absent".
+    void* p = std::calloc(bytes == 0 ? 1 : bytes, 1);
+    if (p == nullptr) fail_io(IoErrorCode::out_of_memory);
+    return AlignedBlock(p, AlignedBlockDeleter{bytes});
+  }
+  // Map 2 MB more than needed, then trim both ends to a 2 MB-aligned block of whole huge
+  // pages, so that the kernel can back all of it with huge pages.
+  std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  if (rounded < bytes || rounded > std::numeric_limits<std::size_t>::max() - kHugePage) {
+    fail_io(IoErrorCode::size_overflow);
+  }
+  std::size_t mapped = rounded + kHugePage;
+  void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (raw == MAP_FAILED) fail_io(IoErrorCode::out_of_memory);
+  auto start = reinterpret_cast<std::uintptr_t>(raw);
+  std::uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+  std::size_t head = aligned - start;
+  if (head > 0) munmap(raw, head);
+  std::size_t tail = mapped - head - rounded;
+  if (tail > 0) munmap(reinterpret_cast<void*>(aligned + rounded), tail);
+  madvise(reinterpret_cast<void*>(aligned), rounded, MADV_HUGEPAGE);
+  return AlignedBlock(reinterpret_cast<void*>(aligned), AlignedBlockDeleter{rounded});
+}
+
+}  // namespace mbs

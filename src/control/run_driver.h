@@ -1,0 +1,10 @@
+#pragma once
+// The run: the parameter file, then the phases in their fixed order, steered by the
+// switches of the run state.
+#include "control/run_state.h"
+
+namespace mbs {
+
+void run_marker_backsolve(RunState& state);
+
+}  // namespace mbs

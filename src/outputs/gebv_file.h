@@ -1,0 +1,9 @@
+#pragma once
+// "GEBVs.txt": one line per genotyped animal.
+#include "control/run_state.h"
+
+namespace mbs {
+
+void write_gebv_file(RunState& state);
+
+}  // namespace mbs

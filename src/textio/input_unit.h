@@ -1,0 +1,54 @@
+#pragma once
+// A text file open for reading on a unit number. Lines are served in place from one
+// reused buffer (views stay valid until the next call), so files of many GB are read
+// with no per-line allocation. Lines may end in LF or CR LF; the terminator is dropped.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "textio/io_error.h"
+
+namespace mbs {
+
+class InputUnit {
+ public:
+  // Opens an existing file; a missing file fails with 29, any other failure with 30.
+  InputUnit(int unit_number, std::string_view file_name);
+  ~InputUnit();
+  InputUnit(const InputUnit&) = delete;
+  InputUnit& operator=(const InputUnit&) = delete;
+
+  int number() const { return number_; }
+  const std::string& path() const { return path_; }  // full path, for diagnostics
+
+  // The next line, without its terminator; false at the end of the file.
+  bool next_line(std::string_view& line);
+  // Number of the line last returned by next_line (1 for the first line of the file).
+  std::int64_t line_number() const { return line_number_; }
+  // The line last returned is returned again by the next call of next_line.
+  void backspace();
+  // Back to the first line.
+  void rewind();
+  // Line read with the format (A): the next line, blank-padded or cut to `length`.
+  // The end of the file is error 24.
+  std::string read_line_text(std::size_t length);
+
+  [[noreturn]] void fail(IoErrorCode code) const { fail_io(code, number_, path_); }
+
+ private:
+  bool fill();  // moves the unread tail to the front and reads more; false at EOF
+  int number_;
+  std::string path_;
+  int fd_ = -1;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;          // first unread byte in buffer_
+  std::size_t end_ = 0;            // one past the last valid byte in buffer_
+  std::int64_t buffer_offset_ = 0; // file offset of buffer_[0]
+  std::int64_t last_line_offset_ = -1;
+  std::int64_t line_number_ = 0;
+  bool eof_ = false;
+};
+
+}  // namespace mbs

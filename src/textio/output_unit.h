@@ -1,0 +1,66 @@
+#pragma once
+// A text file open for writing on a unit number, with a large reused buffer.
+//
+// Output files are written to a temporary file beside the target and renamed over it at
+// close(), so that an interrupted or failed run never leaves a half-written file under
+// the final name, and a file that receives no line ends up empty. The log is written in
+// place (it starts empty in every run) and the console is standard output, flushed at
+// every line so that progress lines appear as they happen.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "textio/io_error.h"
+
+namespace mbs {
+
+class OutputUnit {
+ public:
+  enum class Mode {
+    replace_atomically,  // output files: temporary file, renamed over the target at close()
+    truncate_in_place,   // the log: emptied at open, written as the run goes
+  };
+
+  OutputUnit(int unit_number, std::string_view file_name, Mode mode = Mode::replace_atomically);
+  // Destroying an unclosed unit (the run is ending on an error) drops the temporary file
+  // of an atomic unit, leaving any earlier file of that name intact.
+  ~OutputUnit();
+  OutputUnit(const OutputUnit&) = delete;
+  OutputUnit& operator=(const OutputUnit&) = delete;
+
+  // Unit 6, standard output.
+  static OutputUnit& console();
+
+  int number() const { return number_; }
+  const std::string& path() const { return path_; }
+
+  // Appends one line and its terminator.
+  void write_line(std::string_view line);
+  // Low-level append for writers that format straight into the buffer: reserve() returns
+  // room for at least n characters, commit() takes the end of what was written there.
+  char* reserve(std::size_t n);
+  void commit(char* end);
+  // Ends the current line (appends the terminator; flushes the console).
+  void end_line();
+
+  void flush();
+  // Flushes, closes, and for an atomic unit renames the temporary file over the target.
+  // Any failure (full disk, lost directory) is error 38 on this unit.
+  void close();
+
+  // Error 63 on this unit (asterisks were written); the run goes on.
+  void warn_output_conversion() const { mbs::warn_output_conversion(number_, path_); }
+
+ private:
+  OutputUnit();  // the console
+  int number_;
+  std::string path_;       // full path of the target
+  std::string temp_path_;  // full path of the temporary file (atomic units)
+  int fd_ = -1;
+  bool is_console_ = false;
+  bool closed_ = false;
+  std::string buffer_;
+  std::size_t used_ = 0;
+};
+
+}  // namespace mbs

@@ -1,0 +1,39 @@
+#include "control/arrays.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "textio/io_error.h"
+
+namespace mbs {
+namespace {
+
+TEST(Arrays, LargeArraysAreHugePageAlignedAndZeroed) {
+  Array2<double> big(1024, 2048);  // 16 MB: mapped
+  ASSERT_TRUE(big.allocated());
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(big.data()) % (2u << 20), 0u);
+  EXPECT_EQ(big.at(1023, 2047), 0.0);
+  big.at(5, 7) = 3.5;
+  EXPECT_EQ(big.data()[7 * 1024 + 5], 3.5);
+}
+
+TEST(Arrays, NegativeExtentCountsAsZeroButTheArrayExists) {
+  Array2<double> empty(-3, 4);
+  EXPECT_TRUE(empty.allocated());
+  EXPECT_EQ(empty.rows(), 0);
+  EXPECT_EQ(empty.size(), 0);
+}
+
+TEST(Arrays, ByteCountOverflowIsError179) {
+  try {
+    checked_element_count(INT64_C(1) << 31, INT64_C(1) << 31, 8);
+    FAIL() << "no error";
+  } catch (const IoError& error) {
+    EXPECT_EQ(error.code(), IoErrorCode::size_overflow);
+    EXPECT_STREQ(error.what(), "error 179: Cannot allocate array - overflow on array size calculation.");
+  }
+}
+
+}  // namespace
+}  // namespace mbs
