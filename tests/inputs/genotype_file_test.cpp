@@ -173,7 +173,8 @@ TEST_F(GenotypeFileTest, FixedLayoutAllelesOnTwoLines) {
 }
 
 TEST_F(GenotypeFileTest, BannerWhenTheAnimalCountDiffersFromTheMatrix) {
-  const std::string plus = " " + std::string(74, '+') + "\n";
+  std::string plus = " ";  // one blank, 74 plus signs
+  plus.append(74, '+').append("\n");
   const std::string banner = plus + " + The number of animals in the genotype file \n" +
                              " +  is different from the number of animals used to compute the GRM \n" +
                              " + Therefore, DGV computed from SNP-effects will not be compared\n" +
