@@ -34,7 +34,7 @@ std::string missing_line(int missing) {
 const std::string kFixedGenotypes = "  Fixed format without spaces between genotypes is assumed.\n";
 const std::string kFixedAlleles = "  Fixed format without spaces between alleles is assumed.\n";
 
-enum class End { completed, stopped, io_error };
+enum class End { completed, stopped, io_error, other_exception };
 struct Outcome {
   End end = End::completed;
   int io_code = 0;
@@ -60,6 +60,7 @@ class GenotypeFileTest : public ::testing::Test {
     dir_.write("genotypes.txt", content);
     state_.genotype_file = fixed_text("genotypes.txt", 60);
     Outcome outcome;
+    std::string unexpected;
     ::testing::internal::CaptureStdout();
     try {
       read_genotype_file(state_);
@@ -68,6 +69,9 @@ class GenotypeFileTest : public ::testing::Test {
     } catch (const IoError& e) {
       outcome.end = End::io_error;
       outcome.io_code = static_cast<int>(e.code());
+    } catch (const std::exception& e) {
+      outcome.end = End::other_exception;
+      ADD_FAILURE() << e.what();
     }
     outcome.out = mask_timings(::testing::internal::GetCapturedStdout());
     return outcome;

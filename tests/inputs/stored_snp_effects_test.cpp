@@ -22,7 +22,7 @@ using testing::ScratchDir;
 const std::string kReadFrom =
     "Previously computed SNP-effects are read from SNP-effects.txt" + std::string(45, ' ') + "\n";
 
-enum class End { completed, stopped, io_error };
+enum class End { completed, stopped, io_error, other_exception };
 struct Outcome {
   End end = End::completed;
   int io_code = 0;
@@ -42,6 +42,7 @@ class StoredSnpEffectsTest : public ::testing::Test {
     state_.n_snps = n_snps;
     state_.n_traits = n_traits;
     Outcome outcome;
+    std::string unexpected;
     ::testing::internal::CaptureStdout();
     try {
       read_stored_snp_effects(state_);
@@ -50,8 +51,12 @@ class StoredSnpEffectsTest : public ::testing::Test {
     } catch (const IoError& e) {
       outcome.end = End::io_error;
       outcome.io_code = static_cast<int>(e.code());
+    } catch (const std::exception& e) {
+      outcome.end = End::other_exception;
+      unexpected = e.what();
     }
     outcome.out = ::testing::internal::GetCapturedStdout();
+    if (!unexpected.empty()) ADD_FAILURE() << unexpected;
     return outcome;
   }
   Outcome read(int n_snps, int n_traits, const std::string& content) { return read(n_snps, n_traits, &content); }
