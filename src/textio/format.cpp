@@ -7,5 +7,4 @@ bool append_formatted(std::string&, const Format&, std::span<const WriteItem>) {
 void formatted_write(OutputUnit&, const Format&, std::span<const WriteItem>) { throw std::logic_error("Format is not built yet"); }
 void formatted_write(OutputUnit&, const Format&, std::initializer_list<WriteItem>) { throw std::logic_error("Format is not built yet"); }
 std::string internal_write(std::size_t, std::string_view, std::initializer_list<WriteItem>) { throw std::logic_error("Format is not built yet"); }
-ReadStatus formatted_read_line(std::string_view, const Format&, std::initializer_list<ReadItem>) { throw std::logic_error("Format is not built yet"); }
 }  // namespace mbs
