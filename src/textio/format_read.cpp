@@ -42,22 +42,36 @@ bool read_integer_field(std::string_view line, std::size_t column, std::size_t w
   return value >= low && value <= high;
 }
 
-// `count` I1 fields from `column` into bytes: a digit gives its value, a blank (and a
-// column past the line's end) 0, anything else fails the read. Written without branches
-// so that the compiler turns it into vector code.
+// Compiled for AVX2 as well as for the baseline, picked when the program starts: twice
+// the bytes per instruction on the machines that have it.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define MBS_WITH_AVX2_CLONE __attribute__((target_clones("avx2", "default")))
+#else
+#define MBS_WITH_AVX2_CLONE
+#endif
+
+// `count` one-digit fields of `text` into bytes: a digit gives its value and a blank 0;
+// false when any other character stands among them. No branch in the loop, so that it
+// becomes vector code: a blank is masked to 0, and every other non-digit gives a value
+// above 9, which the running maximum shows at the end.
+MBS_WITH_AVX2_CLONE bool convert_digits(const unsigned char* text, std::size_t count, std::int8_t* values) {
+  unsigned char largest = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    const unsigned char c = text[k];
+    const auto blank_mask = static_cast<unsigned char>(-(c == ' '));
+    const auto value = static_cast<unsigned char>((c - '0') & ~blank_mask);
+    values[k] = static_cast<std::int8_t>(value);
+    largest = value > largest ? value : largest;
+  }
+  return largest <= 9;
+}
+
+// `count` I1 fields from `column`; the columns past the line's end read as blanks.
 bool read_digit_run(std::string_view line, std::size_t column, std::size_t count, std::int8_t* values) {
   const std::size_t available = column < line.size() ? std::min(count, line.size() - column) : 0;
   const auto* text = reinterpret_cast<const unsigned char*>(line.data() + std::min(column, line.size()));
-  unsigned char invalid = 0;
-  for (std::size_t k = 0; k < available; ++k) {
-    const unsigned char c = text[k];
-    const unsigned char digit = static_cast<unsigned char>(c - '0');
-    const bool is_digit = digit < 10;
-    values[k] = static_cast<std::int8_t>(is_digit ? digit : 0);
-    invalid |= static_cast<unsigned char>(!is_digit & (c != ' '));
-  }
   std::memset(values + available, 0, count - available);
-  return invalid == 0;
+  return convert_digits(text, available, values);
 }
 
 template <class Integer>
