@@ -126,15 +126,15 @@ class GenotypeFileReader {
   void prepare_fixed_layout(std::string_view first_line) {
     columns_ = measure_fixed_columns(first_line);
     if (columns_.id_width > kMaxFieldWidth) {
-      stop_at(1, "", "  its ID field (leading blanks included) is " + std::to_string(columns_.id_width) +
+      stop_at(1, "", "its ID field (leading blanks included) is " + std::to_string(columns_.id_width) +
                          " columns wide; the fixed layout allows at most 99.");
     }
     if (columns_.gap > kMaxFieldWidth) {
-      stop_at(1, "", "  the gap between its ID and its codes is " + std::to_string(columns_.gap) +
+      stop_at(1, "", "the gap between its ID and its codes is " + std::to_string(columns_.gap) +
                          " columns wide; the fixed layout allows at most 99.");
     }
     if (codes_per_line_ > kMaxCodesPerLine) {
-      stop_at(1, "", "  a line of " + std::to_string(codes_per_line_) +
+      stop_at(1, "", "a line of " + std::to_string(codes_per_line_) +
                          " codes is too long for the fixed layout (at most " + std::to_string(kMaxCodesPerLine) + ").");
     }
     format_ = Format::parse(build_genotype_format(first_line, codes_per_line_));
@@ -232,7 +232,7 @@ class GenotypeFileReader {
 
   void next_line_of_animal(std::int32_t animal, std::string_view& line) {
     if (!next_data_line(line)) {
-      stop_at(unit_.line_number() + 1, animal_label(animal), "  the file ends before the line of this animal.");
+      stop_at(unit_.line_number() + 1, animal_label(animal), "the file ends before the line of this animal.");
     }
   }
 
@@ -243,13 +243,13 @@ class GenotypeFileReader {
     const auto length = static_cast<std::int64_t>(line.size());
     const std::int64_t expected_length = columns_.codes_start() + static_cast<std::int64_t>(codes.size());
     if (length != expected_length) {
-      stop_at_line(animal, "  the line is " + std::to_string(length) + " columns long, but " +
+      stop_at_line(animal, "the line is " + std::to_string(length) + " columns long, but " +
                                std::to_string(expected_length) + " are expected (" + fixed_columns_text(codes.size()) +
                                ").");
     }
     check_id_and_gap(animal, line);
     if (formatted_read_line(line, format_, {id, std::span<std::int8_t>(codes)}) != ReadStatus::ok) {
-      stop_at_line(animal, "  " + fixed_conversion_fault(line));
+      stop_at_line(animal, fixed_conversion_fault(line));
     }
   }
 
@@ -261,11 +261,11 @@ class GenotypeFileReader {
     std::size_t id_end = std::min(line.find(' ', id_start), line.size());
     std::size_t found_codes_start = std::min(line.find_first_not_of(' ', id_end), line.size());
     if (found_codes_start != codes_start) {
-      stop_at_line(animal, "  its codes start in column " + std::to_string(found_codes_start + 1) + ", but in column " +
+      stop_at_line(animal, "its codes start in column " + std::to_string(found_codes_start + 1) + ", but in column " +
                                std::to_string(codes_start + 1) + " on line 1.");
     }
     if (id_end > static_cast<std::size_t>(columns_.id_width)) {
-      stop_at_line(animal, "  its ID reaches column " + std::to_string(id_end) +
+      stop_at_line(animal, "its ID reaches column " + std::to_string(id_end) +
                                ", beyond the ID field of columns 1 to " + std::to_string(columns_.id_width) +
                                " set by line 1.");
     }
@@ -292,14 +292,14 @@ class GenotypeFileReader {
     const std::size_t expected = codes.size();
     LineReadResult result = list_read_line(line, {id, std::span<double>(codes)});
     if (result.status == ReadStatus::conversion_error || result.status == ReadStatus::syntax_error) {
-      stop_at_line(animal, "  " + separated_conversion_fault(line, result.values_read));
+      stop_at_line(animal, separated_conversion_fault(line, result.values_read));
     }
     if (result.status != ReadStatus::ok || result.values_read != expected + 1) {
-      stop_at_line(animal, "  the line holds " + std::to_string(result.values_read == 0 ? 0 : result.values_read - 1) +
+      stop_at_line(animal, "the line holds " + std::to_string(result.values_read == 0 ? 0 : result.values_read - 1) +
                                " codes after the ID, but " + std::to_string(expected) + " are expected.");
     }
     if (result.more_values) {
-      stop_at_line(animal, "  the line holds " + count_codes(line) + " codes after the ID, but " +
+      stop_at_line(animal, "the line holds " + count_codes(line) + " codes after the ID, but " +
                                std::to_string(expected) + " are expected.");
     }
   }
@@ -339,7 +339,7 @@ class GenotypeFileReader {
   [[noreturn]] void stop_at(std::int64_t line_number, const std::string& animal, const std::string& what) const {
     OutputUnit& console = OutputUnit::console();
     list_write(console, {"Genotype file " + std::string(name_) + ", line " + std::to_string(line_number) + animal + ":"});
-    list_write(console, {what});
+    list_write(console, {" " + what});  // indented under the line that names the file
     list_write(console, {"Program is stopped!"});
     stop_run();
   }
