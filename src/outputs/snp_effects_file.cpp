@@ -32,8 +32,11 @@ void write_snp_effects_file(RunState& state) {
   const std::int32_t n_traits = std::max(state.n_traits, 0);
   // The line format has room for three digits of trait count.
   if (n_traits > 999) {
-    list_write(OutputUnit::console(), {"SNP-effects.txt holds at most 999 traits; the parameter file asks for ",
-                                       n_traits});
+    static const Format message = Format::parse("(A,I0,A)");
+    const WriteItem items[] = {"SNP-effects.txt holds at most 999 traits; this run has ", n_traits, "."};
+    std::string text;
+    append_formatted(text, message, items);
+    list_write(OutputUnit::console(), {text});
     stop_run();
   }
   const std::int64_t n_snps = std::max(state.n_snps, 0);
