@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +23,7 @@ namespace mbs {
 struct EditDescriptor {
   enum class Kind : std::uint8_t { I, F, G, A, X, literal };
   Kind kind;
-  int w = 0;   // field width; 0 for A without width and for I0
+  int w = 0;   // field width (columns skipped, for X); 0 for A without width and for I0
   int d = 0;   // decimals (F, G)
   int e = 0;   // exponent digits (G with E); 0 for the default
   int m = -1;  // minimum digits (Iw.m); -1 when absent
@@ -37,18 +38,29 @@ class Format {
   // The descriptors in order, groups expanded (repeat counts kept as runs, see plan()).
   struct Step {
     EditDescriptor descriptor;
-    std::int64_t repeat;  // consecutive uses of the descriptor
+    std::int64_t repeat;  // consecutive uses of the descriptor (never 0: those are dropped)
   };
   const std::vector<Step>& plan() const { return plan_; }
-  // Characters of one full pass of the plan (a bound for reserving a line's room).
+  // Characters of one full pass of the plan, a bound for reserving a line's room: I0
+  // counts as 20 columns, and A without a width as 0 (its item's length comes on top).
   std::int64_t line_length() const { return line_length_; }
+  // Whether the plan holds a descriptor that takes an item (not only literals and X).
+  bool has_data_descriptor() const { return has_data_descriptor_; }
 
  private:
   std::vector<Step> plan_;
   std::int64_t line_length_ = 0;
+  bool has_data_descriptor_ = false;
 };
 
 class FormatSyntaxError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// An item its descriptor cannot write: I or F given the other kind of number, A given a
+// number, a number given to A (error 61 on a unit).
+class FormatMismatchError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };

@@ -1,11 +1,139 @@
-// Not built yet: replaced by the implementation.
-#include <stdexcept>
 #include "textio/input_unit.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "textio/fixed_text.h"
+
 namespace mbs {
-InputUnit::InputUnit(int, std::string_view) { throw std::logic_error("InputUnit is not built yet"); }
-InputUnit::~InputUnit() = default;
-bool InputUnit::next_line(std::string_view&) { return false; }
-void InputUnit::backspace() {}
-void InputUnit::rewind() {}
-std::string InputUnit::read_line_text(std::size_t) { return {}; }
+namespace {
+
+// Large enough that a GB-sized file costs few system calls; a small file gets a buffer
+// of its own size, so that opening the parameter file touches one page, not a thousand.
+constexpr std::size_t max_initial_capacity = std::size_t{4} << 20;
+constexpr std::size_t min_capacity = 4096;
+
+}  // namespace
+
+InputUnit::InputUnit(int unit_number, std::string_view file_name)
+    : number_(unit_number), path_(full_path(trim_trailing_blanks(file_name))) {
+  const std::string name(trim_trailing_blanks(file_name));
+  // O_RDONLY without O_CREAT: a missing input is reported, never left behind empty.
+  fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) fail(errno == ENOENT ? IoErrorCode::file_not_found : IoErrorCode::open_failure);
+  struct stat info;
+  if (::fstat(fd_, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(fd_);
+    fail(IoErrorCode::open_failure);
+  }
+  capacity_ = max_initial_capacity;
+  if (S_ISREG(info.st_mode)) {
+    capacity_ = std::clamp(static_cast<std::size_t>(info.st_size) + 1, min_capacity, max_initial_capacity);
+  }
+  buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
+}
+
+InputUnit::~InputUnit() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void InputUnit::fill() {
+  // The line last returned stays in the buffer so that backspace() can serve it again.
+  const std::size_t keep_from = has_last_line_ ? last_line_begin_ : begin_;
+  if (keep_from > 0) {
+    std::memmove(buffer_.get(), buffer_.get() + keep_from, end_ - keep_from);
+    buffer_offset_ += static_cast<std::int64_t>(keep_from);
+    begin_ -= keep_from;
+    end_ -= keep_from;
+    last_line_begin_ -= std::min(last_line_begin_, keep_from);
+  }
+  if (end_ == capacity_) {  // one line longer than the whole buffer
+    const std::size_t grown = capacity_ * 2;
+    auto larger = std::make_unique_for_overwrite<char[]>(grown);
+    std::memcpy(larger.get(), buffer_.get(), end_);
+    buffer_ = std::move(larger);
+    capacity_ = grown;
+  }
+  // One read() may return less than asked for; keep reading until the buffer is full.
+  while (end_ < capacity_) {
+    const ssize_t got = ::read(fd_, buffer_.get() + end_, capacity_ - end_);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      fail(IoErrorCode::read_error);
+    }
+    if (got == 0) {
+      eof_ = true;
+      return;
+    }
+    end_ += static_cast<std::size_t>(got);
+  }
+}
+
+bool InputUnit::next_line(std::string_view& line) {
+  std::size_t line_end;
+  std::size_t next;
+  for (;;) {
+    const char* start = buffer_.get() + begin_;
+    const std::size_t available = end_ - begin_;
+    const void* newline = std::memchr(start + scanned_, '\n', available - scanned_);
+    if (newline != nullptr) {
+      line_end = static_cast<std::size_t>(static_cast<const char*>(newline) - buffer_.get());
+      next = line_end + 1;
+      break;
+    }
+    scanned_ = available;
+    if (eof_) {
+      if (available == 0) {
+        has_last_line_ = false;  // the end was met: a backspace now leaves it in place
+        return false;
+      }
+      line_end = next = end_;  // a last line without terminator
+      break;
+    }
+    fill();
+  }
+  std::size_t length = line_end - begin_;
+  if (length > 0 && buffer_[begin_ + length - 1] == '\r') --length;
+  line = std::string_view(buffer_.get() + begin_, length);
+  last_line_begin_ = begin_;
+  has_last_line_ = true;
+  begin_ = next;
+  scanned_ = 0;
+  ++line_number_;
+  return true;
+}
+
+void InputUnit::backspace() {
+  if (!has_last_line_) return;
+  begin_ = last_line_begin_;
+  scanned_ = 0;
+  has_last_line_ = false;
+  --line_number_;
+}
+
+void InputUnit::rewind() {
+  has_last_line_ = false;
+  scanned_ = 0;
+  line_number_ = 0;
+  if (buffer_offset_ == 0) {  // the buffer still starts at the file's start
+    begin_ = 0;
+    return;
+  }
+  if (::lseek(fd_, 0, SEEK_SET) != 0) fail(IoErrorCode::read_error);
+  begin_ = end_ = 0;
+  buffer_offset_ = 0;
+  eof_ = false;
+}
+
+std::string InputUnit::read_line_text(std::size_t length) {
+  std::string_view line;
+  if (!next_line(line)) fail(IoErrorCode::end_of_file);
+  return fixed_text(line, length);
+}
+
 }  // namespace mbs

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "textio/io_error.h"
 
@@ -14,7 +14,8 @@ namespace mbs {
 
 class InputUnit {
  public:
-  // Opens an existing file; a missing file fails with 29, any other failure with 30.
+  // Opens an existing file (its name without trailing blanks); a missing file fails with
+  // 29, any other failure with 30. Opening never creates a file.
   InputUnit(int unit_number, std::string_view file_name);
   ~InputUnit();
   InputUnit(const InputUnit&) = delete;
@@ -27,7 +28,8 @@ class InputUnit {
   bool next_line(std::string_view& line);
   // Number of the line last returned by next_line (1 for the first line of the file).
   std::int64_t line_number() const { return line_number_; }
-  // The line last returned is returned again by the next call of next_line.
+  // The line last returned is returned again by the next call of next_line (one step
+  // back only; after the end of the file was met it does nothing).
   void backspace();
   // Back to the first line.
   void rewind();
@@ -38,15 +40,18 @@ class InputUnit {
   [[noreturn]] void fail(IoErrorCode code) const { fail_io(code, number_, path_); }
 
  private:
-  bool fill();  // moves the unread tail to the front and reads more; false at EOF
+  void fill();  // keeps the last line and the unread tail, reads more; sets eof_ at the end
   int number_;
   std::string path_;
   int fd_ = -1;
-  std::vector<char> buffer_;
-  std::size_t begin_ = 0;          // first unread byte in buffer_
-  std::size_t end_ = 0;            // one past the last valid byte in buffer_
-  std::int64_t buffer_offset_ = 0; // file offset of buffer_[0]
-  std::int64_t last_line_offset_ = -1;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
+  std::size_t begin_ = 0;           // first unread byte in buffer_
+  std::size_t end_ = 0;             // one past the last valid byte in buffer_
+  std::size_t scanned_ = 0;         // bytes from begin_ already searched for a line end
+  std::int64_t buffer_offset_ = 0;  // file offset of buffer_[0]
+  std::size_t last_line_begin_ = 0; // start of the line last returned, for backspace()
+  bool has_last_line_ = false;
   std::int64_t line_number_ = 0;
   bool eof_ = false;
 };

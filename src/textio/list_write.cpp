@@ -1,8 +1,63 @@
-// Not built yet: replaced by the implementation.
-#include <stdexcept>
 #include "textio/list_write.h"
+
+#include <cstring>
+
+#include "textio/number_format.h"
+
 namespace mbs {
-void append_list_line(std::string&, std::initializer_list<WriteItem>) { throw std::logic_error("list_write is not built yet"); }
-std::string list_line(std::initializer_list<WriteItem>) { throw std::logic_error("list_write is not built yet"); }
-void list_write(OutputUnit&, std::initializer_list<WriteItem>) { throw std::logic_error("list_write is not built yet"); }
+namespace {
+
+// Widest field of a numeric item: 1PG24.15E3 (I12 and 1PG15.7E2 are narrower).
+constexpr std::size_t kNumberRoom = 24;
+
+std::size_t line_room(std::initializer_list<WriteItem> items) {
+  std::size_t room = 1;  // the blank before a leading text
+  for (const WriteItem& item : items) {
+    room += item.kind() == WriteItem::Kind::text ? item.text_value().size() : kNumberRoom;
+  }
+  return room;
+}
+
+// Writes the line at p (room from line_room) and returns its end. The list-directed
+// fields never overflow: I12 holds every 4-byte integer and the 1P forms every real.
+char* put_list_line(char* p, std::initializer_list<WriteItem> items) {
+  if (items.size() > 0 && items.begin()->kind() == WriteItem::Kind::text) *p++ = ' ';
+  bool overflow = false;
+  for (const WriteItem& item : items) {
+    switch (item.kind()) {
+      case WriteItem::Kind::text: {
+        std::string_view text = item.text_value();
+        std::memcpy(p, text.data(), text.size());
+        p += text.size();
+        break;
+      }
+      case WriteItem::Kind::int32: p = put_integer(p, item.int_value(), 12, -1, overflow); break;
+      case WriteItem::Kind::real64: p = put_general(p, item.real_value(), 24, 15, 3, true, overflow); break;
+      case WriteItem::Kind::real32: p = put_general(p, item.real_value(), 15, 7, 2, true, overflow); break;
+    }
+  }
+  return p;
+}
+
+}  // namespace
+
+void append_list_line(std::string& out, std::initializer_list<WriteItem> items) {
+  std::size_t start = out.size();
+  out.resize(start + line_room(items));
+  char* end = put_list_line(out.data() + start, items);
+  out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+std::string list_line(std::initializer_list<WriteItem> items) {
+  std::string line;
+  append_list_line(line, items);
+  return line;
+}
+
+void list_write(OutputUnit& unit, std::initializer_list<WriteItem> items) {
+  char* p = unit.reserve(line_room(items));
+  unit.commit(put_list_line(p, items));
+  unit.end_line();
+}
+
 }  // namespace mbs

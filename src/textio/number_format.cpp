@@ -1,9 +1,237 @@
-// Not built yet: replaced by the implementation.
-#include <stdexcept>
+// Field primitives of formatted output. std::to_chars makes the exact, correctly rounded
+// digits; these functions lay the field out around them: right-justification, the sign,
+// the optional zero before the point, the exponent letter and width, asterisks.
+//
+// Sign rule: a minus sign is written exactly when the value is below zero. A negative
+// value that rounds to zero therefore reads "-0.00000000" (it was negative, and the
+// reader is told so), while a negative zero, which arithmetic produces from a zero and
+// carries no information, reads "0.00000000".
 #include "textio/number_format.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string>
+
 namespace mbs {
-char* put_integer(char*, std::int64_t, int, int, bool&) { throw std::logic_error("number_format is not built yet"); }
-char* put_fixed(char*, double, int, int, bool&) { throw std::logic_error("number_format is not built yet"); }
-char* put_general(char*, double, int, int, int, bool, bool&) { throw std::logic_error("number_format is not built yet"); }
-char* put_text(char*, const char*, int, int) { throw std::logic_error("number_format is not built yet"); }
+namespace {
+
+char* fill(char* p, char c, int n) {
+  if (n > 0) std::memset(p, c, static_cast<std::size_t>(n));
+  return p + (n > 0 ? n : 0);
+}
+
+char* asterisks(char* p, int w, bool& overflow) {
+  overflow = true;
+  return fill(p, '*', w);
+}
+
+// Writes the text right-justified in w columns.
+char* right_justify(char* p, const char* text, int length, int w) {
+  p = fill(p, ' ', w - length);
+  std::memcpy(p, text, static_cast<std::size_t>(length));
+  return p + length;
+}
+
+// Infinity and NaN keep the field's width; asterisks only when not even "Inf" fits.
+char* put_non_finite(char* p, double value, int w, bool& overflow) {
+  const char* text;
+  if (std::isnan(value)) {
+    text = "NaN";
+  } else if (value > 0) {
+    text = w >= 8 ? "Infinity" : "Inf";
+  } else {
+    text = w >= 9 ? "-Infinity" : "-Inf";
+  }
+  int length = static_cast<int>(std::strlen(text));
+  if (length > w) return asterisks(p, w, overflow);
+  return right_justify(p, text, length, w);
+}
+
+// Places a number (sign flag plus unsigned text `body`) right-justified in w columns.
+// When it does not fit and the body starts with "0.", the optional zero is dropped.
+char* place_number(char* p, bool negative, const char* body, int length, int w, bool& overflow) {
+  int needed = length + (negative ? 1 : 0);
+  if (needed > w && length > 2 && body[0] == '0' && body[1] == '.') {
+    ++body;
+    --length;
+    --needed;
+  }
+  if (needed > w) return asterisks(p, w, overflow);
+  p = fill(p, ' ', w - needed);
+  if (negative) *p++ = '-';
+  std::memcpy(p, body, static_cast<std::size_t>(length));
+  return p + length;
+}
+
+// Decimal digits of a value rounded to `digits` significant digits.
+struct Significand {
+  std::array<char, 32> digits;  // `count` digits, no point
+  int count;
+  int exponent;  // value = 0.d1d2... x 10^exponent (the decimal exponent k of the value)
+};
+
+// Only used for digits <= 17 + a margin: G fields carry at most 30 significant digits.
+Significand significand(double magnitude, int digits) {
+  std::array<char, 64> text;
+  auto result = std::to_chars(text.data(), text.data() + text.size(), magnitude,
+                              std::chars_format::scientific, digits - 1);
+  // text: d[.ddd]e(+|-)xx
+  Significand s{};
+  const char* q = text.data();
+  while (*q != 'e') {
+    if (*q != '.') s.digits[static_cast<std::size_t>(s.count++)] = *q;
+    ++q;
+  }
+  int exponent = 0;
+  std::from_chars(q + (q[1] == '+' ? 2 : 1), result.ptr, exponent);
+  s.exponent = exponent + 1;
+  return s;
+}
+
+char* put_exponent(char* p, int exponent, int e) {
+  // e == 0: "E+nn", or sign and three digits without the letter when |exponent| > 99.
+  int magnitude = exponent < 0 ? -exponent : exponent;
+  int width = e;
+  if (e == 0) {
+    if (magnitude <= 99) {
+      *p++ = 'E';
+      width = 2;
+    } else {
+      width = 3;
+    }
+  } else {
+    *p++ = 'E';
+  }
+  *p++ = exponent < 0 ? '-' : '+';
+  for (int i = width - 1; i >= 0; --i) {
+    p[i] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  }
+  return p + width;
+}
+
+bool exponent_fits(int exponent, int e) {
+  int magnitude = exponent < 0 ? -exponent : exponent;
+  if (e == 0) return magnitude <= 999;
+  int limit = 1;
+  for (int i = 0; i < e && limit <= 1000000; ++i) limit *= 10;
+  return magnitude < limit;
+}
+
+constexpr int kMaxGeneralDigits = 30;
+
+// 10^n, exact for the widths of everyday fields.
+double power_of_ten(int n) {
+  static constexpr double table[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  return n < 23 ? table[n] : std::pow(10.0, n);
+}
+
+}  // namespace
+
+char* put_integer(char* p, std::int64_t value, int w, int m, bool& overflow) {
+  std::array<char, 24> digits;
+  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  char* end = std::to_chars(digits.data(), digits.data() + digits.size(), magnitude).ptr;
+  int count = static_cast<int>(end - digits.data());
+  if (m == 0 && value == 0) count = 0;  // Iw.0 writes a zero as blanks only
+  int zeros = m > count ? m - count : 0;
+  int needed = (value < 0 ? 1 : 0) + zeros + count;
+  if (w == 0) w = needed;
+  if (needed > w) return asterisks(p, w, overflow);
+  p = fill(p, ' ', w - needed);
+  if (value < 0) *p++ = '-';
+  p = fill(p, '0', zeros);
+  std::memcpy(p, digits.data(), static_cast<std::size_t>(count));
+  return p + count;
+}
+
+char* put_fixed(char* p, double value, int w, int d, bool& overflow) {
+  if (!std::isfinite(value)) return put_non_finite(p, value, w, overflow);
+  // More integer digits than columns, or more decimals than columns: cannot fit.
+  if (d >= w || !(std::fabs(value) < power_of_ten(w))) return asterisks(p, w, overflow);
+  // Room for w integer digits, the point and d decimals (d < w): 2w + 1 characters.
+  std::array<char, 160> small;
+  std::string large;
+  char* text = small.data();
+  std::size_t room = 2 * static_cast<std::size_t>(w) + 2;
+  if (room > small.size()) {
+    large.resize(room);
+    text = large.data();
+  }
+  double magnitude = std::fabs(value);
+  char* end = std::to_chars(text, text + room, magnitude, std::chars_format::fixed, d).ptr;
+  if (d == 0) *end++ = '.';
+  return place_number(p, value < 0, text, static_cast<int>(end - text), w, overflow);
+}
+
+char* put_general(char* p, double value, int w, int d, int e, bool scale_one, bool& overflow) {
+  if (!std::isfinite(value)) return put_non_finite(p, value, w, overflow);
+  if (d < 1) d = 1;
+  if (d > kMaxGeneralDigits) d = kMaxGeneralDigits;
+  const int trailing = e > 0 ? e + 2 : 4;  // blanks after the F form
+  const bool negative = value < 0;
+  const double magnitude = std::fabs(value);
+  std::array<char, 2 * kMaxGeneralDigits + 16> text;
+
+  if (magnitude == 0.0) {  // F form with d - 1 decimals
+    bool f_overflow = false;
+    char* start = p;
+    p = put_fixed(p, 0.0, w - trailing, d - 1, f_overflow);
+    if (f_overflow) return asterisks(start, w, overflow);
+    return fill(p, ' ', trailing);
+  }
+
+  Significand s = significand(magnitude, d);
+  int k = s.exponent;
+  if (k >= 0 && k <= d) {  // 0.1 <= |x| < 10^d after rounding: F form with d - k decimals
+    char* q = text.data();
+    if (k == 0) *q++ = '0';
+    for (int i = 0; i < d; ++i) {
+      if (i == k) *q++ = '.';
+      *q++ = s.digits[static_cast<std::size_t>(i)];
+    }
+    if (k == d) *q++ = '.';
+    bool f_overflow = false;
+    char* start = p;
+    p = place_number(p, negative, text.data(), static_cast<int>(q - text.data()), w - trailing, f_overflow);
+    if (f_overflow) return asterisks(start, w, overflow);
+    return fill(p, ' ', trailing);
+  }
+
+  // E form. Without a scale factor: 0.ddd (d digits) and exponent k. With 1P: one
+  // nonzero digit, the point and d decimals (d + 1 significant digits), exponent k - 1.
+  char* q = text.data();
+  int exponent;
+  if (scale_one) {
+    Significand wide = significand(magnitude, d + 1);
+    *q++ = wide.digits[0];
+    *q++ = '.';
+    std::memcpy(q, wide.digits.data() + 1, static_cast<std::size_t>(d));
+    q += d;
+    exponent = wide.exponent - 1;
+  } else {
+    *q++ = '0';
+    *q++ = '.';
+    std::memcpy(q, s.digits.data(), static_cast<std::size_t>(d));
+    q += d;
+    exponent = k;
+  }
+  if (!exponent_fits(exponent, e)) return asterisks(p, w, overflow);
+  q = put_exponent(q, exponent, e);
+  return place_number(p, negative, text.data(), static_cast<int>(q - text.data()), w, overflow);
+}
+
+char* put_text(char* p, const char* text, int length, int w) {
+  if (w < 0) w = length;
+  if (length >= w) {
+    std::memcpy(p, text, static_cast<std::size_t>(w));
+    return p + w;
+  }
+  return right_justify(p, text, length, w);
+}
+
 }  // namespace mbs

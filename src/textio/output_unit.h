@@ -7,6 +7,7 @@
 // place (it starts empty in every run) and the console is standard output, flushed at
 // every line so that progress lines appear as they happen.
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -53,13 +54,18 @@ class OutputUnit {
 
  private:
   OutputUnit();  // the console
+  void write_all(const char* data, std::size_t size);  // error 38 on failure
+  void drop_temporary() noexcept;
+
   int number_;
   std::string path_;       // full path of the target
   std::string temp_path_;  // full path of the temporary file (atomic units)
   int fd_ = -1;
   bool is_console_ = false;
+  bool flush_each_line_ = false;  // the console and the log: lines appear as written
   bool closed_ = false;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
   std::size_t used_ = 0;
 };
 

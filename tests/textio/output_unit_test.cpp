@@ -1,0 +1,308 @@
+#include "textio/output_unit.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+#include "textio/format.h"
+
+namespace mbs {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string expected_error(IoErrorCode code, int unit, const fs::path& path) {
+  return io_error_text(code, unit, path.string());
+}
+
+// Runs `body` in a child process whose files may grow to `limit` bytes at most; a write
+// past it fails with EFBIG (SIGXFSZ ignored), as a full disk fails it with ENOSPC.
+// Returns the child's exit status: 0 when body returned, 38 when it threw the expected
+// IoError, 1 for any other outcome.
+int with_file_size_limit(rlim_t limit, const std::string& expected_what, const std::function<void()>& body) {
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit rl = {limit, limit};
+    if (setrlimit(RLIMIT_FSIZE, &rl) != 0) _exit(2);
+    try {
+      body();
+    } catch (const IoError& error) {
+      _exit(error.code() == IoErrorCode::write_error && expected_what == error.what() ? 38 : 1);
+    } catch (...) {
+      _exit(1);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+TEST(OutputUnit, ReplacesTheTargetAtClose) {
+  testing::ScratchDir dir;
+  dir.write("out.txt", "old content\n");
+  OutputUnit unit(5, (dir / "out.txt").string());
+  EXPECT_EQ(unit.path(), (dir / "out.txt").string());
+  unit.write_line("first");
+  unit.write_line("second");
+  unit.flush();
+  EXPECT_EQ(dir.read("out.txt"), "old content\n");  // the target changes only at close
+  EXPECT_EQ(names_in(dir.path()).size(), 2u);       // beside it, the temporary file
+  unit.close();
+  EXPECT_EQ(dir.read("out.txt"), "first\nsecond\n");
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"out.txt"});
+}
+
+TEST(OutputUnit, UnclosedUnitLeavesTheEarlierFileIntact) {
+  testing::ScratchDir dir;
+  dir.write("GEBVs.txt", "complete earlier file\n");
+  {
+    OutputUnit unit(8, (dir / "GEBVs.txt").string());
+    for (int i = 0; i < 100000; ++i) unit.write_line("a line of the interrupted run");  // several flushes
+  }
+  EXPECT_EQ(dir.read("GEBVs.txt"), "complete earlier file\n");
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"GEBVs.txt"});
+}
+
+TEST(OutputUnit, UnclosedUnitLeavesNoFileWhenThereWasNone) {
+  testing::ScratchDir dir;
+  {
+    OutputUnit unit(8, (dir / "GEBVs.txt").string());
+    unit.write_line("x");
+  }
+  EXPECT_TRUE(names_in(dir.path()).empty());
+}
+
+TEST(OutputUnit, UnitWithoutLinesEndsUpEmpty) {
+  testing::ScratchDir dir;
+  dir.write("GEBVs.txt", "stale content\n");
+  OutputUnit(8, (dir / "GEBVs.txt").string()).close();
+  EXPECT_EQ(dir.read("GEBVs.txt"), "");
+  OutputUnit(8, (dir / "new.txt").string()).close();
+  EXPECT_EQ(dir.read("new.txt"), "");
+}
+
+TEST(OutputUnit, KeepsThePermissionsOfAReplacedFile) {
+  testing::ScratchDir dir;
+  dir.write("private.txt", "x\n");
+  fs::permissions(dir / "private.txt", fs::perms::owner_read | fs::perms::owner_write);
+  OutputUnit unit(5, (dir / "private.txt").string());
+  unit.write_line("y");
+  unit.close();
+  EXPECT_EQ(fs::status(dir / "private.txt").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+  mode_t old_mask = umask(022);
+  OutputUnit fresh(5, (dir / "fresh.txt").string());
+  fresh.close();
+  umask(old_mask);
+  EXPECT_EQ(fs::status(dir / "fresh.txt").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+}
+
+TEST(OutputUnit, StaleTemporaryOfTheSamePidDoesNotBlock) {
+  testing::ScratchDir dir;
+  std::string stale = ".out.txt.tmp." + std::to_string(getpid());
+  dir.write(stale, "left by a killed run\n");
+  OutputUnit unit(5, (dir / "out.txt").string());
+  unit.write_line("fresh");
+  unit.close();
+  EXPECT_EQ(dir.read("out.txt"), "fresh\n");
+  EXPECT_EQ(dir.read(stale), "left by a killed run\n");
+}
+
+TEST(OutputUnit, MissingDirectoryIsAnOpenFailure) {
+  testing::ScratchDir dir;
+  fs::path target = dir / "1" / "ase10000.sol";
+  try {
+    OutputUnit unit(52, target.string());
+    FAIL() << "opened a file in a missing directory";
+  } catch (const IoError& error) {
+    EXPECT_EQ(error.code(), IoErrorCode::open_failure);
+    EXPECT_EQ(std::string(error.what()), expected_error(IoErrorCode::open_failure, 52, target));
+    EXPECT_EQ(std::string(error.what()), "error 30: open failure, unit 52, file " + target.string());
+  }
+}
+
+TEST(OutputUnit, RelativeNamesAreReportedWithTheirFullPath) {
+  testing::ScratchDir dir;
+  fs::path here = fs::current_path();
+  fs::current_path(dir.path());
+  OutputUnit unit(5, "SNP-effects.txt");
+  fs::current_path(here);
+  EXPECT_EQ(unit.path(), (dir / "SNP-effects.txt").string());
+  unit.close();  // the rename uses the full path, not the working directory of the moment
+  EXPECT_TRUE(dir.exists("SNP-effects.txt"));
+}
+
+TEST(OutputUnit, FailedRenameIsAWriteError) {
+  testing::ScratchDir dir;
+  fs::create_directory(dir / "taken");
+  dir.write("taken/inside", "x");  // a non-empty directory cannot be replaced by a file
+  OutputUnit unit(8, (dir / "taken").string());
+  unit.write_line("x");
+  try {
+    unit.close();
+    FAIL() << "renamed a file over a directory";
+  } catch (const IoError& error) {
+    EXPECT_EQ(std::string(error.what()), "error 38: error during write, unit 8, file " + (dir / "taken").string());
+  }
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"taken"});
+}
+
+// A full device, at three moments: when the buffer flushes in the middle of the run,
+// when close() flushes the last lines, and on a write that the console-style per-line
+// flushing of the log meets at once.
+TEST(OutputUnit, FullDeviceIsAWriteErrorAndKeepsTheEarlierFile) {
+  struct Case {
+    const char* name;
+    std::size_t lines;
+    OutputUnit::Mode mode;
+  };
+  const Case cases[] = {
+      {"mid-run flush", 200000, OutputUnit::Mode::replace_atomically},
+      {"flush at close", 2000, OutputUnit::Mode::replace_atomically},
+      {"log line", 2000, OutputUnit::Mode::truncate_in_place},
+  };
+  for (const Case& c : cases) {
+    testing::ScratchDir dir;
+    fs::path target = dir / "GEBVs.txt";
+    dir.write("GEBVs.txt", "earlier\n");
+    std::string what = expected_error(IoErrorCode::write_error, 8, target);
+    int status = with_file_size_limit(16384, what, [&] {
+      OutputUnit unit(8, target.string(), c.mode);
+      for (std::size_t i = 0; i < c.lines; ++i) unit.write_line("         1      1.00000000      2.00000000");
+      unit.close();
+    });
+    EXPECT_EQ(status, 38) << c.name;
+    if (c.mode == OutputUnit::Mode::replace_atomically) {
+      EXPECT_EQ(dir.read("GEBVs.txt"), "earlier\n") << c.name;
+      EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"GEBVs.txt"}) << c.name;
+    }
+  }
+}
+
+TEST(OutputUnit, WithinTheLimitTheSameWritesSucceed) {
+  testing::ScratchDir dir;
+  fs::path target = dir / "GEBVs.txt";
+  int status = with_file_size_limit(1 << 20, "", [&] {
+    OutputUnit unit(8, target.string());
+    for (int i = 0; i < 2000; ++i) unit.write_line("         1      1.00000000      2.00000000");
+    unit.close();
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(fs::file_size(target), 2000u * 43u);
+}
+
+TEST(OutputUnit, LogStartsEmptyAndShowsEveryLineAtOnce) {
+  testing::ScratchDir dir;
+  dir.write("run.log", "warnings of an earlier run\n");
+  OutputUnit log(51, (dir / "run.log").string(), OutputUnit::Mode::truncate_in_place);
+  EXPECT_EQ(dir.read("run.log"), "");
+  log.write_line(" Animal       99991is present in the DGV file");
+  EXPECT_EQ(dir.read("run.log"), " Animal       99991is present in the DGV file\n");
+  log.close();
+  EXPECT_EQ(dir.read("run.log"), " Animal       99991is present in the DGV file\n");
+}
+
+TEST(OutputUnit, ReserveGrowsForLinesLongerThanTheBuffer) {
+  testing::ScratchDir dir;
+  OutputUnit unit(5, (dir / "long.txt").string());
+  unit.write_line("short");
+  const std::size_t n = 3u << 20;
+  char* p = unit.reserve(n);
+  std::memset(p, '7', n);
+  unit.commit(p + n);
+  unit.end_line();
+  unit.close();
+  EXPECT_EQ(dir.read("long.txt"), "short\n" + std::string(n, '7') + "\n");
+}
+
+TEST(OutputUnit, FormattedWriteReportsAsterisksOnStandardError) {
+  testing::ScratchDir dir;
+  fs::path target = dir / "SNP-effects.txt";
+  fs::path captured = dir / "stderr.txt";
+  OutputUnit unit(5, target.string());
+  Format format = Format::parse("(i10,002f16.8)");
+  int saved = dup(STDERR_FILENO);
+  int capture = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(capture, 0);
+  dup2(capture, STDERR_FILENO);
+  formatted_write(unit, format, {1, 0.5, -0.25});
+  formatted_write(unit, format, {2, 1e7, -0.25});
+  dup2(saved, STDERR_FILENO);
+  ::close(capture);
+  ::close(saved);
+  unit.close();
+  EXPECT_EQ(dir.read("SNP-effects.txt"),
+            "         1      0.50000000     -0.25000000\n"
+            "         2****************     -0.25000000\n");
+  EXPECT_EQ(dir.read("stderr.txt"), "marker_backsolve: error 63: output conversion error, unit 5, file " +
+                                        target.string() + "\n");
+}
+
+TEST(OutputUnit, FormattedWriteMismatchIsError61OnTheUnit) {
+  testing::ScratchDir dir;
+  OutputUnit unit(8, (dir / "GEBVs.txt").string());
+  try {
+    formatted_write(unit, Format::parse("(i10,001f16.8)"), {1.5, 2.5});
+    FAIL() << "wrote a real under I";
+  } catch (const IoError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "error 61: format/variable-type mismatch, unit 8, file " + (dir / "GEBVs.txt").string());
+  }
+}
+
+TEST(OutputUnit, FormattedWriteRevertsOntoNewLines) {
+  testing::ScratchDir dir;
+  OutputUnit unit(5, (dir / "out.txt").string());
+  formatted_write(unit, Format::parse("(I3,I3)"), {1, 2, 3});
+  unit.close();
+  EXPECT_EQ(dir.read("out.txt"), "  1  2\n  3\n");
+}
+
+TEST(OutputUnit, ConsoleLinesAppearAsTheyAreWritten) {
+  testing::ScratchDir dir;
+  fs::path captured = dir / "stdout.txt";
+  std::fflush(stdout);
+  int saved = dup(STDOUT_FILENO);
+  int capture = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(capture, 0);
+  dup2(capture, STDOUT_FILENO);
+  OutputUnit& console = OutputUnit::console();
+  console.write_line(" Start reading in files");
+  std::string seen = dir.read("stdout.txt");  // no flush asked for
+  char* p = console.reserve(3);
+  std::memcpy(p, " ok", 3);
+  console.commit(p + 3);
+  console.end_line();
+  std::string seen_after = dir.read("stdout.txt");
+  dup2(saved, STDOUT_FILENO);
+  ::close(capture);
+  ::close(saved);
+  EXPECT_EQ(console.number(), 6);
+  EXPECT_EQ(seen, " Start reading in files\n");
+  EXPECT_EQ(seen_after, " Start reading in files\n ok\n");
+}
+
+}  // namespace
+}  // namespace mbs
