@@ -92,7 +92,8 @@ TEST_P(SolveSnpEffectsMethod, ScalesZeroesAndTakesTheMeansIntoTheIntercept) {
 
 INSTANTIATE_TEST_SUITE_P(BothMethods, SolveSnpEffectsMethod,
                          ::testing::Values(MethodCase{false, 4, 0, -2, 6.5},  // 10 - (4*1 - 2*0.25)
-                                           MethodCase{true, 2, 0, -4, 9.0}));  // 10 - (2*1 - 4*0.25)
+                                           MethodCase{true, 2, 0, -4, 9.0}),  // 10 - (2*1 - 4*0.25)
+                         [](const auto& info) { return info.param.vanraden2 ? "VanRaden2" : "VanRaden1"; });
 
 RunState one_locus_state(std::int32_t n_threads) {
   RunState state;
