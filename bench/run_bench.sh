@@ -126,9 +126,14 @@ prepare_runs() {
   local last_column=$((3 + TRAITS))
   printf 'dgv.txt\ngenotypes_fixed.txt RP\n4\n%d\n%d\nVanRaden2\ncompute_SNP_effects\n' "$last_column" "$THREADS" \
     > "$RUNS/compute/marker_backsolve.inp"
-  printf 'dgv.txt\ngenotypes_fixed.txt\n4\n%d\n%d\nVanRaden2\nread_SNP_effects ../compute/SNP-effects.txt\n' \
+  # The stored runs read the computing run's effects through a link: a slash would end
+  # the list-directed read of a path on the parameter line.
+  for kind in stored_fixed stored_separated; do
+    ln -s ../compute/SNP-effects.txt "$RUNS/$kind/SNP-effects.txt"
+  done
+  printf 'dgv.txt\ngenotypes_fixed.txt\n4\n%d\n%d\nVanRaden2\nread_SNP_effects\n' \
     "$last_column" "$THREADS" > "$RUNS/stored_fixed/marker_backsolve.inp"
-  printf 'dgv.txt\ngenotypes.txt\n4\n%d\n%d\nVanRaden2\nread_SNP_effects ../compute/SNP-effects.txt\n' \
+  printf 'dgv.txt\ngenotypes.txt\n4\n%d\n%d\nVanRaden2\nread_SNP_effects\n' \
     "$last_column" "$THREADS" > "$RUNS/stored_separated/marker_backsolve.inp"
 }
 
@@ -143,20 +148,24 @@ run_program() {
   total=$(since "$start")
   [ "$status" -eq 0 ] || die "the $kind run failed with exit status $status; see $dir/stdout.txt and stderr.txt"
   record "$kind.total" "$total"
-  record "$kind.rss_kb" "$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$dir/time.txt")"
+  awk -F': ' -v kind="$kind" '/User time|System time/ { cpu += $2 }
+      /Maximum resident set size/ { printf "%s.rss_kb %s\n", kind, $2 }
+      END { printf "%s.total_cpu %s\n", kind, cpu }' "$dir/time.txt" >> "$RESULTS"
+  # End lines: CPU seconds in columns 1-20, wall seconds in 23-42, the message from 49.
   awk -v kind="$kind" 'substr($0, 43, 6) == ")s  : " {
       message = substr($0, 49); gsub(/ +$/, "", message); gsub(/[^A-Za-z0-9]+/, "_", message)
-      printf "%s.%s %s\n", kind, message, substr($0, 23, 20) + 0
+      printf "%s.%s %s\n%s.%s_cpu %s\n", kind, message, substr($0, 23, 20) + 0, kind, message, substr($0, 1, 20) + 0
     }' "$dir/stdout.txt" >> "$RESULTS"
 }
 
-# Wall seconds of a whole command, its output discarded.
+# Wall and CPU seconds of a whole command, its output discarded.
 time_command() {
   local key=$1 start
   shift
   start=$(now)
-  "$@" > /dev/null
+  /usr/bin/time -f '%U %S' -o "$SET/time_command.txt" "$@" > /dev/null
   record "$key" "$(since "$start")"
+  record "${key}_cpu" "$(awk '{ print $1 + $2 }' "$SET/time_command.txt")"
 }
 
 # A bare program prints "name seconds" lines.
@@ -197,24 +206,31 @@ prepare_peer() {
     }' "$RUNS/compute/SNP-effects.txt" > "$PEER/score.txt"
 }
 
-plink_score() {
-  local input=$1 out=$2 score=$3 columns=$4
-  "$PLINK2" $input --score "$score" 1 2 header-read cols=scoresums --score-col-nums "3-$((2 + columns))" \
-    --threads "$THREADS" --out "$out" > "$out.console" 2>&1 || die "plink2 failed; see $out.log"
+# One plink2 command, its console output in OUT.console; its wall and CPU seconds are
+# recorded under KEY (none when KEY is empty).
+time_plink2() {
+  local key=$1 out=$2 start
+  shift 2
+  start=$(now)
+  /usr/bin/time -f '%U %S' -o "$out.time" "$PLINK2" "$@" --threads "$THREADS" --out "$out" > "$out.console" 2>&1 ||
+    die "plink2 failed; see $out.log"
+  [ -n "$key" ] || return 0
+  record "$key" "$(since "$start")"
+  record "${key}_cpu" "$(awk '{ print $1 + $2 }' "$out.time")"
+}
+
+# --score arguments for a score file of COLUMNS value columns after variant and allele;
+# cols=scoresums makes the plain sums of dosage x value (what plink 1.9 calls "sum").
+score_arguments() {
+  printf '%s\n' --score "$1" 1 2 header-read cols=scoresums --score-col-nums "3-$((2 + $2))"
 }
 
 peer_once() {
-  local start
-  start=$(now)
-  "$PLINK2" --pedmap "$PEER/text" --make-pgen --threads "$THREADS" --out "$PEER/binary" > "$PEER/import.console" 2>&1 \
-    || die "plink2 import failed; see $PEER/binary.log"
-  record peer.import_text "$(since "$start")"
-  start=$(now)
-  plink_score "--pfile $PEER/binary" "$PEER/score_binary" "$PEER/score.txt" "$TRAITS"
-  record peer.score_binary "$(since "$start")"
-  start=$(now)
-  plink_score "--pedmap $PEER/text" "$PEER/score_text" "$PEER/score.txt" "$TRAITS"
-  record peer.import_and_score_text "$(since "$start")"
+  local score
+  mapfile -t score < <(score_arguments "$PEER/score.txt" "$TRAITS")
+  time_plink2 peer.import_text "$PEER/binary" --pedmap "$PEER/text" --make-pgen
+  time_plink2 peer.score_binary "$PEER/score_binary" --pfile "$PEER/binary" "${score[@]}"
+  time_plink2 peer.import_and_score_text "$PEER/score_text" --pedmap "$PEER/text" "${score[@]}"
 }
 
 # plink2 prints scores to 6 significant digits, too few to check 1e-6 on sums near 100.
@@ -241,7 +257,9 @@ check_peer() {
         for (k = 0; k < digits; ++k) { d = k < length(v) ? substr(v, length(v) - k, 1) + 0 : 0; line = line " " sign * d }
       }
       print line }' "$effects" > "$PEER/score_digits.txt"
-  plink_score "--pfile $PEER/binary" "$PEER/score_digits" "$PEER/score_digits.txt" $((TRAITS * digits))
+  local score
+  mapfile -t score < <(score_arguments "$PEER/score_digits.txt" $((TRAITS * digits)))
+  time_plink2 "" "$PEER/score_digits" --pfile "$PEER/binary" "${score[@]}"
   # Our sums: GEBV minus the intercept of "SNP-effects.txt" line 1.
   awk -v traits="$TRAITS" -v digits="$digits" -v ours="$gebvs" -v effects="$effects" '
     BEGIN {
@@ -316,17 +334,21 @@ write_report() {
     function r(x) { return x < 0 ? "n/a" : sprintf("%.2f", x) }
     # A throughput ratio (bound time / phase time: 1 means as fast as the bound) and a
     # time ratio (phase time / bound time: 1 means as fast, larger is slower).
-    function row(what, phase, bound, bound_name, kind, target,   p, b, ratio) {
-      p = median(phase); b = median(bound)
-      ratio = (p <= 0 || b <= 0) ? -1 : (kind == "throughput" ? b / p : p / b)
-      printf "| %s | %s | %s | %s | %s | %s |\n", what, s(p), bound_name, s(b), r(ratio), target
+    function ratio(kind, p, b) { return (p <= 0 || b <= 0) ? -1 : (kind == "throughput" ? b / p : p / b) }
+    function row(what, phase, bound, bound_name, kind, target,   p, b, pc, bc) {
+      p = median(phase); b = median(bound); pc = median(phase "_cpu"); bc = median(bound "_cpu")
+      printf "| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", what, s(p), s(pc), bound_name, s(b), s(bc), \
+        r(ratio(kind, p, b)), r(ratio(kind, pc, bc)), target
     }
     END {
       printf "Measured %s on %s; load average at the start %s.\n", when, machine, load
       printf "Data set: %d animals x %d SNPs, %d traits (generated in %.0f s). Medians of %d runs, page cache warm;\n", animals, snps, traits, generation, reps
       printf "BLAS: OpenBLAS pthread, %d threads. Peer: %s.\n\n", threads, plink
-      print "| phase | ours (s) | bound | bound (s) | ratio | target |"
-      print "|---|---|---|---|---|---|"
+      print "Ratios: for reading and loading, bound time / our time (throughput; 1 = as fast as the bound);"
+      print "for products and writing, our time / bound time (1 = as fast, larger is slower)."
+      print ""
+      print "| phase | ours wall (s) | ours CPU (s) | bound | bound wall (s) | bound CPU (s) | ratio (wall) | ratio (CPU) | target |"
+      print "|---|---|---|---|---|---|---|---|---|"
       row("matrix load (read ZPZZP-1.bin)", "compute.Done_reading_in_ZPZZP_1_bin", "bare.read_matrix", "bare read() into huge pages", "throughput", ">= 0.9")
       row("matrix load", "compute.Done_reading_in_ZPZZP_1_bin", "cat.matrix", "cat", "throughput", "(next design)")
       row("back-solving product", "compute.Done_computing_SNP_effects", "blas.pthread." threads ".dgemm_backsolve", "bare DGEMM", "time", "<= 1.2")
@@ -339,25 +361,30 @@ write_report() {
       row("recomputation product", "stored_fixed.Done_computing_genomic_breeding_values", "blas.pthread." threads ".dgemm_recompute", "bare DGEMM", "time", "<= 1.2")
       row("write GEBVs.txt", "stored_fixed.Done_writing_computed_genomic_breeding_values_to_file", "bare.gebvs_write_lines", "bare to_chars", "time", "<= 1.5")
       print ""
-      print "| run | total (s) | peak RSS (MB) | required arrays (MB) | RSS ratio | target |"
-      print "|---|---|---|---|---|---|"
+      print "| run | total wall (s) | total CPU (s) | peak RSS (MB) | required arrays (MB) | RSS ratio | target |"
+      print "|---|---|---|---|---|---|---|"
       big = 8.0 * snps * animals
       small = 8.0 * (3 * snps + 2 * snps * traits + 2 * animals * traits) + 4.0 * (snps + 2 * animals)
       need["compute"] = 2 * big + small; need["stored_fixed"] = big + small; need["stored_separated"] = big + small
       split("compute stored_fixed stored_separated", kinds, " ")
       for (i = 1; i <= 3; ++i) {
         k = kinds[i]; rss = median(k ".rss_kb") * 1024
-        printf "| %s | %s | %.0f | %.0f | %s | <= 1.05 |\n", k, s(median(k ".total")), rss / 1e6, need[k] / 1e6, r(rss / need[k])
+        printf "| %s | %s | %s | %.0f | %.0f | %s | <= 1.05 |\n", k, s(median(k ".total")), s(median(k ".total_cpu")), \
+          rss / 1e6, need[k] / 1e6, r(rss / need[k])
       }
       print ""
       print "| recomputation from text genotypes | ours (s) | peer (s) | ours / peer | target |"
       print "|---|---|---|---|---|"
-      imp = median("peer.import_text"); sb = median("peer.score_binary"); st = median("peer.import_and_score_text")
-      for (i = 2; i <= 3; ++i) {
-        k = kinds[i]; o = median(k ".total")
-        printf "| %s vs plink2 text import + --score from pgen (%s + %s) | %s | %s | %s | < 1 |\n", k, s(imp), s(sb), s(o), s(imp + sb), r(o / (imp + sb))
-        printf "| %s vs plink2 --score straight from the .ped | %s | %s | %s | < 1 |\n", k, s(o), s(st), r(o / st)
-        printf "| %s vs plink2 --score from its binary pgen (moonshot) | %s | %s | %s | < 1 |\n", k, s(o), s(sb), r(o / sb)
+      for (c = 0; c <= 1; ++c) {
+        x = c ? "_cpu" : ""
+        imp = median("peer.import_text" x); sb = median("peer.score_binary" x); st = median("peer.import_and_score_text" x)
+        for (i = 2; i <= 3; ++i) {
+          k = kinds[i]; o = median(k ".total" x)
+          label = k (c ? " (CPU)" : " (wall)")
+          printf "| %s vs plink2 text import + --score from pgen (%s + %s) | %s | %s | %s | < 1 |\n", label, s(imp), s(sb), s(o), s(imp + sb), r(o / (imp + sb))
+          printf "| %s vs plink2 --score straight from the .ped | %s | %s | %s | < 1 |\n", label, s(o), s(st), r(o / st)
+          printf "| %s vs plink2 --score from its binary pgen (moonshot) | %s | %s | %s | < 1 |\n", label, s(o), s(sb), r(o / sb)
+        }
       }
       printf "\nPeer check, our GEBVs minus intercepts against plink2 sums scored digit by digit (exact): %d animals, largest difference %s: %s.\n", \
         other["peer.check_animals"], other["peer.check_max_abs_diff"], other["peer.check_ok"] ? "all within 1e-6" : "FAILED"

@@ -1,8 +1,8 @@
 #pragma once
 // What the bare lower-bound programs share: a wall clock, fresh huge-page-advised
 // memory (the way the program's large arrays are made), whole-file reads that loop on
-// short reads, and a fatal error. Each bound prints "<name> <seconds>" lines on
-// standard output for bench/run_bench.sh to collect.
+// short reads, and a fatal error. Each bound prints "<name> <wall seconds>" and
+// "<name>_cpu <CPU seconds>" lines on standard output for bench/run_bench.sh to collect.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,27 @@ namespace bare {
 inline double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
+
+// CPU seconds of the whole process, all threads (as the program's progress lines count).
+inline double cpu_now() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Wall and CPU time from its making to report(): the machine is shared, and the CPU
+// time shows what the wall time of a crowded run hides.
+class Stopwatch {
+ public:
+  Stopwatch() : wall_(now()), cpu_(cpu_now()) {}
+  void report(const char* name) const {
+    const double wall = now() - wall_, cpu = cpu_now() - cpu_;
+    std::printf("%s %.6f\n%s_cpu %.6f\n", name, wall, name, cpu);
+  }
+
+ private:
+  double wall_, cpu_;
+};
 
 // Fresh anonymous memory, 2 MB aligned and advised for transparent huge pages, as the
 // program allocates its matrices. Never freed: each bound runs once per process.
@@ -83,7 +105,5 @@ inline long long number_argument(const char* text, const char* what) {
   }
   return value;
 }
-
-inline void report(const char* name, double seconds) { std::printf("%s %.6f\n", name, seconds); }
 
 }  // namespace bare

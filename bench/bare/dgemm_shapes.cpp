@@ -40,14 +40,14 @@ int main(int argc, char** argv) {
   std::vector<double> snp_out(effects.size()), gebv_out(dgv.size());
 
   for (int r = 0; r < reps; ++r) {
-    double start = bare::now();
+    const bare::Stopwatch backsolve;
     cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, n_snps, n_traits, n_animals, 1.0, big, n_snps, dgv.data(),
                 n_animals, 0.0, snp_out.data(), n_snps);
-    bare::report("dgemm_backsolve", bare::now() - start);
-    start = bare::now();
+    backsolve.report("dgemm_backsolve");
+    const bare::Stopwatch recompute;
     cblas_dgemm(CblasColMajor, CblasTrans, CblasNoTrans, n_animals, n_traits, n_snps, 1.0, big, n_snps,
                 effects.data(), n_snps, 0.0, gebv_out.data(), n_animals);
-    bare::report("dgemm_recompute", bare::now() - start);
+    recompute.report("dgemm_recompute");
   }
   std::fprintf(stderr, "dgemm_shapes: checksums %.6g %.6g\n", snp_out[0] + snp_out.back(), gebv_out[0] + gebv_out.back());
 }

@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
   const auto n_animals = static_cast<std::size_t>(bare::number_argument(argv[4], "N_ANIMALS"));
   const std::vector<double> means = read_means(argv[5], n_snps);
 
-  const double start = bare::now();
+  const bare::Stopwatch stopwatch;
   Target t{static_cast<double*>(bare::huge_page_block(n_snps * n_animals * sizeof(double))),
            static_cast<std::int32_t*>(bare::huge_page_block(n_animals * sizeof(std::int32_t))), means.data(), n_snps,
            n_animals};
@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
     if (got == 0 || t.animal == n_animals) break;
   }
   ::close(fd);
-  const double seconds = bare::now() - start;
+  stopwatch.report(fixed ? "parse_fixed" : "parse_separated");
   if (t.bad || t.animal != n_animals) {
     std::fprintf(stderr, "parse_genotypes: %s is not a clean %s file of %zu animals x %zu codes (%zu animals read)\n",
                  argv[2], argv[1], n_animals, n_snps, t.animal);
@@ -158,5 +158,4 @@ int main(int argc, char** argv) {
   double sum = 0.0;
   for (std::size_t i = 0; i < n_snps * n_animals; i += 997) sum += t.genotypes[i];
   std::fprintf(stderr, "parse_genotypes: %zu animals, checksum %.6f\n", t.animal, sum);
-  bare::report(fixed ? "parse_fixed" : "parse_separated", seconds);
 }

@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     for (std::size_t v = 0; v < n_values; ++v) values.push_back(field<double>(line, 10 + 16 * v, 16));
   }
 
-  const double start = bare::now();
+  const bare::Stopwatch stopwatch;
   const int fd = ::open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) bare::fail(std::string("create ") + argv[2]);
   std::vector<char> buffer(kBlock + line_length + 1);
@@ -80,11 +80,10 @@ int main(int argc, char** argv) {
   }
   bare::write_fully(fd, buffer.data(), static_cast<std::size_t>(out - buffer.data()));
   if (::close(fd) != 0) bare::fail(std::string("close ") + argv[2]);
-  const double seconds = bare::now() - start;
+  stopwatch.report("write_lines");
 
   if (read_file(argv[2]) != expected) {
     std::fprintf(stderr, "write_lines: %s differs from %s\n", argv[2], argv[1]);
     return 1;
   }
-  bare::report("write_lines", seconds);
 }
