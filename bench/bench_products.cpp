@@ -15,7 +15,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -216,8 +215,10 @@ void write_bare_gebv(const RunState& s, const char* path) {
 }
 
 std::string read_file(const std::filesystem::path& path) {
+  std::string text(std::filesystem::file_size(path), '\0');
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  return text;
 }
 
 void BM_write_gebv_file(benchmark::State& bench) {
