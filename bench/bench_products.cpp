@@ -225,7 +225,10 @@ void BM_write_gebv_file(benchmark::State& bench) {
   RunState& s = writer_state();
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(writer_dir());
-  for (auto _ : bench) mbs::write_gebv_file(s);
+  {
+    QuietStdout quiet;
+    for (auto _ : bench) mbs::write_gebv_file(s);
+  }
   // Both loops must produce the same bytes, or the comparison means nothing.
   write_bare_gebv(s, "bare.txt");
   if (read_file("GEBVs.txt") != read_file("bare.txt")) bench.SkipWithError("the bare loop's bytes differ from GEBVs.txt");
