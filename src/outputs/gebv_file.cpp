@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "control/progress.h"
 #include "control/run_stop.h"
 #include "textio/format.h"
 #include "textio/list_write.h"
@@ -27,6 +28,7 @@ std::string gebv_line_format(std::int32_t n_traits) {
 }  // namespace
 
 void write_gebv_file(RunState& state) {
+  progress_message(false, "Start writing computed genomic breeding values to file");
   const std::int32_t n_traits = std::max(state.n_traits, 0);
   // The line format has room for three digits of trait count.
   if (n_traits > 999) {
@@ -48,6 +50,7 @@ void write_gebv_file(RunState& state) {
     formatted_write(unit, line_format, items);
   }
   unit.close();
+  progress_message(true, "Done writing computed genomic breeding values to file");
 }
 
 }  // namespace mbs
