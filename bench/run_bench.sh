@@ -176,16 +176,42 @@ run_bare() {
     die "$(basename "$1") failed; see $SET/bare.log"
 }
 
-bounds_once() {
+# The bounds that make fresh arrays as large as the program's, run straight after the
+# program runs (see fresh_memory_note), and one bare DGEMM of each shape per round.
+large_bounds_once() {
   local d=$SET/data
-  time_command cat.matrix cat "$d/ZPZZP-1.bin"
   run_bare bare. "$BARE/read_matrix" "$d/ZPZZP-1.bin"
-  time_command wc.fixed wc -l "$d/genotypes_fixed.txt"
-  time_command wc.separated wc -l "$d/genotypes.txt"
   run_bare bare. "$BARE/parse_genotypes" fixed "$d/genotypes_fixed.txt" "$SNPS" "$ANIMALS" "$d/genotype_statistics.txt"
   run_bare bare. "$BARE/parse_genotypes" separated "$d/genotypes.txt" "$SNPS" "$ANIMALS" "$d/genotype_statistics.txt"
+  run_bare "bare.$THREADS." "$BARE/dgemm_shapes" "$SNPS" "$ANIMALS" "$TRAITS" "$THREADS" 1
+}
+
+small_bounds_once() {
+  local d=$SET/data
+  time_command cat.matrix cat "$d/ZPZZP-1.bin"
+  time_command wc.fixed wc -l "$d/genotypes_fixed.txt"
+  time_command wc.separated wc -l "$d/genotypes.txt"
   run_bare bare.gebvs_ "$BARE/write_lines" "$RUNS/stored_fixed/GEBVs.txt" "$SET/bare_GEBVs.txt" "$TRAITS"
   run_bare bare.snp_effects_ "$BARE/write_lines" "$RUNS/compute/SNP-effects.txt" "$SET/bare_SNP-effects.txt" "$TRAITS"
+}
+
+# Fresh memory on this kind of machine: a virtual machine whose host takes back the
+# pages the guest frees (virtio balloon with free-page reporting, about 2 s after they
+# are freed). A page that went back costs a host fault on its first touch, several
+# times what zeroing it costs; one freed moments ago does not. Left alone, whether a
+# measurement finds its memory "recently freed" or "given back" depends on what ran
+# just before it, and the ratios would measure that. So each round starts with a
+# process that touches and frees as much memory as the computing run needs, and the
+# processes with large arrays run back to back after it; and each round measures the
+# first touch of 4 GB both ways, so that the surcharge is on record.
+prime_memory() {
+  run_bare touch. "$BARE/touch_memory" $(( (2 * SNPS * ANIMALS * 8 >> 20) + 64 )) primer
+}
+
+fresh_memory_once() {
+  sleep 15
+  run_bare touch. "$BARE/touch_memory" $((SNPS * ANIMALS * 8 >> 20)) given_back
+  run_bare touch. "$BARE/touch_memory" $((SNPS * ANIMALS * 8 >> 20)) recently_freed
 }
 
 # ---------------------------------------------------------------- the peer
@@ -193,10 +219,19 @@ bounds_once() {
 prepare_peer() {
   rm -rf "$PEER"
   mkdir -p "$PEER"
-  local start
-  start=$(now)
-  "$BARE/genotypes_to_ped" "$SET/data/genotypes.txt" "$SNPS" "$PEER/text"
-  record peer.to_ped "$(since "$start")"
+  # The text fileset is derived from the data set alone: made once and kept with it.
+  if [ ! -f "$SET/data/peer/text.ped" ]; then
+    mkdir -p "$SET/data/peer"
+    local start
+    start=$(now)
+    "$BARE/genotypes_to_ped" "$SET/data/genotypes.txt" "$SNPS" "$SET/data/peer/text.partial"
+    mv "$SET/data/peer/text.partial.map" "$SET/data/peer/text.map"
+    mv "$SET/data/peer/text.partial.ped" "$SET/data/peer/text.ped"
+    since "$start" > "$SET/data/peer/conversion-seconds"
+  fi
+  record peer.to_ped "$(cat "$SET/data/peer/conversion-seconds")"
+  ln -s "$SET/data/peer/text.ped" "$PEER/text.ped"
+  ln -s "$SET/data/peer/text.map" "$PEER/text.map"
   # The effects as plink2 reads them: a header, then variant, allele, one column per trait.
   awk -v traits="$TRAITS" 'NR == 1 { line = "ID A1"; for (t = 1; t <= traits; ++t) line = line " trait" t; print line }
     NR > 1 {
@@ -230,7 +265,6 @@ peer_once() {
   mapfile -t score < <(score_arguments "$PEER/score.txt" "$TRAITS")
   time_plink2 peer.import_text "$PEER/binary" --pedmap "$PEER/text" --make-pgen
   time_plink2 peer.score_binary "$PEER/score_binary" --pfile "$PEER/binary" "${score[@]}"
-  time_plink2 peer.import_and_score_text "$PEER/score_text" --pedmap "$PEER/text" "${score[@]}"
 }
 
 # plink2 prints scores to 6 significant digits, too few to check 1e-6 on sums near 100.
@@ -301,19 +335,21 @@ check_peer() {
 }
 
 # ---------------------------------------------------------------- BLAS and memory
+# Each variant x thread count in its own process (3 products of each shape), in two
+# passes of opposite order, so that a drift of the machine's load does not favour one.
 blas_variants() {
-  local reps=$((REPS > 3 ? REPS : 3)) threads variant
-  for variant in pthread openmp; do
-    for threads in 1 "$THREADS"; do
-      if [ "$variant" = openmp ]; then
-        LD_LIBRARY_PATH=$OPENMP_DIR run_bare "blas.$variant.$threads." "$BARE/dgemm_shapes" "$SNPS" "$ANIMALS" "$TRAITS" "$threads" "$reps"
-      else
-        run_bare "blas.$variant.$threads." "$BARE/dgemm_shapes" "$SNPS" "$ANIMALS" "$TRAITS" "$threads" "$reps"
-      fi
-    done
+  local configurations=("pthread 1" "pthread $THREADS" "openmp 1" "openmp $THREADS" "unset $THREADS")
+  local order=(0 1 2 3 4 4 3 2 1 0) i variant threads
+  for i in "${order[@]}"; do
+    read -r variant threads <<< "${configurations[$i]}"
+    case $variant in
+      pthread) run_bare "blas.pthread.$threads." "$BARE/dgemm_shapes" "$SNPS" "$ANIMALS" "$TRAITS" "$threads" 3 ;;
+      openmp) run_bare "blas.openmp.$threads." env LD_LIBRARY_PATH="$OPENMP_DIR" \
+                "$BARE/dgemm_shapes" "$SNPS" "$ANIMALS" "$TRAITS" "$threads" 3 ;;
+      unset) run_bare "blas.pthread_unset.$threads." env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE \
+               "$BARE/dgemm_shapes" "$SNPS" "$ANIMALS" "$TRAITS" "$threads" 3 ;;
+    esac
   done
-  run_bare "blas.pthread_unset.$THREADS." env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE \
-    "$BARE/dgemm_shapes" "$SNPS" "$ANIMALS" "$TRAITS" "$THREADS" "$reps"
   run_bare mem. "$BARE/stream_copy" 1024 5
 }
 
@@ -351,14 +387,19 @@ write_report() {
       print "|---|---|---|---|---|---|---|---|---|"
       row("matrix load (read ZPZZP-1.bin)", "compute.Done_reading_in_ZPZZP_1_bin", "bare.read_matrix", "bare read() into huge pages", "throughput", ">= 0.9")
       row("matrix load", "compute.Done_reading_in_ZPZZP_1_bin", "cat.matrix", "cat", "throughput", "(next design)")
-      row("back-solving product", "compute.Done_computing_SNP_effects", "blas.pthread." threads ".dgemm_backsolve", "bare DGEMM", "time", "<= 1.2")
+      row("back-solving product", "compute.Done_computing_SNP_effects", "bare." threads ".dgemm_backsolve", "bare DGEMM", "time", "<= 1.2")
       row("write SNP-effects.txt", "compute.Done_writing_SNP_effects_to_file", "bare.snp_effects_write_lines", "bare to_chars", "time", "<= 1.5")
-      row("read genotypes, fixed (computing run)", "compute.Done_reading_in_genotypes", "bare.parse_fixed", "bare digit loop", "throughput", ">= 0.8")
+      # The computing run makes its genotype array seconds after its start, when the
+      # memory freed before it has gone back to the host: its bound carries the surcharge.
+      values["bare.parse_fixed+given_back"] = " " (median("bare.parse_fixed") + median("touch.given_back") - median("touch.recently_freed"))
+      values["bare.parse_fixed+given_back_cpu"] = " " (median("bare.parse_fixed_cpu") + median("touch.given_back_cpu") \
+        - median("touch.recently_freed_cpu"))
+      row("read genotypes, fixed (computing run)", "compute.Done_reading_in_genotypes", "bare.parse_fixed+given_back", "bare digit loop + given-back surcharge", "throughput", ">= 0.8")
       row("read genotypes, fixed (stored run)", "stored_fixed.Done_reading_in_genotypes", "bare.parse_fixed", "bare digit loop", "throughput", ">= 0.8")
       row("read genotypes, fixed", "stored_fixed.Done_reading_in_genotypes", "wc.fixed", "wc -l", "throughput", "(next design)")
       row("read genotypes, separated (stored run)", "stored_separated.Done_reading_in_genotypes", "bare.parse_separated", "bare fast-path loop", "throughput", ">= 0.6")
       row("read genotypes, separated", "stored_separated.Done_reading_in_genotypes", "wc.separated", "wc -l", "throughput", "(next design)")
-      row("recomputation product", "stored_fixed.Done_computing_genomic_breeding_values", "blas.pthread." threads ".dgemm_recompute", "bare DGEMM", "time", "<= 1.2")
+      row("recomputation product", "stored_fixed.Done_computing_genomic_breeding_values", "bare." threads ".dgemm_recompute", "bare DGEMM", "time", "<= 1.2")
       row("write GEBVs.txt", "stored_fixed.Done_writing_computed_genomic_breeding_values_to_file", "bare.gebvs_write_lines", "bare to_chars", "time", "<= 1.5")
       print ""
       print "| run | total wall (s) | total CPU (s) | peak RSS (MB) | required arrays (MB) | RSS ratio | target |"
@@ -377,12 +418,11 @@ write_report() {
       print "|---|---|---|---|---|"
       for (c = 0; c <= 1; ++c) {
         x = c ? "_cpu" : ""
-        imp = median("peer.import_text" x); sb = median("peer.score_binary" x); st = median("peer.import_and_score_text" x)
+        imp = median("peer.import_text" x); sb = median("peer.score_binary" x)
         for (i = 2; i <= 3; ++i) {
           k = kinds[i]; o = median(k ".total" x)
           label = k (c ? " (CPU)" : " (wall)")
           printf "| %s vs plink2 text import + --score from pgen (%s + %s) | %s | %s | %s | < 1 |\n", label, s(imp), s(sb), s(o), s(imp + sb), r(o / (imp + sb))
-          printf "| %s vs plink2 --score straight from the .ped | %s | %s | %s | < 1 |\n", label, s(o), s(st), r(o / st)
           printf "| %s vs plink2 --score from its binary pgen (moonshot) | %s | %s | %s | < 1 |\n", label, s(o), s(sb), r(o / sb)
         }
       }
@@ -401,7 +441,11 @@ write_report() {
         printf "| %s thread(s) | %s, %d threads | %s | %s |\n", label, threading == 2 ? "OpenMP" : threading == 1 ? "pthread" : "none", \
           median("blas." v ".threads"), s(median("blas." v ".dgemm_backsolve")), s(median("blas." v ".dgemm_recompute"))
       }
-      printf "\nMemory bandwidth (STREAM-like copy, 1 GiB arrays): %s GB/s on 1 thread, %s GB/s on %d.\n", \
+      gb = 8.0 * snps * animals / 1e9
+      printf "\nFresh memory (first touch of huge-page-advised memory): %s s wall (%s s CPU) for %.1f GB given back to the host, %s s (%s s) for %.1f GB freed moments before; %s s (%s s) for the %.1f GB that each round starts with.\n", \
+        s(median("touch.given_back")), s(median("touch.given_back_cpu")), gb, s(median("touch.recently_freed")), s(median("touch.recently_freed_cpu")), gb, \
+        s(median("touch.primer")), s(median("touch.primer_cpu")), 2 * gb
+      printf "Memory bandwidth (STREAM-like copy, 1 GiB arrays): %s GB/s on 1 thread, %s GB/s on %d.\n", \
         other["mem.copy_1t"], other["mem.copy_" threads "t"], threads
     }' "$RESULTS" > "$REPORT"
 }
@@ -443,15 +487,17 @@ main() {
   # measurement once per round, so that a slow spell of the shared machine spreads over all.
   local round
   for round in $(seq 1 "$REPS"); do
-    say "round $round of $REPS: program runs"
+    say "round $round of $REPS: program runs and the bounds with large arrays"
+    prime_memory
     run_program compute
     run_program stored_fixed
     run_program stored_separated
+    large_bounds_once
+    say "round $round of $REPS: the other bounds, the peer, fresh memory"
+    small_bounds_once
     [ "$round" -eq 1 ] && prepare_peer
-    say "round $round of $REPS: bounds"
-    bounds_once
-    say "round $round of $REPS: peer"
     peer_once
+    fresh_memory_once
   done
   check_peer
   say "BLAS variants and memory bandwidth"

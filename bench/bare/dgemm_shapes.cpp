@@ -10,6 +10,7 @@
 //   dgemm_shapes N_SNPS N_ANIMALS N_TRAITS THREADS REPS
 #include <cblas.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "bare_common.h"
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
 
   const std::size_t cells = static_cast<std::size_t>(n_snps) * static_cast<std::size_t>(n_animals);
   auto* big = static_cast<double*>(bare::huge_page_block(cells * sizeof(double)));
-  for (std::size_t i = 0; i < cells; ++i) big[i] = static_cast<double>(i % 3);
+  std::fill(big, big + cells, 1.0);  // the values do not change a DGEMM's time, only touching does
   std::vector<double> dgv(static_cast<std::size_t>(n_animals) * n_traits), effects(static_cast<std::size_t>(n_snps) * n_traits);
   for (std::size_t i = 0; i < dgv.size(); ++i) dgv[i] = 0.25 * static_cast<double>(i % 17) - 2.0;
   for (std::size_t i = 0; i < effects.size(); ++i) effects[i] = 1e-3 * static_cast<double>(i % 29) - 0.014;
