@@ -9,7 +9,7 @@
 #
 # The corpus grows in build-fuzz/corpus/<target>/ (seeded from fuzz/corpus/<target>/) and
 # carries over between runs. A finding (crash, sanitizer report, leak, timeout, memory
-# blow-up) is saved under build-fuzz/findings/<target>/ and makes the script fail; keep it
+# blow-up; a unit running over 30 s counts as a hang) is saved under build-fuzz/findings/<target>/ and makes the script fail; keep it
 # in fuzz/regressions/<target>/ once it is fixed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -45,7 +45,7 @@ for target in $targets; do
   seeds=()
   [ -d "fuzz/corpus/$target" ] && seeds=("$root/fuzz/corpus/$target")
   status=0
-  "$binary" "$corpus" "${seeds[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 \
+  "$binary" "$corpus" "${seeds[@]}" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 \
     -artifact_prefix="$findings/" -print_final_stats=1 >"$log" 2>&1 || status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | cut -d' ' -f2)

@@ -1,0 +1,317 @@
+// Bad inputs through the executable: every input file missing, empty, cut short, with a
+// letter where a number belongs, a tab where a blank belongs, over-long lines, counts
+// that disagree between files, sizes beyond memory, locus numbers out of range and
+// negative counts. Each case must end with a defined exit status and a message that
+// names the file (and, for an I/O diagnostic, the unit and the full path), must not
+// crash or hang, and must leave exactly the outputs that the run got to write.
+//
+// The starting point is a generated computing run of eight animals, 16 loci and two
+// traits, with the genotype file, the report and the single-SNP files asked for.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e/demo_data.h"
+#include "support/run_program.h"
+
+namespace mbs::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The outputs a run can leave; a case lists those that must exist afterwards.
+enum Output : unsigned {
+  kNone = 0,
+  kLog = 1,             // WARNING_ERROR_marker_backsolv.log
+  kSnpEffects = 2,      // SNP-effects.txt
+  kSingleSnpFiles = 4,  // 1/ and 2/ with ase10000.sol, ebv10000.sol, metrmul8.inp
+  kGebvs = 8,           // GEBVs.txt
+  kAll = kLog | kSnpEffects | kSingleSnpFiles | kGebvs,
+};
+
+std::vector<std::string> output_names(unsigned outputs) {
+  std::vector<std::string> names;
+  if (outputs & kLog) names.push_back("WARNING_ERROR_marker_backsolv.log");
+  if (outputs & kSnpEffects) names.push_back("SNP-effects.txt");
+  if (outputs & kSingleSnpFiles) {
+    for (const char* trait : {"1", "2"}) {
+      names.push_back(trait);
+      for (const char* file : {"/ase10000.sol", "/ebv10000.sol", "/metrmul8.inp"}) names.push_back(trait + std::string(file));
+    }
+  }
+  if (outputs & kGebvs) names.push_back("GEBVs.txt");
+  return names;
+}
+
+// Every file and directory under dir, as relative paths.
+std::set<std::string> listing(const ScratchDir& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+    names.insert(fs::relative(entry.path(), dir.path()).string());
+  }
+  return names;
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+std::string join_lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+// Edits of the input files.
+void replace_line(const ScratchDir& dir, const std::string& file, std::size_t number, const std::string& line) {
+  std::vector<std::string> lines = split_lines(dir.read(file));
+  lines.at(number - 1) = line;
+  dir.write(file, join_lines(lines));
+}
+void keep_lines(const ScratchDir& dir, const std::string& file, std::size_t count) {
+  std::vector<std::string> lines = split_lines(dir.read(file));
+  lines.resize(count);
+  dir.write(file, join_lines(lines));
+}
+void append_line(const ScratchDir& dir, const std::string& file, const std::string& line) {
+  dir.write(file, dir.read(file) + line + "\n");
+}
+void keep_bytes(const ScratchDir& dir, const std::string& file, std::size_t count) {
+  dir.write(file, dir.read(file).substr(0, count));
+}
+void remove(const ScratchDir& dir, const std::string& file) { fs::remove(dir / file); }
+
+// The genotype file of the example with every line's codes followed by `extra` codes 0
+// (loci beyond the 16 of the matrix, which get the effect 0), in the separated layout or,
+// with `fixed`, as the ID, one blank and one digit per locus.
+std::string widened_genotypes(const ScratchDir& dir, std::size_t extra, bool fixed) {
+  std::string text;
+  for (const std::string& line : split_lines(dir.read("genotypes.txt"))) {
+    std::string id = line.substr(0, line.find(' '));
+    std::string codes = line.substr(line.find(' ') + 1);
+    if (fixed) {
+      std::erase(codes, ' ');
+      text += id + " " + codes + std::string(extra, '0') + "\n";
+    } else {
+      text += id + " " + codes;
+      for (std::size_t i = 0; i < extra; ++i) text += " 0";
+      text += "\n";
+    }
+  }
+  return text;
+}
+
+// Sets the limit of the program's address space: a machine with that much memory.
+void limit_memory(rlim_t bytes) {
+  rlimit limit{bytes, bytes};
+  setrlimit(RLIMIT_AS, &limit);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;  // its shadow memory needs far more address space
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+enum class Stream { out, err };
+
+struct BadInput {
+  const char* name;
+  std::function<void(const ScratchDir&)> change;
+  int exit_status;
+  Stream stream;         // where the message goes
+  std::string message;   // a part of it; "{dir}" stands for the working directory's full path
+  unsigned outputs;      // what exists afterwards
+  std::function<void()> in_child = {};  // set in the program's process before it starts
+};
+
+// An I/O diagnostic: the whole line on standard error.
+std::string io_error(int number, const std::string& text, int unit, const std::string& file) {
+  return "marker_backsolve: error " + std::to_string(number) + ": " + text + ", unit " + std::to_string(unit) +
+         ", file {dir}/" + file + "\n";
+}
+
+const std::vector<BadInput>& bad_inputs() {
+  static const std::vector<BadInput> cases = {
+      // ---- "marker_backsolve.inp", unit 1 ----
+      {"parameter file missing", [](auto& d) { remove(d, "marker_backsolve.inp"); }, 1, Stream::err,
+       io_error(29, "file not found", 1, "marker_backsolve.inp"), kNone},
+      {"parameter file empty", [](auto& d) { d.write("marker_backsolve.inp", ""); }, 1, Stream::err,
+       io_error(24, "end-of-file during read", 1, "marker_backsolve.inp"), kNone},
+      {"parameter file cut after line 4", [](auto& d) { keep_lines(d, "marker_backsolve.inp", 4); }, 1, Stream::err,
+       io_error(24, "end-of-file during read", 1, "marker_backsolve.inp"), kNone},
+      {"parameter file cut inside line 6",
+       [](auto& d) { d.write("marker_backsolve.inp", "dgv.txt\ngenotypes.txt RP\n2\n3\n1\nVanRa"); }, 1, Stream::err,
+       io_error(24, "end-of-file during read", 1, "marker_backsolve.inp"), kNone},
+      {"unsupported G-matrix type", [](auto& d) { replace_line(d, "marker_backsolve.inp", 6, "VANRADEN"); }, 9,
+       Stream::out,
+       "  The type of G-matrix as indicated on line 6 of marker_backsolve.inp:VANRADEN \n"
+       "   is not supported.\n"
+       "  Program is stopped!\n",
+       kNone},
+      {"letter in the first trait column", [](auto& d) { replace_line(d, "marker_backsolve.inp", 3, "2x"); }, 1,
+       Stream::err, io_error(64, "input conversion error", 1, "marker_backsolve.inp"), kNone},
+      {"letter in the thread count", [](auto& d) { replace_line(d, "marker_backsolve.inp", 5, "one"); }, 1,
+       Stream::err, io_error(64, "input conversion error", 1, "marker_backsolve.inp"), kNone},
+      {"first trait column 1 is the animal ID", [](auto& d) { replace_line(d, "marker_backsolve.inp", 3, "1"); }, 9,
+       Stream::out, "line 3 of marker_backsolve.inp", kLog},
+
+      // ---- "ZPZZP-1_first_10_lines.txt", unit 3 ----
+      {"dimension file missing", [](auto& d) { remove(d, "ZPZZP-1_first_10_lines.txt"); }, 1, Stream::err,
+       io_error(29, "file not found", 3, "ZPZZP-1_first_10_lines.txt"), kLog},
+      {"dimension file empty", [](auto& d) { d.write("ZPZZP-1_first_10_lines.txt", ""); }, 1, Stream::err,
+       io_error(24, "end-of-file during read", 3, "ZPZZP-1_first_10_lines.txt"), kLog},
+      {"dimension file with two counts", [](auto& d) { d.write("ZPZZP-1_first_10_lines.txt", "16 8\n"); }, 1,
+       Stream::err, io_error(24, "end-of-file during read", 3, "ZPZZP-1_first_10_lines.txt"), kLog},
+      {"letter in a count", [](auto& d) { d.write("ZPZZP-1_first_10_lines.txt", "16 8 l6\n"); }, 1, Stream::err,
+       io_error(64, "input conversion error", 3, "ZPZZP-1_first_10_lines.txt"), kLog},
+      {"count beyond 32 bits", [](auto& d) { d.write("ZPZZP-1_first_10_lines.txt", "16 8 4294967312\n"); }, 1,
+       Stream::err, io_error(64, "input conversion error", 3, "ZPZZP-1_first_10_lines.txt"), kLog},
+      {"more matrix rows than loci", [](auto& d) { d.write("ZPZZP-1_first_10_lines.txt", "16 8 15\n"); }, 9,
+       Stream::out, "ZPZZP-1_first_10_lines.txt", kLog},
+      {"more matrix animals than IDs", [](auto& d) { d.write("ZPZZP-1_first_10_lines.txt", "16 9 16\n"); }, 1,
+       Stream::err, io_error(24, "end-of-file during read", 4, "Animal_ID_in_ZPZZP-1.txt"), kLog},
+
+      // ---- "Animal_ID_in_ZPZZP-1.txt", unit 4 ----
+      {"ID list missing", [](auto& d) { remove(d, "Animal_ID_in_ZPZZP-1.txt"); }, 9, Stream::out,
+       " Problem opening input file  Animal_ID_in_ZPZZP-1.txt!\n Program is stopped!\n", kLog},
+      {"ID list empty", [](auto& d) { d.write("Animal_ID_in_ZPZZP-1.txt", ""); }, 1, Stream::err,
+       io_error(24, "end-of-file during read", 4, "Animal_ID_in_ZPZZP-1.txt"), kLog},
+      {"ID list cut after 5 IDs", [](auto& d) { keep_lines(d, "Animal_ID_in_ZPZZP-1.txt", 6); }, 1, Stream::err,
+       io_error(24, "end-of-file during read", 4, "Animal_ID_in_ZPZZP-1.txt"), kLog},
+      {"letter in an ID", [](auto& d) { replace_line(d, "Animal_ID_in_ZPZZP-1.txt", 3, "4513086l"); }, 1,
+       Stream::err, io_error(64, "input conversion error", 4, "Animal_ID_in_ZPZZP-1.txt"), kLog},
+
+      // ---- the DGV file, unit 2 ----
+      {"DGV file missing", [](auto& d) { remove(d, "dgv.txt"); }, 9, Stream::out,
+       " Problem opening input file  dgv.txt!\n Program is stopped!\n", kLog},
+      {"DGV file empty", [](auto& d) { d.write("dgv.txt", ""); }, 9, Stream::out,
+       "           0 animals were detected in file dgv.txt" + std::string(53, ' ') + "\n"
+       " The number of animals in file dgv.txt" + std::string(53, ' ') + " was            0\n"
+       "  being smaller than the number of animals in ZPZZP-1.bin.\n"
+       " The results are therefore unreliable, and the program is stopped.\n",
+       kLog},
+      {"DGV file cut after 5 lines", [](auto& d) { keep_lines(d, "dgv.txt", 5); }, 9, Stream::out,
+       " was            5\n", kLog},
+      {"letter in a DGV ends the data", [](auto& d) { replace_line(d, "dgv.txt", 3, "88774412 -4.25 -7.O"); }, 9,
+       Stream::out, "           2 animals were detected in file dgv.txt", kLog},
+
+      // ---- "genotype_statistics.txt", unit 54 ----
+      {"statistics missing", [](auto& d) { remove(d, "genotype_statistics.txt"); }, 1, Stream::err,
+       io_error(29, "file not found", 54, "genotype_statistics.txt"), kLog},
+      {"statistics empty", [](auto& d) { d.write("genotype_statistics.txt", ""); }, 1, Stream::err,
+       io_error(24, "end-of-file during read", 54, "genotype_statistics.txt"), kLog},
+      {"statistics with 4 columns", [](auto& d) { replace_line(d, "genotype_statistics.txt", 1, "1 0.5 0.5 0"); }, 9,
+       Stream::out,
+       " The first line of genotype_statistics.txt contains            4 columns,\n"
+       "  but should contain 3 (for genotypes) or 5 (for alleles) columns.\n",
+       kLog},
+      {"statistics with tabs", [](auto& d) { replace_line(d, "genotype_statistics.txt", 1, "1\t0.5\t0.5"); }, 9,
+       Stream::out, " The first line of genotype_statistics.txt contains            1 columns,\n", kLog},
+      {"statistics with a line too many", [](auto& d) { append_line(d, "genotype_statistics.txt", "17 0.5 0.5"); }, 9,
+       Stream::out,
+       "  The file genotype_statistics.txt contains           17 SNPs\n"
+       "    while only           16 are expected!\n"
+       "  Program is stopped.\n",
+       kLog},
+      {"statistics locus beyond the loci", [](auto& d) { replace_line(d, "genotype_statistics.txt", 5, "17 1.5 0.5"); },
+       9, Stream::out, "genotype_statistics.txt names the locus          17", kLog},
+      {"statistics locus 0", [](auto& d) { replace_line(d, "genotype_statistics.txt", 5, "0 1.5 0.5"); }, 9,
+       Stream::out, "genotype_statistics.txt names the locus           0", kLog},
+
+      // ---- "ZPZZP-1.bin", unit 4 ----
+      {"matrix missing", [](auto& d) { remove(d, "ZPZZP-1.bin"); }, 1, Stream::err,
+       io_error(29, "file not found", 4, "ZPZZP-1.bin"), kLog},
+      {"matrix empty", [](auto& d) { d.write("ZPZZP-1.bin", ""); }, 1, Stream::err,
+       io_error(24, "end-of-file during read", 4, "ZPZZP-1.bin"), kLog},
+      {"matrix cut inside its data", [](auto& d) { keep_bytes(d, "ZPZZP-1.bin", 500); }, 1, Stream::err,
+       io_error(24, "end-of-file during read", 4, "ZPZZP-1.bin"), kLog},
+      {"matrix cut inside its first marker", [](auto& d) { keep_bytes(d, "ZPZZP-1.bin", 3); }, 1, Stream::err,
+       io_error(24, "end-of-file during read", 4, "ZPZZP-1.bin"), kLog},
+      {"matrix record one element short",
+       [](auto& d) {
+         std::string bytes = d.read("ZPZZP-1.bin");
+         std::vector<double> values(16 * 8 - 1, 0.125);
+         d.write("ZPZZP-1.bin", matrix_record(values));
+       },
+       1, Stream::err, io_error(67, "input statement requires too much data", 4, "ZPZZP-1.bin"), kLog},
+      {"matrix continued in a subrecord that is missing",
+       [](auto& d) { d.write("ZPZZP-1.bin", matrix_record(std::vector<double>(16 * 8, 0.5), {800}).substr(0, 808)); },
+       1, Stream::err, io_error(24, "end-of-file during read", 4, "ZPZZP-1.bin"), kLog},
+
+      // ---- sizes beyond memory ----
+      // A garbled locus count asks for 16 GB per locus vector: refused with 41 on a machine
+      // with 2 GB, before any of it is touched.
+      {"locus count beyond memory",
+       [](auto& d) { d.write("ZPZZP-1_first_10_lines.txt", "16 8 2000000000\n"); }, 1, Stream::err,
+       "marker_backsolve: error 41: insufficient virtual memory\n", kLog, [] { limit_memory(rlim_t{2} << 30); }},
+      // A garbled last trait column asks for 2e9 values per DGV line.
+      {"trait column beyond memory", [](auto& d) { replace_line(d, "marker_backsolve.inp", 4, "2000000000"); }, 1,
+       Stream::err, "marker_backsolve: error 41: insufficient virtual memory\n", kLog,
+       [] { limit_memory(rlim_t{2} << 30); }},
+  };
+  return cases;
+}
+
+// The files of a good run, made once.
+const ScratchDir& good_run_inputs() {
+  static const ScratchDir dir;
+  static const bool made = [] {
+    e2e::generate(dir, {"--animals", "8", "--young", "3", "--snps", "16", "--traits", "2", "--seed", "7"});
+    append_line(dir, "marker_backsolve.inp", "vantor");
+    return true;
+  }();
+  EXPECT_TRUE(made);
+  return dir;
+}
+
+TEST(BadInputs, EndWithTheirStatusMessageAndOutputs) {
+  for (const BadInput& c : bad_inputs()) {
+    SCOPED_TRACE(c.name);
+    if (c.in_child && kAddressSanitizer) continue;  // a memory limit leaves no room for the shadow memory
+    ScratchDir dir;
+    dir.copy_from(good_run_inputs().path());
+    c.change(dir);
+    const std::set<std::string> inputs = listing(dir);
+
+    RunResult result = run_program(dir, MBS_BINARY, {}, [&c] {
+      alarm(60);  // a hang ends the run with SIGALRM instead of stalling the suite
+      if (c.in_child) c.in_child();
+    });
+
+    EXPECT_EQ(result.exit_status, c.exit_status) << result.out << result.err;
+    std::string message = c.message;
+    if (std::size_t at = message.find("{dir}"); at != std::string::npos) {
+      message.replace(at, 5, fs::canonical(dir.path()).string());
+    }
+    const std::string& stream = c.stream == Stream::out ? result.out : result.err;
+    EXPECT_NE(stream.find(message), std::string::npos) << "expected:\n" << message << "\nout:\n"
+                                                       << result.out << "err:\n" << result.err;
+    if (c.stream == Stream::err) {
+      EXPECT_EQ(result.err, message);  // the diagnostic is the only line
+    }
+
+    // Exactly the inputs and the expected outputs: no input created, no temporary left.
+    std::set<std::string> expected = inputs;
+    for (const std::string& name : output_names(c.outputs)) expected.insert(name);
+    EXPECT_EQ(listing(dir), expected);
+  }
+}
+
+}  // namespace
+}  // namespace mbs::testing
