@@ -8,9 +8,9 @@
 #   FUZZ_TARGETS="fuzz_format fuzz_list_read" bash scripts/fuzz.sh   # some targets only
 #
 # The corpus grows in build-fuzz/corpus/<target>/ (seeded from fuzz/corpus/<target>/) and
-# carries over between runs. A finding (crash, sanitizer report, leak, timeout, memory
-# blow-up; a unit running over 30 s counts as a hang) is saved under build-fuzz/findings/<target>/ and makes the script fail; keep it
-# in fuzz/regressions/<target>/ once it is fixed.
+# carries over between runs. A finding (crash, sanitizer report, leak, memory blow-up, or
+# one input running over 30 s: a hang) is saved under build-fuzz/findings/<target>/ and
+# makes the script fail; keep it in fuzz/regressions/<target>/ once it is fixed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
