@@ -74,8 +74,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     (void)mbs::formatted_read_line(line, format, {id, std::span<std::int32_t>(integers), std::span<std::int8_t>(codes)});
     (void)mbs::formatted_read_line(line, format, {id});
-  } catch (const mbs::FormatSyntaxError&) {
+  } catch (const std::logic_error&) {
+    // Formatted reading takes I and X only, with integer items: another format is a
+    // caller's mistake, reported as such.
+  }
+
+  // An internal write, as run-time formats are built.
+  try {
+    (void)mbs::internal_write(33, format_text, {static_cast<std::int32_t>(rest.size())});
   } catch (const mbs::FormatMismatchError&) {
+  } catch (const mbs::FormatSyntaxError&) {  // no descriptor takes the item
+  } catch (const std::length_error&) {  // the text does not fit its variable
   }
   return 0;
 }

@@ -38,6 +38,12 @@ inline void write_file(const char* name, std::string_view content) {
   close(fd);
 }
 
+// Keeps a value computed from a whole array, so that the loop reading it stays.
+inline void keep(double value) {
+  static volatile double sink;
+  sink = sink + value;
+}
+
 // Takes bytes off the front of the fuzz input.
 class Bytes {
  public:

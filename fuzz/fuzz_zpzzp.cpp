@@ -8,10 +8,6 @@
 #include "inputs/matrix_files.h"
 #include "textio/io_error.h"
 
-namespace {
-volatile double sink;  // keeps the reads of every element
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   mbs::fuzz::enter_scratch_directory();
   return 0;
@@ -29,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // sanitizers see any that lies outside the array.
     double sum = 0.0;
     for (std::int64_t i = 0; i < state.zpzzp.size(); ++i) sum += state.zpzzp.data()[i];
-    sink = sum;
+    mbs::fuzz::keep(sum);
   } catch (const mbs::IoError&) {
   }
   return 0;
