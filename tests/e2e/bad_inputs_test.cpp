@@ -96,22 +96,14 @@ void keep_bytes(const ScratchDir& dir, const std::string& file, std::size_t coun
 }
 void remove(const ScratchDir& dir, const std::string& file) { fs::remove(dir / file); }
 
-// The genotype file of the example with every line's codes followed by `extra` codes 0
-// (loci beyond the 16 of the matrix, which get the effect 0), in the separated layout or,
-// with `fixed`, as the ID, one blank and one digit per locus.
+// The genotype file with `extra` codes 0 after every line's codes (loci beyond the 16 of
+// the matrix, whose effect is 0), in the separated or the fixed layout.
 std::string widened_genotypes(const ScratchDir& dir, std::size_t extra, bool fixed) {
   std::string text;
-  for (const std::string& line : split_lines(dir.read("genotypes.txt"))) {
-    std::string id = line.substr(0, line.find(' '));
-    std::string codes = line.substr(line.find(' ') + 1);
-    if (fixed) {
-      std::erase(codes, ' ');
-      text += id + " " + codes + std::string(extra, '0') + "\n";
-    } else {
-      text += id + " " + codes;
-      for (std::size_t i = 0; i < extra; ++i) text += " 0";
-      text += "\n";
-    }
+  for (const std::string& line : split_lines(dir.read(fixed ? "genotypes_fixed.txt" : "genotypes.txt"))) {
+    text += line;
+    for (std::size_t i = 0; i < extra; ++i) text += fixed ? "0" : " 0";
+    text += "\n";
   }
   return text;
 }
@@ -146,7 +138,7 @@ std::string io_error(int number, const std::string& text, int unit, const std::s
          ", file {dir}/" + file + "\n";
 }
 
-const std::vector<BadInput>& bad_inputs() {
+const std::vector<BadInput>& computing_run_cases() {
   static const std::vector<BadInput> cases = {
       // ---- "marker_backsolve.inp", unit 1 ----
       {"parameter file missing", [](auto& d) { remove(d, "marker_backsolve.inp"); }, 1, Stream::err,
@@ -254,6 +246,69 @@ const std::vector<BadInput>& bad_inputs() {
        [](auto& d) { d.write("ZPZZP-1.bin", matrix_record(std::vector<double>(16 * 8, 0.5), {800}).substr(0, 808)); },
        1, Stream::err, io_error(24, "end-of-file during read", 4, "ZPZZP-1.bin"), kLog},
 
+      // ---- the genotype file, unit 2: read after "SNP-effects.txt" and the single-SNP files ----
+      {"genotype file missing", [](auto& d) { remove(d, "genotypes.txt"); }, 1, Stream::err,
+       io_error(29, "file not found", 2, "genotypes.txt"), kLog | kSnpEffects | kSingleSnpFiles},
+      {"genotype file empty", [](auto& d) { d.write("genotypes.txt", ""); }, 1, Stream::err,
+       io_error(24, "end-of-file during read", 2, "genotypes.txt"), kLog | kSnpEffects | kSingleSnpFiles},
+      {"genotype file cut inside line 5",
+       [](auto& d) {
+         keep_lines(d, "genotypes.txt", 5);
+         keep_bytes(d, "genotypes.txt", d.read("genotypes.txt").size() - 10);
+       },
+       9, Stream::out, "Genotype file genotypes.txt, line 5", kLog | kSnpEffects | kSingleSnpFiles},
+      {"letter among the codes",
+       [](auto& d) {
+         std::string line = split_lines(d.read("genotypes.txt")).at(2);
+         line[line.size() - 3] = 'x';
+         replace_line(d, "genotypes.txt", 3, line);
+       },
+       9, Stream::out, "Genotype file genotypes.txt, line 3", kLog | kSnpEffects | kSingleSnpFiles},
+      {"a code too few",
+       [](auto& d) {
+         std::string line = split_lines(d.read("genotypes.txt")).at(3);
+         replace_line(d, "genotypes.txt", 4, line.substr(0, line.size() - 2));
+       },
+       9, Stream::out, "Genotype file genotypes.txt, line 4", kLog | kSnpEffects | kSingleSnpFiles},
+      {"a code too many", [](auto& d) { replace_line(d, "genotypes.txt", 6, split_lines(d.read("genotypes.txt")).at(5) + " 1"); },
+       9, Stream::out, "Genotype file genotypes.txt, line 6", kLog | kSnpEffects | kSingleSnpFiles},
+      {"fixed layout: a line one column short",
+       [](auto& d) {
+         d.write("genotypes.txt", d.read("genotypes_fixed.txt"));
+         std::string line = split_lines(d.read("genotypes.txt")).at(1);
+         replace_line(d, "genotypes.txt", 2, line.substr(0, line.size() - 1));
+       },
+       9, Stream::out, "Genotype file genotypes.txt, line 2", kLog | kSnpEffects | kSingleSnpFiles},
+      {"fixed layout: a tab between ID and codes on line 1",
+       [](auto& d) {
+         d.write("genotypes.txt", d.read("genotypes_fixed.txt"));
+         std::string line = split_lines(d.read("genotypes.txt")).at(0);
+         line[line.find(' ', line.find_first_not_of(' '))] = '\t';
+         replace_line(d, "genotypes.txt", 1, line);  // one word: read as the separated layout
+       },
+       9, Stream::out, "Genotype file genotypes.txt, line 1", kLog | kSnpEffects | kSingleSnpFiles},
+      {"fixed layout: ID field over 99 columns",
+       [](auto& d) {
+         std::string text;
+         for (const std::string& line : split_lines(d.read("genotypes_fixed.txt"))) text += std::string(100, ' ') + line + "\n";
+         d.write("genotypes.txt", text);
+       },
+       9, Stream::out, "Genotype file genotypes.txt, line 1", kLog | kSnpEffects | kSingleSnpFiles},
+      {"more loci than the genotype lines hold",
+       [](auto& d) {
+         d.write("ZPZZP-1_first_10_lines.txt", "16 8 17\n");
+         append_line(d, "genotype_statistics.txt", "17 1.0 0.5");
+       },
+       9, Stream::out, "Genotype file genotypes.txt, line 1", kLog | kSnpEffects | kSingleSnpFiles},
+      {"genotype file of another animal count",
+       [](auto& d) { append_line(d, "genotypes.txt", split_lines(d.read("genotypes.txt")).at(0)); }, 0, Stream::out,
+       "+ The number of animals in the genotype file \n", kAll},
+      {"fewer matrix animals than IDs",  // the eighth DGV line names no matrix animal
+       [](auto& d) { d.write("ZPZZP-1_first_10_lines.txt", "16 7 16\n"); }, 0, Stream::out,
+       "+ The number of animals in the genotype file \n", kAll},
+      {"counts of two thousand million", [](auto& d) { d.write("ZPZZP-1_first_10_lines.txt", "2000000000 2000000000 2000000000\n"); },
+       1, Stream::err, io_error(24, "end-of-file during read", 4, "Animal_ID_in_ZPZZP-1.txt"), kLog},
+
       // ---- sizes beyond memory ----
       // A garbled locus count asks for 16 GB per locus vector: refused with 41 on a machine
       // with 2 GB, before any of it is touched.
@@ -268,7 +323,39 @@ const std::vector<BadInput>& bad_inputs() {
   return cases;
 }
 
-// The files of a good run, made once.
+// The stored-effects run: 16 loci, two traits, effects from "effects.txt", the young
+// animals' genotypes in the fixed layout.
+const std::vector<BadInput>& stored_effects_run_cases() {
+  static const std::vector<BadInput> cases = {
+      {"stored effects missing", [](auto& d) { remove(d, "effects.txt"); }, 1, Stream::err,
+       io_error(29, "file not found", 5, "effects.txt"), kLog},
+      {"stored effects empty", [](auto& d) { d.write("effects.txt", ""); }, 1, Stream::err,
+       io_error(24, "end-of-file during read", 5, "effects.txt"), kLog},
+      {"stored effects cut after 10 loci", [](auto& d) { keep_lines(d, "effects.txt", 11); }, 1, Stream::err,
+       io_error(24, "end-of-file during read", 5, "effects.txt"), kLog},
+      {"asterisks for an effect too large",
+       [](auto& d) { replace_line(d, "effects.txt", 4, "         3  0.25000000****************"); }, 1, Stream::err,
+       io_error(64, "input conversion error", 5, "effects.txt"), kLog},
+      {"stored locus beyond the loci", [](auto& d) { replace_line(d, "effects.txt", 5, "17 0.5 0.5"); }, 9,
+       Stream::out, "effects.txt, line 5", kLog},
+      {"stored locus 0", [](auto& d) { replace_line(d, "effects.txt", 5, "0 0.5 0.5"); }, 9, Stream::out,
+       "effects.txt, line 5", kLog},
+      {"a tab between the mode word and the file name",  // one word: the default file is read
+       [](auto& d) { replace_line(d, "marker_backsolve.inp", 7, "read_SNP_effects\teffects.txt"); }, 1, Stream::err,
+       io_error(29, "file not found", 5, "SNP-effects.txt"), kLog},
+      // 10000 loci x 2000000000 traits of 8 bytes: more than any address space.
+      {"effects beyond memory",
+       [](auto& d) {
+         d.write("ZPZZP-1_first_10_lines.txt", "16 8 10000\n");
+         replace_line(d, "marker_backsolve.inp", 4, "2000000001");
+       },
+       1, Stream::err, "marker_backsolve: error 41: insufficient virtual memory\n", kLog},
+  };
+  return cases;
+}
+
+// The files of a good computing run, made once; the stored-effects run works on the same
+// files with its own parameter file and effects.
 const ScratchDir& good_run_inputs() {
   static const ScratchDir dir;
   static const bool made = [] {
@@ -280,12 +367,21 @@ const ScratchDir& good_run_inputs() {
   return dir;
 }
 
-TEST(BadInputs, EndWithTheirStatusMessageAndOutputs) {
-  for (const BadInput& c : bad_inputs()) {
+void make_stored_effects_run(const ScratchDir& dir) {
+  dir.write("marker_backsolve.inp",
+            "dgv.txt\nyoung_fixed.txt\n4\n5\n1\nVanRaden2\nread_SNP_effects effects.txt\n");
+  std::string effects = "0 10.5 -2.25\n";
+  for (int locus = 1; locus <= 16; ++locus) effects += std::to_string(locus) + " 0.5 -0.25\n";
+  dir.write("effects.txt", effects);
+}
+
+void run_cases(const std::vector<BadInput>& cases, const std::function<void(const ScratchDir&)>& make_base) {
+  for (const BadInput& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.in_child && kAddressSanitizer) continue;  // a memory limit leaves no room for the shadow memory
     ScratchDir dir;
     dir.copy_from(good_run_inputs().path());
+    make_base(dir);
     c.change(dir);
     const std::set<std::string> inputs = listing(dir);
 
@@ -310,6 +406,41 @@ TEST(BadInputs, EndWithTheirStatusMessageAndOutputs) {
     std::set<std::string> expected = inputs;
     for (const std::string& name : output_names(c.outputs)) expected.insert(name);
     EXPECT_EQ(listing(dir), expected);
+  }
+}
+
+TEST(BadInputs, OfTheComputingRun) {
+  run_cases(computing_run_cases(), [](const ScratchDir&) {});
+}
+
+TEST(BadInputs, OfTheStoredEffectsRun) {
+  run_cases(stored_effects_run_cases(), make_stored_effects_run);
+}
+
+// Lines far beyond the 2000 columns that decide the layout, with more than 30000 codes:
+// the animals' breeding values are those of the 16 loci alone.
+TEST(BadInputs, GenotypeLinesOver2000ColumnsAndOver30000CodesAreReadInFull) {
+  auto without_single_snp_files = [](const ScratchDir& dir) {
+    dir.copy_from(good_run_inputs().path());
+    keep_lines(dir, "marker_backsolve.inp", 7);
+  };
+  ScratchDir base;
+  without_single_snp_files(base);
+  RunResult result = run_program(base);
+  ASSERT_EQ(result.exit_status, 0) << result.out << result.err;
+
+  for (bool fixed : {true, false}) {
+    SCOPED_TRACE(fixed ? "fixed layout" : "separated layout");
+    ScratchDir dir;
+    without_single_snp_files(dir);
+    dir.write("ZPZZP-1_first_10_lines.txt", "16 8 40016\n");
+    dir.write("genotypes.txt", widened_genotypes(dir, 40000, fixed));
+    result = run_program(dir);
+    ASSERT_EQ(result.exit_status, 0) << result.out << result.err;
+    EXPECT_EQ(result.out.find("  Fixed format without spaces between genotypes is assumed.\n") != std::string::npos,
+              fixed);
+    EXPECT_NE(result.out.find("         8 genotypes were read from file"), std::string::npos) << result.out;
+    EXPECT_EQ(dir.read("GEBVs.txt"), base.read("GEBVs.txt"));
   }
 }
 
