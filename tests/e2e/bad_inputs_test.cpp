@@ -12,8 +12,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -132,6 +134,9 @@ struct BadInput {
   std::function<void()> in_child = {};  // set in the program's process before it starts
 };
 
+// Test names and failure reports show the case by its name.
+void PrintTo(const BadInput& c, std::ostream* os) { *os << c.name; }
+
 // An I/O diagnostic: the whole line on standard error.
 std::string io_error(int number, const std::string& text, int unit, const std::string& file) {
   return "marker_backsolve: error " + std::to_string(number) + ": " + text + ", unit " + std::to_string(unit) +
@@ -174,6 +179,12 @@ const std::vector<BadInput>& computing_run_cases() {
        io_error(64, "input conversion error", 3, "ZPZZP-1_first_10_lines.txt"), kLog},
       {"count beyond 32 bits", [](auto& d) { d.write("ZPZZP-1_first_10_lines.txt", "16 8 4294967312\n"); }, 1,
        Stream::err, io_error(64, "input conversion error", 3, "ZPZZP-1_first_10_lines.txt"), kLog},
+      {"negative matrix row count", [](auto& d) { d.write("ZPZZP-1_first_10_lines.txt", "-16 8 16\n"); }, 9,
+       Stream::out, " ZPZZP-1_first_10_lines.txt gives         -16 matrix SNPs,\n", kLog},
+      {"negative animal count", [](auto& d) { d.write("ZPZZP-1_first_10_lines.txt", "16 -8 16\n"); }, 9,
+       Stream::out, " ZPZZP-1_first_10_lines.txt gives          -8 matrix animals,\n", kLog},
+      {"negative locus count", [](auto& d) { d.write("ZPZZP-1_first_10_lines.txt", "16 8 -16\n"); }, 9,
+       Stream::out, " ZPZZP-1_first_10_lines.txt gives         -16 SNPs,\n", kLog},
       {"more matrix rows than loci", [](auto& d) { d.write("ZPZZP-1_first_10_lines.txt", "16 8 15\n"); }, 9,
        Stream::out, "ZPZZP-1_first_10_lines.txt", kLog},
       {"more matrix animals than IDs", [](auto& d) { d.write("ZPZZP-1_first_10_lines.txt", "16 9 16\n"); }, 1,
@@ -375,47 +386,61 @@ void make_stored_effects_run(const ScratchDir& dir) {
   dir.write("effects.txt", effects);
 }
 
-void run_cases(const std::vector<BadInput>& cases, const std::function<void(const ScratchDir&)>& make_base) {
-  for (const BadInput& c : cases) {
-    SCOPED_TRACE(c.name);
-    if (c.in_child && kAddressSanitizer) continue;  // a memory limit leaves no room for the shadow memory
-    ScratchDir dir;
-    dir.copy_from(good_run_inputs().path());
-    make_base(dir);
-    c.change(dir);
-    const std::set<std::string> inputs = listing(dir);
+void run_case(const BadInput& c, const std::function<void(const ScratchDir&)>& make_base) {
+  if (c.in_child && kAddressSanitizer) GTEST_SKIP() << "a memory limit leaves no room for the sanitizer's shadow memory";
+  ScratchDir dir;
+  dir.copy_from(good_run_inputs().path());
+  make_base(dir);
+  c.change(dir);
+  const std::set<std::string> inputs = listing(dir);
 
-    RunResult result = run_program(dir, MBS_BINARY, {}, [&c] {
-      alarm(60);  // a hang ends the run with SIGALRM instead of stalling the suite
-      if (c.in_child) c.in_child();
-    });
+  RunResult result = run_program(dir, MBS_BINARY, {}, [&c] {
+    alarm(60);  // a hang ends the run with SIGALRM instead of stalling the suite
+    if (c.in_child) c.in_child();
+  });
 
-    EXPECT_EQ(result.exit_status, c.exit_status) << result.out << result.err;
-    std::string message = c.message;
-    if (std::size_t at = message.find("{dir}"); at != std::string::npos) {
-      message.replace(at, 5, fs::canonical(dir.path()).string());
-    }
-    const std::string& stream = c.stream == Stream::out ? result.out : result.err;
-    EXPECT_NE(stream.find(message), std::string::npos) << "expected:\n" << message << "\nout:\n"
-                                                       << result.out << "err:\n" << result.err;
-    if (c.stream == Stream::err) {
-      EXPECT_EQ(result.err, message);  // the diagnostic is the only line
-    }
-
-    // Exactly the inputs and the expected outputs: no input created, no temporary left.
-    std::set<std::string> expected = inputs;
-    for (const std::string& name : output_names(c.outputs)) expected.insert(name);
-    EXPECT_EQ(listing(dir), expected);
+  EXPECT_EQ(result.exit_status, c.exit_status) << result.out << result.err;
+  std::string message = c.message;
+  if (std::size_t at = message.find("{dir}"); at != std::string::npos) {
+    message.replace(at, 5, fs::canonical(dir.path()).string());
   }
+  const std::string& stream = c.stream == Stream::out ? result.out : result.err;
+  EXPECT_NE(stream.find(message), std::string::npos) << "expected:\n" << message << "\nout:\n"
+                                                     << result.out << "err:\n" << result.err;
+  if (c.stream == Stream::err) {
+    EXPECT_EQ(result.err, message);  // the diagnostic is the only line
+  }
+
+  // Exactly the inputs and the expected outputs: no input created, no temporary left.
+  std::set<std::string> expected = inputs;
+  for (const std::string& name : output_names(c.outputs)) expected.insert(name);
+  EXPECT_EQ(listing(dir), expected);
 }
 
-TEST(BadInputs, OfTheComputingRun) {
-  run_cases(computing_run_cases(), [](const ScratchDir&) {});
+// Each case is a test of its own, named after it.
+std::string case_name(const ::testing::TestParamInfo<BadInput>& info) {
+  std::string name;
+  for (const char* p = info.param.name; *p != '\0'; ++p) {
+    if (std::isalnum(static_cast<unsigned char>(*p))) {
+      name += *p;
+    } else if (!name.empty() && name.back() != '_') {
+      name += '_';
+    }
+  }
+  return name;
 }
 
-TEST(BadInputs, OfTheStoredEffectsRun) {
-  run_cases(stored_effects_run_cases(), make_stored_effects_run);
+class ComputingRun : public ::testing::TestWithParam<BadInput> {};
+TEST_P(ComputingRun, EndsWithItsStatusMessageAndOutputs) {
+  run_case(GetParam(), [](const ScratchDir&) {});
 }
+INSTANTIATE_TEST_SUITE_P(BadInputs, ComputingRun, ::testing::ValuesIn(computing_run_cases()), case_name);
+
+class StoredEffectsRun : public ::testing::TestWithParam<BadInput> {};
+TEST_P(StoredEffectsRun, EndsWithItsStatusMessageAndOutputs) {
+  run_case(GetParam(), make_stored_effects_run);
+}
+INSTANTIATE_TEST_SUITE_P(BadInputs, StoredEffectsRun, ::testing::ValuesIn(stored_effects_run_cases()), case_name);
 
 // Lines far beyond the 2000 columns that decide the layout, with more than 30000 codes:
 // the animals' breeding values are those of the 16 loci alone.

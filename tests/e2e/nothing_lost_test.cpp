@@ -128,8 +128,8 @@ struct FullDiskCase {
 
 TEST(NothingLost, FailedWriteIsError38AndLeavesTheEarlierFile) {
   const FullDiskCase cases[] = {
-      {"SNP-effects.txt", 55, [](const ScratchDir& d) { write_computing_run(d, 100000, false); }, 100001, 10 + 3 * 16},
-      {"GEBVs.txt", 56, [](const ScratchDir& d) { write_stored_effects_run(d, 100000); }, 100000, 10 + 3 * 16},
+      {"SNP-effects.txt", 5, [](const ScratchDir& d) { write_computing_run(d, 100000, false); }, 100001, 10 + 3 * 16},
+      {"GEBVs.txt", 8, [](const ScratchDir& d) { write_stored_effects_run(d, 100000); }, 100000, 10 + 3 * 16},
   };
   for (const FullDiskCase& c : cases) {
     SCOPED_TRACE(c.target);
