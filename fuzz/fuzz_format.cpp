@@ -20,9 +20,10 @@ constexpr std::array<double, 16> kReals = {0.0, -0.0, 0.5, 0.001234, 1.0, 9.9999
                                            std::numeric_limits<double>::infinity(),
                                            std::numeric_limits<double>::quiet_NaN()};
 
-// Formats whose single line would be longer than this are parsed but not run: the program
-// builds no such format, and a write would only measure the allocator.
-constexpr std::int64_t kMaxLineLength = 1 << 20;
+// Formats whose single line would be longer than this are parsed and read with, but not
+// written with: the program writes no such line, and a write would only measure the
+// allocator. (Reading costs the length of the line read, not of the format.)
+constexpr std::int64_t kMaxWrittenLineLength = 1 << 16;
 
 }  // namespace
 
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const mbs::FormatSyntaxError&) {
     return 0;
   }
-  if (format.line_length() > kMaxLineLength) return 0;
+  const bool writable = format.line_length() <= kMaxWrittenLineLength;
 
   // Items: one byte picks the kind, the next the value.
   const std::string_view rest = input.rest();
@@ -61,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::string out;
   try {
-    mbs::append_formatted(out, format, items);
+    if (writable) mbs::append_formatted(out, format, items);
   } catch (const mbs::FormatSyntaxError&) {
   } catch (const mbs::FormatMismatchError&) {
   }
@@ -81,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // An internal write, as run-time formats are built.
   try {
-    (void)mbs::internal_write(33, format_text, {static_cast<std::int32_t>(rest.size())});
+    if (writable) (void)mbs::internal_write(33, format_text, {static_cast<std::int32_t>(rest.size())});
   } catch (const mbs::FormatMismatchError&) {
   } catch (const mbs::FormatSyntaxError&) {  // no descriptor takes the item
   } catch (const std::length_error&) {  // the text does not fit its variable
