@@ -320,5 +320,24 @@ TEST_F(GenotypeFileTest, MissingOrEmptyFileIsAnIoFailure) {
   EXPECT_EQ(empty.io_code, static_cast<int>(IoErrorCode::end_of_file));
 }
 
+// Through the executable: a stop here ends the run with status 9 before "GEBVs.txt".
+TEST(GenotypeFileRun, ALineWithACodeTooFewStopsTheRunWithoutBreedingValues) {
+  ScratchDir dir;
+  // Stored effects of one trait for three loci; the second animal has two codes.
+  dir.write("marker_backsolve.inp", "dgv.txt\ngenotypes.txt\n2\n2\n1\nVanRaden\nread_SNP_effects effects.txt\n");
+  dir.write("ZPZZP-1_first_10_lines.txt", "3 2 3\n");
+  dir.write("genotype_statistics.txt", "1 1.0 0.5\n2 1.0 0.5\n3 1.0 0.5\n");
+  dir.write("effects.txt", "0 1.0\n1 0.5\n2 0.25\n3 0.125\n");
+  dir.write("genotypes.txt", "11 0 1 2\n12 2 1\n13 1 1 1\n");
+  testing::RunResult result = testing::run_program(dir);
+  EXPECT_EQ(result.exit_status, 9);
+  EXPECT_TRUE(result.out.ends_with(" Start reading in genotypes\n"
+                                   " Genotype file genotypes.txt, line 2 (animal 2):\n"
+                                   "  the line holds 2 codes after the ID, but 3 are expected.\n"
+                                   " Program is stopped!\n"))
+      << result.out;
+  EXPECT_FALSE(dir.exists("GEBVs.txt"));
+}
+
 }  // namespace
 }  // namespace mbs
