@@ -202,16 +202,22 @@ small_bounds_once() {
 # measurement finds its memory "recently freed" or "given back" depends on what ran
 # just before it, and the ratios would measure that. So each round starts with a
 # process that touches and frees as much memory as the computing run needs, and the
-# processes with large arrays run back to back after it; and each round measures the
-# first touch of 4 GB both ways, so that the surcharge is on record.
+# processes with large arrays run back to back after it. The computing run still makes
+# its genotype array a few seconds in, from memory that has gone back: so each round
+# also runs the bare fixed-layout loop after a pause, and measures the first touch of
+# 4 GB both ways, so that the surcharge is on record.
 prime_memory() {
   run_bare touch. "$BARE/touch_memory" $(( (2 * SNPS * ANIMALS * 8 >> 20) + 64 )) primer
 }
 
 fresh_memory_once() {
+  local d=$SET/data
+  sleep 15
+  run_bare bare_given_back. "$BARE/parse_genotypes" fixed "$d/genotypes_fixed.txt" "$SNPS" "$ANIMALS" \
+    "$d/genotype_statistics.txt"
+  run_bare touch. "$BARE/touch_memory" $((SNPS * ANIMALS * 8 >> 20)) recently_freed
   sleep 15
   run_bare touch. "$BARE/touch_memory" $((SNPS * ANIMALS * 8 >> 20)) given_back
-  run_bare touch. "$BARE/touch_memory" $((SNPS * ANIMALS * 8 >> 20)) recently_freed
 }
 
 # ---------------------------------------------------------------- the peer
@@ -389,12 +395,11 @@ write_report() {
       row("matrix load", "compute.Done_reading_in_ZPZZP_1_bin", "cat.matrix", "cat", "throughput", "(next design)")
       row("back-solving product", "compute.Done_computing_SNP_effects", "bare." threads ".dgemm_backsolve", "bare DGEMM", "time", "<= 1.2")
       row("write SNP-effects.txt", "compute.Done_writing_SNP_effects_to_file", "bare.snp_effects_write_lines", "bare to_chars", "time", "<= 1.5")
-      # The computing run makes its genotype array seconds after its start, when the
-      # memory freed before it has gone back to the host: its bound carries the surcharge.
-      values["bare.parse_fixed+given_back"] = " " (median("bare.parse_fixed") + median("touch.given_back") - median("touch.recently_freed"))
-      values["bare.parse_fixed+given_back_cpu"] = " " (median("bare.parse_fixed_cpu") + median("touch.given_back_cpu") \
-        - median("touch.recently_freed_cpu"))
-      row("read genotypes, fixed (computing run)", "compute.Done_reading_in_genotypes", "bare.parse_fixed+given_back", "bare digit loop + given-back surcharge", "throughput", ">= 0.8")
+      # The computing run makes its genotype array seconds after its start, from memory
+      # that has (partly) gone back to the host: both bounds, with memory freed moments
+      # before and with memory given back.
+      row("read genotypes, fixed (computing run)", "compute.Done_reading_in_genotypes", "bare.parse_fixed", "bare digit loop", "throughput", ">= 0.8")
+      row("read genotypes, fixed (computing run)", "compute.Done_reading_in_genotypes", "bare_given_back.parse_fixed", "the same, memory given back", "throughput", ">= 0.8")
       row("read genotypes, fixed (stored run)", "stored_fixed.Done_reading_in_genotypes", "bare.parse_fixed", "bare digit loop", "throughput", ">= 0.8")
       row("read genotypes, fixed", "stored_fixed.Done_reading_in_genotypes", "wc.fixed", "wc -l", "throughput", "(next design)")
       row("read genotypes, separated (stored run)", "stored_separated.Done_reading_in_genotypes", "bare.parse_separated", "bare fast-path loop", "throughput", ">= 0.6")
@@ -481,7 +486,7 @@ main() {
   : > "$RESULTS"
   : > "$SET/bare.log"
   say "warming the page cache"
-  cat "$SET"/data/* > /dev/null
+  cat "$SET"/data/*.txt "$SET"/data/*.bin > /dev/null
 
   # The program first, so that the bounds and the peer have its outputs; then every
   # measurement once per round, so that a slow spell of the shared machine spreads over all.
