@@ -3,7 +3,10 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
+#include <string_view>
+#include <utility>
 
 #include "control/exit_status.h"
 #include "control/run_driver.h"
@@ -18,14 +21,19 @@ constexpr const char* kUsage =
     "usage: marker_backsolve [--help | --version]\n"
     "\n"
     "Back-solves the allele-substitution effect of every SNP on every trait from a\n"
-    "genomic evaluation, and recomputes breeding values from genotypes.\n"
+    "genomic evaluation (DGVs and the ZPZZP-1 matrix), and recomputes genomic breeding\n"
+    "values from genotypes. It takes no arguments: it runs in the current directory,\n"
+    "reads its settings from \"marker_backsolve.inp\" there and writes its files there.\n"
     "\n"
-    "Runs in the current directory and takes its settings from \"marker_backsolve.inp\".\n"
-    "Reads:  ZPZZP-1_first_10_lines.txt, ZPZZP-1.bin, Animal_ID_in_ZPZZP-1.txt,\n"
-    "        the DGV file and the genotype file named in marker_backsolve.inp,\n"
-    "        genotype_statistics.txt, or stored SNP effects (\"read_SNP_effects\").\n"
-    "Writes: SNP-effects.txt, GEBVs.txt, WARNING_ERROR_marker_backsolv.log and, when\n"
-    "        asked, one directory per trait for the single-SNP tool.\n"
+    "Reads:  marker_backsolve.inp, ZPZZP-1_first_10_lines.txt, genotype_statistics.txt;\n"
+    "        when computing effects: ZPZZP-1.bin, Animal_ID_in_ZPZZP-1.txt and the DGV\n"
+    "        file named on line 1; with \"read_SNP_effects\" on line 7: the stored effects\n"
+    "        (SNP-effects.txt or the file named after it); the genotype file named on\n"
+    "        line 2 unless it is \"no\".\n"
+    "Writes: SNP-effects.txt (when computing effects), GEBVs.txt (with a genotype file),\n"
+    "        WARNING_ERROR_marker_backsolv.log, and with an eighth parameter line one\n"
+    "        directory per trait (1/, 2/, ...) of input files for vantor.\n"
+    "Progress lines with CPU and wall-clock seconds go to standard output.\n"
     "\n"
     "Exit status: 0 complete, 1 I/O failure, 2 bad usage, 9 inconsistent input.\n";
 
@@ -34,20 +42,39 @@ int finish(mbs::ExitStatus status) {
   return static_cast<int>(status);
 }
 
+// An early end: the console lines come first, then the log is flushed and closed so that
+// the warnings written so far remain. A log that cannot be closed any more changes nothing
+// about how the run ended.
+void end_early(mbs::RunState& state) {
+  mbs::OutputUnit::console().flush();
+  if (!state.log) return;
+  try {
+    std::unique_ptr<mbs::OutputUnit> log = std::move(state.log);
+    log->close();
+  } catch (const mbs::IoError&) {
+  }
+}
+
+void report_failure(std::string_view text) {
+  std::fprintf(stderr, "marker_backsolve: %.*s\n", static_cast<int>(text.size()), text.data());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using mbs::ExitStatus;
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs(kUsage, stdout);
+    return finish(ExitStatus::complete);
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::fputs("marker_backsolve " MBS_VERSION "\n", stdout);
+    return finish(ExitStatus::complete);
+  }
   if (argc > 1) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-      std::fputs(kUsage, stdout);
-      return finish(ExitStatus::complete);
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-      std::printf("marker_backsolve %s\n", MBS_VERSION);
-      return finish(ExitStatus::complete);
-    }
-    std::fprintf(stderr, "marker_backsolve: unknown argument '%s' (it takes none; see --help)\n", argv[1]);
+    // --help and --version stand alone; anything else, or anything more, is refused.
+    const char* refused = argc > 2 ? argv[2] : argv[1];
+    std::fprintf(stderr, "marker_backsolve: unexpected argument '%s' (a run takes no arguments; see --help)\n", refused);
     return finish(ExitStatus::bad_usage);
   }
 
@@ -55,19 +82,19 @@ int main(int argc, char** argv) {
   try {
     mbs::run_marker_backsolve(state);
   } catch (const mbs::RunStop&) {
-    mbs::OutputUnit::console().flush();
+    end_early(state);
     return finish(ExitStatus::inconsistent_input);
   } catch (const mbs::IoError& error) {
-    mbs::OutputUnit::console().flush();
-    std::fprintf(stderr, "marker_backsolve: %s\n", error.what());
+    end_early(state);
+    report_failure(error.what());
     return finish(ExitStatus::io_failure);
   } catch (const std::bad_alloc&) {
-    mbs::OutputUnit::console().flush();
-    std::fprintf(stderr, "marker_backsolve: %s\n", mbs::io_error_text(mbs::IoErrorCode::out_of_memory, 0, "").c_str());
+    end_early(state);
+    report_failure(mbs::io_error_text(mbs::IoErrorCode::out_of_memory, 0, ""));
     return finish(ExitStatus::io_failure);
   } catch (const std::exception& error) {
-    mbs::OutputUnit::console().flush();
-    std::fprintf(stderr, "marker_backsolve: %s\n", error.what());
+    end_early(state);
+    report_failure(error.what());
     return finish(ExitStatus::io_failure);
   }
   mbs::OutputUnit::console().flush();

@@ -1,5 +1,8 @@
 #include "control/run_driver.h"
 
+#include <memory>
+#include <utility>
+
 #include "compute/dgv_validation.h"
 #include "compute/gebv_recompute.h"
 #include "compute/snp_backsolve.h"
@@ -42,12 +45,12 @@ void run_marker_backsolve(RunState& state) {
     read_genotype_file(state);
     recompute_gebv(state);
     report_dgv_validation(state);
-    progress_message(false, "Start writing computed genomic breeding values to file");
-    write_gebv_file(state);
-    progress_message(true, "Done writing computed genomic breeding values to file");
+    write_gebv_file(state);  // frames itself with its start and end lines
   }
 
-  state.log->close();
+  // Taken out of the state first, so that a failing close is not attempted twice.
+  std::unique_ptr<OutputUnit> log = std::move(state.log);
+  log->close();
 }
 
 }  // namespace mbs

@@ -16,7 +16,7 @@ struct RunState {
   bool compute_effects = true;       // true: back-solve the effects; false: read stored ones (line 7 "read_SNP_effects")
   bool compare_dgv = false;          // validation report wanted ("RP") and possible; cleared when the genotype file's animal count differs
   bool allele_coding = false;        // statistics and genotype file hold allele pairs (5-column statistics) instead of genotype codes
-  bool write_vantor_files = false;   // also write the per-trait single-SNP files (the parameter file has an eighth line)
+  bool write_vantor_files = false;   // also write the per-trait single-SNP files (the parameter file holds an eighth value)
   bool vanraden2 = false;            // G matrix built by VanRaden's second method: effects are divided by the locus SD
   bool genotype_file_given = false;  // a genotype file is named (line 2 is not "no"): recompute breeding values
 

@@ -1,6 +1,144 @@
-// Not built yet: replaced by the phase's implementation.
-#include <stdexcept>
+// The DGV file: one line per animal, its ID and numeric columns, in any order. Each line
+// whose ID is a matrix animal fills that animal's row of dgv; the others are logged. The
+// run stops when fewer lines matched than the matrix has animals, and every trait's column
+// is finally centred on its mean.
 #include "inputs/dgv_file.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "control/run_stop.h"
+#include "textio/fixed_text.h"
+#include "textio/input_unit.h"
+#include "textio/io_error.h"
+#include "textio/list_read.h"
+#include "textio/list_write.h"
+#include "textio/output_unit.h"
+
 namespace mbs {
-void read_dgv_file(RunState&, std::int32_t&, std::int32_t&, std::int32_t&, std::int32_t&) { throw std::logic_error("read_dgv_file is not built yet"); }
+namespace {
+
+constexpr int kDgvUnit = 2;
+constexpr std::size_t kFileNameLength = 60;
+
+// Matrix position of each animal ID. An ID listed more than once keeps its lowest
+// position, the row the DGVs go to. Sorted once, so that each DGV line costs a binary
+// search instead of a scan of all matrix animals.
+class AnimalIndex {
+ public:
+  explicit AnimalIndex(const Array1<std::int32_t>& animal_ids) {
+    entries_.reserve(static_cast<std::size_t>(animal_ids.size()));
+    for (std::int64_t i = 0; i < animal_ids.size(); ++i) entries_.emplace_back(animal_ids[i], i);
+    std::sort(entries_.begin(), entries_.end());  // by ID, then position: lowest first
+  }
+
+  std::optional<std::int64_t> lowest_position(std::int32_t id) const {
+    auto it = std::lower_bound(entries_.begin(), entries_.end(), std::pair{id, std::int64_t{-1}});
+    if (it == entries_.end() || it->first != id) return std::nullopt;
+    return it->second;
+  }
+
+ private:
+  std::vector<std::pair<std::int32_t, std::int64_t>> entries_;
+};
+
+[[noreturn]] void stop_on_first_trait_column(std::int32_t first_trait_column) {
+  OutputUnit& console = OutputUnit::console();
+  list_write(console, {"The first trait column on line 3 of marker_backsolve.inp is", first_trait_column, ","});
+  list_write(console, {"but column 1 of the DGV file holds the animal ID: it must be at least 2."});
+  list_write(console, {"Program is stopped!"});
+  stop_run();
+}
+
+}  // namespace
+
+void read_dgv_file(RunState& state, std::int32_t& n_animals, std::int32_t& first_trait_column,
+                   std::int32_t& last_trait_column, std::int32_t& n_traits) {
+  // A trait column of 1 would read the ID as a DGV, and one below 1 a value before it.
+  if (first_trait_column < 2) stop_on_first_trait_column(first_trait_column);
+
+  OutputUnit& console = OutputUnit::console();
+  const std::string dgv_file = fixed_text(state.dgv_file, kFileNameLength);
+  std::optional<InputUnit> unit;
+  try {
+    unit.emplace(kDgvUnit, trim_trailing_blanks(dgv_file));
+  } catch (const IoError&) {
+    list_write(console, {"Problem opening input file  ", trim_trailing_blanks(dgv_file), "!"});
+    list_write(console, {"Program is stopped!"});
+    stop_run();
+  }
+
+  const std::int64_t animals = std::max(n_animals, 0);
+  const std::int64_t traits = std::max(n_traits, 0);
+  state.dgv = Array2<double>(animals, traits);
+
+  // From here on the columns count the values after the ID: the first trait is value
+  // first_trait_column of the line's values (1-based), the last one value last_trait_column.
+  // With last_trait_column < first_trait_column there are no traits; the values up to
+  // last_trait_column are still read, so that every line is checked alike.
+  --first_trait_column;
+  --last_trait_column;
+  const std::int64_t first_value = first_trait_column - 1;  // 0-based in `values`
+  std::vector<double> values(static_cast<std::size_t>(std::max(last_trait_column, 0)));
+  // n_traits = last - first + 1 of the parameter file, so the traits end at values.back().
+
+  const AnimalIndex index(state.animal_ids);
+  std::vector<bool> filled(static_cast<std::size_t>(animals), false);
+  std::int32_t lines_read = 0;
+  std::int32_t matched = 0;
+  std::int32_t id = 0;
+  // A line that does not read (a heading, text in a number column, the end of the file)
+  // ends the data without a message: the lines before it stand.
+  while (list_read_status(*unit, {id, std::span<double>(values)}) == ReadStatus::ok) {
+    ++lines_read;
+    if (std::optional<std::int64_t> row = index.lowest_position(id)) {
+      for (std::int64_t t = 0; t < traits; ++t) state.dgv.at(*row, t) = values[first_value + t];
+      filled[*row] = true;
+      ++matched;  // a repeated ID overwrites its row and counts again
+    } else {
+      list_write(*state.log, {"Animal", id, "is present in the DGV file but not in the file Animal_ID_in_ZPZZP-1.txt"});
+    }
+  }
+  unit.reset();
+
+  list_write(console, {lines_read, " animals were detected in file ", dgv_file});
+  if (matched < n_animals) {
+    list_write(console, {"The number of animals in file ", dgv_file, " was ", matched});
+    list_write(console, {" being smaller than the number of animals in ZPZZP-1.bin."});
+    list_write(console, {"The results are therefore unreliable, and the program is stopped."});
+    stop_run();
+  }
+
+  // Enough lines matched, yet an animal can still lack its line when another was listed
+  // twice, or when its ID repeats an earlier matrix animal's. Its row stays 0.0 (the array
+  // starts zero-filled) and the log says so.
+  for (std::int64_t i = 0; i < animals; ++i) {
+    if (!filled[i]) {
+      list_write(*state.log, {"Animal", state.animal_ids[i], " (position", static_cast<std::int32_t>(i + 1),
+                              ") of Animal_ID_in_ZPZZP-1.txt received no DGV line; its DGVs are taken as 0.0"});
+    }
+  }
+
+  state.trait_intercept = Array1<double>(traits);
+  state.dgv_mean = Array1<double>(traits);
+  // The mean is over the matrix animals, not the lines read. With no animal at all there
+  // is nothing to average: the mean is left at 0.0 rather than 0/0.
+  if (animals > 0) {
+    for (std::int64_t t = 0; t < traits; ++t) {
+      double* column = state.dgv.column(t);
+      double sum = 0.0;
+      for (std::int64_t i = 0; i < animals; ++i) sum += column[i];
+      const double mean = sum / static_cast<double>(n_animals);
+      state.trait_intercept[t] = mean;
+      state.dgv_mean[t] = mean;
+      for (std::int64_t i = 0; i < animals; ++i) column[i] -= mean;
+    }
+  }
+}
+
 }  // namespace mbs

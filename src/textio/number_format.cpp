@@ -65,29 +65,25 @@ char* place_number(char* p, bool negative, const char* body, int length, int w, 
   return p + length;
 }
 
-// Decimal digits of a value rounded to `digits` significant digits.
+constexpr int kMaxGeneralDigits = 30;  // G fields carry at most 30 significant digits
+
+// Decimal digits of a value rounded to `count` significant digits (count <= 31).
 struct Significand {
-  std::array<char, 32> digits;  // `count` digits, no point
-  int count;
-  int exponent;  // value = 0.d1d2... x 10^exponent (the decimal exponent k of the value)
+  std::array<char, 64> text;
+  const char* digits;  // the `count` digits, contiguous, no point
+  int exponent;        // value = 0.d1d2... x 10^exponent (the decimal exponent k of the value)
 };
 
-// Only used for digits <= 17 + a margin: G fields carry at most 30 significant digits.
-Significand significand(double magnitude, int digits) {
-  std::array<char, 64> text;
-  auto result = std::to_chars(text.data(), text.data() + text.size(), magnitude,
-                              std::chars_format::scientific, digits - 1);
-  // text: d[.ddd]e(+|-)xx
-  Significand s{};
-  const char* q = text.data();
-  while (*q != 'e') {
-    if (*q != '.') s.digits[static_cast<std::size_t>(s.count++)] = *q;
-    ++q;
-  }
+void round_to_digits(Significand& s, double magnitude, int count) {
+  char* text = s.text.data();
+  char* end = std::to_chars(text, text + s.text.size(), magnitude, std::chars_format::scientific, count - 1).ptr;
+  // text: d[.ddd]e(+|-)xx[x]; the first digit moves onto the point to join the others.
+  text[1] = text[0];
+  s.digits = text + 1;
+  const char* sign = text + (count > 1 ? count + 2 : 2);
   int exponent = 0;
-  std::from_chars(q + (q[1] == '+' ? 2 : 1), result.ptr, exponent);
-  s.exponent = exponent + 1;
-  return s;
+  for (const char* c = sign + 1; c < end; ++c) exponent = exponent * 10 + (*c - '0');
+  s.exponent = (*sign == '-' ? -exponent : exponent) + 1;
 }
 
 char* put_exponent(char* p, int exponent, int e) {
@@ -119,8 +115,6 @@ bool exponent_fits(int exponent, int e) {
   for (int i = 0; i < e && limit <= 1000000; ++i) limit *= 10;
   return magnitude < limit;
 }
-
-constexpr int kMaxGeneralDigits = 30;
 
 // 10^n, exact for the widths of everyday fields.
 double power_of_ten(int n) {
@@ -175,7 +169,6 @@ char* put_general(char* p, double value, int w, int d, int e, bool scale_one, bo
   const int trailing = e > 0 ? e + 2 : 4;  // blanks after the F form
   const bool negative = value < 0;
   const double magnitude = std::fabs(value);
-  std::array<char, 2 * kMaxGeneralDigits + 16> text;
 
   if (magnitude == 0.0) {  // F form with d - 1 decimals
     bool f_overflow = false;
@@ -185,38 +178,46 @@ char* put_general(char* p, double value, int w, int d, int e, bool scale_one, bo
     return fill(p, ' ', trailing);
   }
 
-  Significand s = significand(magnitude, d);
-  int k = s.exponent;
+  Significand s;
+  round_to_digits(s, magnitude, d);
+  const int k = s.exponent;
   if (k >= 0 && k <= d) {  // 0.1 <= |x| < 10^d after rounding: F form with d - k decimals
-    char* q = text.data();
-    if (k == 0) *q++ = '0';
-    for (int i = 0; i < d; ++i) {
-      if (i == k) *q++ = '.';
-      *q++ = s.digits[static_cast<std::size_t>(i)];
+    const int width = w - trailing;
+    bool leading_zero = k == 0;
+    int length = (negative ? 1 : 0) + (leading_zero ? 1 : 0) + d + 1;
+    if (length > width && leading_zero) {
+      leading_zero = false;
+      --length;
     }
-    if (k == d) *q++ = '.';
-    bool f_overflow = false;
-    char* start = p;
-    p = place_number(p, negative, text.data(), static_cast<int>(q - text.data()), w - trailing, f_overflow);
-    if (f_overflow) return asterisks(start, w, overflow);
+    if (length > width) return asterisks(p, w, overflow);
+    p = fill(p, ' ', width - length);
+    if (negative) *p++ = '-';
+    if (leading_zero) *p++ = '0';
+    std::memcpy(p, s.digits, static_cast<std::size_t>(k));
+    p += k;
+    *p++ = '.';
+    std::memcpy(p, s.digits + k, static_cast<std::size_t>(d - k));
+    p += d - k;
     return fill(p, ' ', trailing);
   }
 
   // E form. Without a scale factor: 0.ddd (d digits) and exponent k. With 1P: one
   // nonzero digit, the point and d decimals (d + 1 significant digits), exponent k - 1.
+  std::array<char, 2 * kMaxGeneralDigits + 16> text;
   char* q = text.data();
   int exponent;
   if (scale_one) {
-    Significand wide = significand(magnitude, d + 1);
+    Significand wide;
+    round_to_digits(wide, magnitude, d + 1);
     *q++ = wide.digits[0];
     *q++ = '.';
-    std::memcpy(q, wide.digits.data() + 1, static_cast<std::size_t>(d));
+    std::memcpy(q, wide.digits + 1, static_cast<std::size_t>(d));
     q += d;
     exponent = wide.exponent - 1;
   } else {
     *q++ = '0';
     *q++ = '.';
-    std::memcpy(q, s.digits.data(), static_cast<std::size_t>(d));
+    std::memcpy(q, s.digits, static_cast<std::size_t>(d));
     q += d;
     exponent = k;
   }

@@ -1,0 +1,223 @@
+#include "control/parameter_file.h"
+
+#include <gtest/gtest.h>
+
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "control/run_stop.h"
+#include "support/run_program.h"
+#include "textio/fixed_text.h"
+#include "textio/io_error.h"
+
+namespace mbs {
+namespace {
+
+using testing::ScratchDir;
+
+constexpr const char* kLog = "WARNING_ERROR_marker_backsolv.log";
+constexpr const char* kSecondMethod =
+    "  Corresponding G matrix is assumed to be computed using the second method as described by VanRaden (2008)\n";
+constexpr const char* kFirstMethod =
+    "  Corresponding G matrix is assumed to be computed using the method described by VanRaden (2008)\n";
+
+std::string lines(const std::vector<std::string>& text_lines) {
+  std::string text;
+  for (const auto& line : text_lines) text += line + "\n";
+  return text;
+}
+
+// A parameter file with the given lines 2, 6, 7 and what follows line 7.
+std::string parameters(const std::string& line2, const std::string& line6 = "VanRaden2",
+                       const std::string& line7 = "compute_SNP_effects", const std::string& after = "") {
+  return lines({"dgv.txt", line2, "2", "3", "1", line6, line7}) + after;
+}
+
+// Reads the parameter file in a scratch directory as the program's working directory.
+class ParameterFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_cwd_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+  }
+  void TearDown() override {
+    if (state_.log) state_.log->close();
+    std::filesystem::current_path(saved_cwd_);
+  }
+
+  // Runs read_parameter_file on `content` (no file at all when null); returns stdout.
+  // A stop is recorded in stopped_; any other exception is rethrown after the capture.
+  std::string read(const char* content) {
+    if (content != nullptr) dir_.write("marker_backsolve.inp", content);
+    std::exception_ptr failure;
+    ::testing::internal::CaptureStdout();
+    try {
+      read_parameter_file(state_);
+    } catch (const RunStop&) {
+      stopped_ = true;
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    std::string out = ::testing::internal::GetCapturedStdout();
+    if (failure) std::rethrow_exception(failure);
+    return out;
+  }
+
+  std::string name(const std::string& text) const { return std::string(trim_trailing_blanks(text)); }
+
+  ScratchDir dir_;
+  RunState state_;
+  bool stopped_ = false;
+
+ private:
+  std::filesystem::path saved_cwd_;
+};
+
+struct Case {
+  const char* title;
+  std::string content;
+  std::string genotype_file;
+  bool genotype_file_given;
+  bool compare_dgv;
+  bool compute_effects = true;
+  std::string snp_effects_file = "";  // checked only in the stored-effects branch
+  bool write_vantor_files = false;
+  bool vanraden2 = true;
+};
+
+TEST_F(ParameterFile, SwitchesAndNamesFollowTheLines) {
+  const std::vector<Case> cases = {
+      {"name and RP", parameters("genotypes.txt RP"), "genotypes.txt", true, true},
+      {"blanks around", parameters("   genotypes.txt    RP   "), "genotypes.txt", true, true},
+      {"tab is no word break", parameters("genotypes.txt\tRP"), "genotypes.txt", true, false},
+      {"comma is no word break", parameters("genotypes.txt,RP"), "genotypes.txt", true, false},
+      {"lower-case rp", parameters("genotypes.txt rp"), "genotypes.txt", true, false},
+      {"no RP", parameters("no RP"), "no", false, false},
+      {"capital NO is a name", parameters("NO"), "NO", true, false},
+      {"name alone", parameters("genotypes.txt"), "genotypes.txt", true, false},
+      {"three words", parameters("genotypes.txt RP extra"), "genotypes.txt", true, true},
+      {"code cut to 2", parameters("genotypes.txt RPX"), "genotypes.txt", true, true},
+      {"blank line 2 shifts the lines",
+       lines({"dgv.txt", "", "genotypes.txt", "RP", "2", "3", "1", "VanRaden2", "compute_SNP_effects"}),
+       "genotypes.txt", true, true},
+      {"VanRaden2008 is VanRaden2", parameters("no", "VanRaden2008"), "no", false, false},
+      {"vanraden2", parameters("no", "vanraden2"), "no", false, false},
+      {"Vanraden", parameters("no", "Vanraden"), "no", false, false, true, "", false, false},
+      {"VanRaden", parameters("no", "VanRaden"), "no", false, false, true, "", false, false},
+      {"stored, default file", parameters("no", "VanRaden2", "read_SNP_effects"), "no", false, false, false,
+       "SNP-effects.txt"},
+      {"stored, named file", parameters("no", "VanRaden2", "read_SNP_effects effects_run1.txt"), "no", false,
+       false, false, "effects_run1.txt"},
+      {"stored, three words", parameters("no", "VanRaden2", "read_SNP_effects a.txt b.txt", "vantor\n"), "no",
+       false, false, false, "SNP-effects.txt", true},
+      {"stored, long word", parameters("no", "VanRaden2", "read_SNP_effectsXXXX"), "no", false, false, false,
+       "SNP-effects.txt"},
+      {"stored, long word and file", parameters("no", "VanRaden2", "read_SNP_effectsXXXX mine.txt"), "no", false,
+       false, false, "mine.txt"},
+      {"Read_SNP_effects computes", parameters("no", "VanRaden2", "Read_SNP_effects"), "no", false, false},
+      {"eighth line", parameters("no", "VanRaden2", "compute_SNP_effects", "vantor\n"), "no", false, false, true, "",
+       true},
+      {"eighth value after blank lines", parameters("no", "VanRaden2", "compute_SNP_effects", "\n\n  \nx\n"), "no",
+       false, false, true, "", true},
+      {"only blank lines after seven", parameters("no", "VanRaden2", "compute_SNP_effects", "\n  \n"), "no", false,
+       false, true, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    state_ = RunState{};
+    std::string out = read(c.content.c_str());
+    ASSERT_FALSE(stopped_);
+    EXPECT_EQ(out, c.vanraden2 ? kSecondMethod : kFirstMethod);
+    EXPECT_EQ(state_.genotype_file, fixed_text(c.genotype_file, 60));
+    EXPECT_EQ(state_.genotype_file_given, c.genotype_file_given);
+    EXPECT_EQ(state_.compare_dgv, c.compare_dgv);
+    EXPECT_EQ(state_.compute_effects, c.compute_effects);
+    if (!c.compute_effects) {
+      EXPECT_EQ(state_.snp_effects_file, fixed_text(c.snp_effects_file, 60));
+    }
+    EXPECT_EQ(state_.write_vantor_files, c.write_vantor_files);
+    EXPECT_EQ(state_.vanraden2, c.vanraden2);
+    EXPECT_EQ(state_.dgv_file, fixed_text("dgv.txt", 60));
+    EXPECT_EQ(state_.first_trait_column, 2);
+    EXPECT_EQ(state_.last_trait_column, 3);
+    EXPECT_EQ(state_.n_traits, 2);
+    EXPECT_EQ(state_.n_threads, 1);
+    ASSERT_TRUE(state_.log != nullptr);
+    state_.log->close();
+    state_.log.reset();
+  }
+}
+
+TEST_F(ParameterFile, TraitCountIsTakenBeforeAnyChangeAndMayBeEmpty) {
+  read(lines({"dgv.txt", "no", "5", "3", "4", "VanRaden", "x"}).c_str());
+  EXPECT_EQ(state_.first_trait_column, 5);
+  EXPECT_EQ(state_.last_trait_column, 3);
+  EXPECT_EQ(state_.n_traits, -1);
+  EXPECT_EQ(state_.n_threads, 4);
+}
+
+TEST_F(ParameterFile, TraitColumnsTooFarApartStop) {
+  std::string out = read(lines({"dgv.txt", "no", "-2147483647", "2147483647", "1", "VanRaden", "x"}).c_str());
+  EXPECT_TRUE(stopped_);
+  EXPECT_EQ(out,
+            " The trait columns on lines 3 and 4 of marker_backsolve.inp, -2147483647  2147483647\n"
+            " do not give a valid number of traits.\n"
+            " Program is stopped!\n");
+  EXPECT_FALSE(dir_.exists(kLog));
+}
+
+TEST_F(ParameterFile, UnsupportedGMatrixStopsBeforeTheLogExists) {
+  std::string out = read(parameters("genotypes.txt RP", "VANRADEN").c_str());
+  EXPECT_TRUE(stopped_);
+  EXPECT_EQ(out,
+            "  The type of G-matrix as indicated on line 6 of marker_backsolve.inp:VANRADEN \n"
+            "   is not supported.\n"
+            "  Program is stopped!\n");
+  EXPECT_EQ(state_.log, nullptr);
+  EXPECT_FALSE(dir_.exists(kLog));
+}
+
+TEST_F(ParameterFile, LogStartsEmptyEvenWhenAnEarlierRunLeftOne) {
+  dir_.write(kLog, "Animal 17 of an earlier run\n");
+  read(parameters("no").c_str());
+  ASSERT_TRUE(state_.log != nullptr);
+  state_.log->close();
+  state_.log.reset();
+  EXPECT_EQ(dir_.read(kLog), "");
+}
+
+// I/O failures on unit 1 end the run with the diagnostic of their number.
+TEST_F(ParameterFile, ReadFailuresAreDiagnosedOnUnit1) {
+  struct Failure {
+    const char* title;
+    const char* content;  // null: no parameter file
+    IoErrorCode code;
+  };
+  const std::string path = (std::filesystem::canonical(dir_.path()) / "marker_backsolve.inp").string();
+  const std::string letters_on_line3 = lines({"dgv.txt", "no", "two", "3", "1", "VanRaden", "x"});
+  const std::string six_lines = lines({"dgv.txt", "no", "2", "3", "1", "VanRaden"});
+  const Failure failures[] = {
+      {"missing file", nullptr, IoErrorCode::file_not_found},
+      {"letters on line 3", letters_on_line3.c_str(), IoErrorCode::input_conversion},
+      {"no line 7", six_lines.c_str(), IoErrorCode::end_of_file},
+  };
+  for (const Failure& f : failures) {
+    SCOPED_TRACE(f.title);
+    std::filesystem::remove(dir_ / "marker_backsolve.inp");
+    try {
+      read(f.content);
+      ADD_FAILURE() << "no I/O error";
+    } catch (const IoError& error) {
+      EXPECT_EQ(error.code(), f.code);
+      EXPECT_EQ(std::string(error.what()), io_error_text(f.code, 1, path));
+    }
+    EXPECT_EQ(dir_.exists("marker_backsolve.inp"), f.content != nullptr);  // a missing file is not created
+    EXPECT_FALSE(dir_.exists(kLog));
+  }
+}
+
+}  // namespace
+}  // namespace mbs
