@@ -3,7 +3,7 @@
 // 1 GiB matrix (16384 SNPs x 8192 animals, stored as two subrecords) from the page
 // cache; the file is written once under /tmp and removed when the program ends.
 //
-//   build/bench_matrix_load --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+//   build/bench/bench_matrix_load --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -61,6 +61,11 @@ class MatrixFixture {
       }
       write_all(fd, &leading, sizeof leading);
     }
+    // Written back and read once, so that no case pays for writeback or a cold cache.
+    ::fsync(fd);
+    ::lseek(fd, 0, SEEK_SET);
+    while (::read(fd, chunk.data(), chunk.size() * sizeof(double)) > 0) {
+    }
     ::close(fd);
   }
 
@@ -115,11 +120,9 @@ void BM_bare_read_loop(benchmark::State& bench) {
   bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * kMatrixBytes));
 }
 
-// One untimed pass brings the file into the page cache before either case is timed.
-void BM_warm_page_cache(benchmark::State& bench) { BM_bare_read_loop(bench); }
-
-BENCHMARK(BM_warm_page_cache)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_read_zpzzp)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_bare_read_loop)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+// One load per repetition, many repetitions: on a shared machine the median of single
+// loads, interleaved at random with the other case, is the steadiest figure.
+BENCHMARK(BM_read_zpzzp)->Iterations(1)->Repetitions(15)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_bare_read_loop)->Iterations(1)->Repetitions(15)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,6 +1,100 @@
-// Not built yet: replaced by the phase's implementation.
-#include <stdexcept>
+// How well the recomputed breeding values reproduce the initial DGVs: per trait the
+// correlation, the slope of the regression of the initial values on the recomputed ones,
+// and the difference of their means. Rows are paired by position, so the genotype file
+// must list the matrix animals in matrix order; a mismatch is pointed out, not hidden.
 #include "compute/dgv_validation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "textio/format.h"
+#include "textio/list_write.h"
+#include "textio/output_unit.h"
+
 namespace mbs {
-void report_dgv_validation(RunState&) { throw std::logic_error("report_dgv_validation is not built yet"); }
+namespace {
+
+struct TraitFit {
+  double correlation;
+  double slope;
+  double intercept;
+};
+
+// x: recomputed values, y: centred initial DGVs, both of length n.
+TraitFit fit_trait(const double* x, const double* y, std::int64_t n, double dgv_mean) {
+  double sx = 0.0, sy = 0.0, sxx = 0.0, syy = 0.0, sxy = 0.0;
+  for (std::int64_t i = 0; i < n; ++i) {
+    sx += x[i];
+    sy += y[i];
+    sxx += x[i] * x[i];
+    syy += y[i] * y[i];
+    sxy += x[i] * y[i];
+  }
+  const double count = static_cast<double>(n);
+  const double degrees = static_cast<double>(n - 1);
+  const double cov = (sxy - sx * sy / count) / degrees;
+  const double var_x = (sxx - sx * sx / count) / degrees;
+  const double var_y = (syy - sy * sy / count) / degrees;
+  return {cov / std::sqrt(var_x * var_y), cov / var_x, dgv_mean - sx / count};
+}
+
+// The report pairs animals by position; say where the genotype file leaves matrix order.
+void warn_on_id_order(const RunState& state, OutputUnit& console) {
+  const std::int64_t n = std::min(state.genotype_ids.size(), state.animal_ids.size());
+  for (std::int64_t i = 0; i < n; ++i) {
+    if (state.genotype_ids[i] == state.animal_ids[i]) continue;
+    static const Format warning = Format::parse("(A,I0,A,I0,A,I0,A)");
+    const WriteItem items[] = {"WARNING: animal ", static_cast<std::int32_t>(i + 1), " of the genotype file has ID ",
+                               state.genotype_ids[i], " where Animal_ID_in_ZPZZP-1.txt has ", state.animal_ids[i],
+                               "; the report pairs animals by position."};
+    std::string text;
+    append_formatted(text, warning, items);
+    list_write(console, {text});
+    return;
+  }
+}
+
+}  // namespace
+
+void report_dgv_validation(RunState& state) {
+  if (!state.compare_dgv) return;
+  OutputUnit& console = OutputUnit::console();
+  if (!state.compute_effects) {
+    list_write(console, {"No validation report: stored SNP-effects were read, so no initial DGVs are available to "
+                         "compare with."});
+    return;
+  }
+  warn_on_id_order(state, console);
+
+  const std::int32_t n_traits = std::max(state.n_traits, 0);
+  const std::int64_t n = std::max<std::int64_t>(state.n_animals, 0);
+  std::vector<TraitFit> fits;
+  fits.reserve(static_cast<std::size_t>(n_traits));
+  for (std::int32_t t = 0; t < n_traits; ++t)
+    fits.push_back(fit_trait(state.gebv.column(t), state.dgv.column(t), n, state.dgv_mean[t]));
+
+  static const Format trait_line = Format::parse("(A24,I4,A5,F10.6)");
+  const char* const banner = "+++++++++++++++++++++++++++++++++++++++++++++++++++++ ";
+  list_write(console, {banner});
+  list_write(console, {" For all traits, the correlation between initial DGV "});
+  list_write(console, {"  and DGV computed from back-solved SNP-effects "});
+  list_write(console, {"  should be very close to 1.0. "});
+  list_write(console, {" Strong deviations from 1.0 may indicate an error."});
+  list_write(console, {" "});
+  for (std::int32_t t = 0; t < n_traits; ++t)
+    formatted_write(console, trait_line, {" Correlation for trait", t + 1, ", is:", fits[t].correlation});
+  list_write(console, {" "});
+  list_write(console, {" Coefficients of the regression of initial DGV "});
+  list_write(console, {" on DGV computed from back-solved SNP-effects, are:"});
+  for (std::int32_t t = 0; t < n_traits; ++t)
+    formatted_write(console, trait_line, {" The slope for trait", t + 1, ", is:", fits[t].slope});
+  list_write(console, {" "});
+  for (std::int32_t t = 0; t < n_traits; ++t)
+    formatted_write(console, trait_line, {" The intercept for trait", t + 1, ", is:", fits[t].intercept});
+  list_write(console, {banner});
+}
+
 }  // namespace mbs

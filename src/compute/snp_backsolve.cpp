@@ -1,6 +1,74 @@
-// Not built yet: replaced by the phase's implementation.
-#include <stdexcept>
+// Back-solving: the allele-substitution effect of every locus on every trait, and one
+// intercept per trait. The heavy work is one BLAS product for all traits, written straight
+// into the effects array, so that the matrix (the largest object of the run) is streamed
+// once and neither it nor the DGVs are copied.
 #include "compute/snp_backsolve.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "compute/blas.h"
+#include "control/progress.h"
+#include "textio/list_write.h"
+#include "textio/output_unit.h"
+
 namespace mbs {
-void solve_snp_effects(RunState&) { throw std::logic_error("solve_snp_effects is not built yet"); }
+namespace {
+
+// Moves product row k to the row of its locus, stat_loci(k), from the last row up so that
+// no row is overwritten before it has moved (the loci ascend). Rows that receive no
+// product row end as 0.0.
+void relocate_rows(Array2<double>& effects, const Array1<std::int32_t>& stat_loci, std::int64_t n_matrix_snps) {
+  const std::int64_t n_traits = effects.cols();
+  std::vector<double> row_buffer(static_cast<std::size_t>(n_traits));
+  for (std::int64_t k = n_matrix_snps - 1; k >= 0; --k) {
+    const std::int64_t locus = stat_loci[k] - 1;
+    for (std::int64_t j = 0; j < n_traits; ++j) {
+      row_buffer[j] = effects.at(k, j);
+      effects.at(k, j) = 0.0;
+    }
+    for (std::int64_t j = 0; j < n_traits; ++j) effects.at(locus, j) = row_buffer[j];
+  }
+}
+
+}  // namespace
+
+void solve_snp_effects(RunState& state) {
+  progress_message(false, "Start computing SNP-effects");
+  state.snp_effects = Array2<double>(state.n_snps, state.n_traits);
+  Array2<double>& effects = state.snp_effects;
+  const std::int64_t n_snps = effects.rows();
+  const std::int64_t n_traits = effects.cols();
+  const std::int64_t n_matrix_snps = std::max<std::int64_t>(state.n_matrix_snps, 0);
+
+  state.n_threads = std::min(state.n_threads, blas_max_threads());
+  list_write(OutputUnit::console(), {"Maximum number of threads to compute SNP-effects is: ", state.n_threads});
+  blas_set_threads(state.n_threads);
+
+  // Rows 1..n_matrix_snps of the effects receive the product; the rest stay 0.0.
+  multiply(state.zpzzp.data(), state.dgv.data(), n_matrix_snps, n_traits, std::max<std::int64_t>(state.n_animals, 0),
+           effects.data(), n_snps);
+  list_write(OutputUnit::console(), {" *** "});
+
+  if (n_matrix_snps < n_snps) relocate_rows(effects, state.stat_loci, n_matrix_snps);
+
+  // Effects per unit of the raw genotype code; the locus means go into the intercept.
+  for (std::int64_t j = 0; j < n_traits; ++j) {
+    double* effect = effects.column(j);
+    double intercept = state.trait_intercept[j];
+    for (std::int64_t i = 0; i < n_snps; ++i) {
+      const double sd = state.genotype_sd[i];
+      if (sd == 0.0) {
+        effect[i] = 0.0;
+        continue;
+      }
+      if (state.vanraden2) effect[i] /= sd;
+      intercept -= effect[i] * state.genotype_mean[i];
+    }
+    state.trait_intercept[j] = intercept;
+  }
+  progress_message(true, "Done computing SNP-effects");
+}
+
 }  // namespace mbs

@@ -1,6 +1,69 @@
-// Not built yet: replaced by the phase's implementation.
-#include <stdexcept>
+// SNP effects written by an earlier run ("SNP-effects.txt" or a file named on line 7 of
+// the parameter file): line 1 holds the per-trait intercepts, each further line a locus
+// number and that locus's effects. Lines are placed by the locus number they carry, so
+// a file in any order fills the same rows; a locus that no line names keeps 0.0.
 #include "inputs/stored_snp_effects.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "control/run_stop.h"
+#include "textio/fixed_text.h"
+#include "textio/format.h"
+#include "textio/input_unit.h"
+#include "textio/list_read.h"
+#include "textio/list_write.h"
+#include "textio/output_unit.h"
+
 namespace mbs {
-void read_stored_snp_effects(RunState&) { throw std::logic_error("read_stored_snp_effects is not built yet"); }
+namespace {
+
+constexpr int kStoredEffectsUnit = 5;
+
+}  // namespace
+
+void read_stored_snp_effects(RunState& state) {
+  const std::int64_t n_snps = std::max<std::int32_t>(state.n_snps, 0);
+  const std::int64_t n_traits = std::max<std::int32_t>(state.n_traits, 0);
+  state.snp_effects = Array2<double>(n_snps, n_traits);  // zero-filled
+
+  OutputUnit& console = OutputUnit::console();
+  formatted_write(console, Format::parse("(A46,A60)"),
+                  {"Previously computed SNP-effects are read from ", state.snp_effects_file});
+  const std::string_view name = trim_trailing_blanks(state.snp_effects_file);
+  InputUnit unit(kStoredEffectsUnit, name);
+
+  state.trait_intercept = Array1<double>(n_traits);
+  std::int32_t ignored = 0;
+  list_read(unit, {ignored, std::span<double>(state.trait_intercept.data(), n_traits)});
+
+  // The effects of one line go through this row, then to the row of its locus.
+  std::vector<double> effects(n_traits);
+  // Line on which each locus was named, 0 while it was not, to report a repeated locus.
+  std::vector<std::int64_t> named_on_line(n_snps, 0);
+  for (std::int64_t i = 0; i < n_snps; ++i) {
+    std::int32_t locus = 0;
+    list_read(unit, {locus, std::span<double>(effects)});
+    const std::int64_t line = unit.line_number();
+    if (locus < 1 || locus > n_snps) {
+      list_write(console, {"SNP-effects file " + std::string(name) + ", line " + std::to_string(line) +
+                           ": the locus number " + std::to_string(locus) + " is outside 1 to " +
+                           std::to_string(n_snps) + "."});
+      list_write(console, {"Program is stopped!"});
+      stop_run();
+    }
+    std::int64_t& earlier_line = named_on_line[locus - 1];
+    if (earlier_line != 0) {
+      list_write(console, {"Locus " + std::to_string(locus) + " is named again on line " + std::to_string(line) + " of " +
+                           std::string(name) + " (first on line " + std::to_string(earlier_line) + "); line " +
+                           std::to_string(line) + " is used."});
+    }
+    earlier_line = line;
+    for (std::int64_t t = 0; t < n_traits; ++t) state.snp_effects.at(locus - 1, t) = effects[t];
+  }
+}
+
 }  // namespace mbs

@@ -360,5 +360,4 @@ std::string internal_write(std::size_t length, std::string_view format, std::ini
   return text;
 }
 
-ReadStatus formatted_read_line(std::string_view, const Format&, std::initializer_list<ReadItem>) { throw std::logic_error("Format is not built yet"); }
 }  // namespace mbs

@@ -180,14 +180,19 @@ class ListScanner {
   Token next();
 
   template <class Number>
-  Outcome read_numbers(Number* values, std::size_t count, std::size_t& values_read);
-  Outcome read_text(std::string& value, std::size_t length, std::size_t& values_read);
+  Outcome read_numbers(Number* values, std::size_t count);
+  Outcome read_text(std::string& value, std::size_t length);
+
+  std::size_t values_read() const { return values_read_; }  // values assigned, nulls not counted
 
   // Whether values remain on the current line (or in a pending repeat).
   bool more_values();
 
  private:
   bool next_line();
+  // Numbers that std::from_chars takes as they stand, in place; returns where it stopped.
+  template <class Number>
+  std::size_t read_plain_numbers(Number* values, std::size_t i, std::size_t count);
   Token scan_value();
   Token scan_constant();
 
@@ -197,6 +202,7 @@ class ListScanner {
   bool comma_gives_null_ = true;    // at the start of a read and after a comma
   std::size_t repeat_left_ = 0;     // further copies of repeat_ from an r*c or r*
   Token repeat_{Token::Kind::null, {}, 0};
+  std::size_t values_read_ = 0;
 };
 
 bool ListScanner::next_line() {
@@ -278,35 +284,47 @@ Token ListScanner::scan_constant() {
 }
 
 template <class Number>
-Outcome ListScanner::read_numbers(Number* values, std::size_t count, std::size_t& values_read) {
+std::size_t ListScanner::read_plain_numbers(Number* values, std::size_t i, std::size_t count) {
+  const char* p = p_;
+  const char* const end = end_;
+  const std::size_t first = i;
+  for (; i < count; ++i) {
+    while (p < end && class_of(*p) == blank) ++p;
+    if (p == end) break;
+    const char c = *p;
+    // A one-digit code followed by a separator: the bulk of a genotype file.
+    if (is_digit(c) && (p + 1 == end || ends_value(class_of(p[1])))) {
+      values[i] = static_cast<Number>(c - '0');
+      ++p;
+      continue;
+    }
+    if (!is_digit(c) && c != '-' && c != '.') break;
+    Number value;
+    const auto [stop, error] = std::from_chars(p, end, value);
+    if (error != std::errc() || (stop != end && !ends_value(class_of(*stop)))) break;
+    values[i] = value;
+    p = stop;
+  }
+  p_ = p;
+  if (i > first) {
+    comma_gives_null_ = false;
+    values_read_ += i - first;
+  }
+  return i;
+}
+
+template <class Number>
+Outcome ListScanner::read_numbers(Number* values, std::size_t count) {
   for (std::size_t i = 0; i < count;) {
     if (repeat_left_ == 0) {
-      while (p_ < end_ && class_of(*p_) == blank) ++p_;
-      if (p_ < end_ && (is_digit(*p_) || *p_ == '-' || *p_ == '.')) {
-        // One-digit code followed by a separator: the bulk of a genotype file.
-        if (is_digit(*p_) && (p_ + 1 == end_ || ends_value(class_of(p_[1])))) {
-          values[i++] = static_cast<Number>(*p_ - '0');
-          ++p_;
-          ++values_read;
-          comma_gives_null_ = false;
-          continue;
-        }
-        Number value;
-        auto [stop, error] = std::from_chars(p_, end_, value);
-        if (error == std::errc() && (stop == end_ || ends_value(class_of(*stop)))) {
-          values[i++] = value;
-          p_ = stop;
-          ++values_read;
-          comma_gives_null_ = false;
-          continue;
-        }
-      }
+      i = read_plain_numbers(values, i, count);
+      if (i == count) break;
     }
     const Token token = next();
     switch (token.kind) {
       case Token::Kind::value:
         if (!convert(token, values[i])) return Outcome::conversion_error;
-        ++values_read;
+        ++values_read_;
         ++i;
         break;
       case Token::Kind::null:
@@ -320,12 +338,12 @@ Outcome ListScanner::read_numbers(Number* values, std::size_t count, std::size_t
   return Outcome::filled;
 }
 
-Outcome ListScanner::read_text(std::string& value, std::size_t length, std::size_t& values_read) {
+Outcome ListScanner::read_text(std::string& value, std::size_t length) {
   const Token token = next();
   switch (token.kind) {
     case Token::Kind::value:
       value = fixed_text(value_text(token), length);
-      ++values_read;
+      ++values_read_;
       return Outcome::filled;
     case Token::Kind::null: return Outcome::filled;
     case Token::Kind::slash: return Outcome::slash;
@@ -341,26 +359,26 @@ bool ListScanner::more_values() {
   return p_ < end_ && class_of(*p_) != slash;
 }
 
-Outcome read_items(ListScanner& scanner, std::initializer_list<ReadItem> items, std::size_t& values_read) {
+Outcome read_items(ListScanner& scanner, std::initializer_list<ReadItem> items) {
   for (const ReadItem& item : items) {
     Outcome outcome = Outcome::filled;
     switch (item.kind()) {
       case ReadItem::Kind::int32:
       case ReadItem::Kind::int32_array:
-        outcome = scanner.read_numbers(static_cast<std::int32_t*>(item.target()), item.count(), values_read);
+        outcome = scanner.read_numbers(static_cast<std::int32_t*>(item.target()), item.count());
         break;
       case ReadItem::Kind::real64:
       case ReadItem::Kind::real64_array:
-        outcome = scanner.read_numbers(static_cast<double*>(item.target()), item.count(), values_read);
+        outcome = scanner.read_numbers(static_cast<double*>(item.target()), item.count());
         break;
       case ReadItem::Kind::real32:
-        outcome = scanner.read_numbers(static_cast<float*>(item.target()), item.count(), values_read);
+        outcome = scanner.read_numbers(static_cast<float*>(item.target()), item.count());
         break;
       case ReadItem::Kind::int8_array:
-        outcome = scanner.read_numbers(static_cast<std::int8_t*>(item.target()), item.count(), values_read);
+        outcome = scanner.read_numbers(static_cast<std::int8_t*>(item.target()), item.count());
         break;
       case ReadItem::Kind::text:
-        outcome = scanner.read_text(*static_cast<std::string*>(item.target()), item.length(), values_read);
+        outcome = scanner.read_text(*static_cast<std::string*>(item.target()), item.length());
         break;
     }
     if (outcome != Outcome::filled) return outcome;
@@ -385,8 +403,7 @@ ReadStatus list_read_status(InputUnit& unit, std::initializer_list<ReadItem> ite
   std::string_view line;
   if (!unit.next_line(line)) return ReadStatus::end_of_file;
   ListScanner scanner(line, &unit);
-  std::size_t values_read = 0;
-  return status_of(read_items(scanner, items, values_read), ReadStatus::end_of_file);
+  return status_of(read_items(scanner, items), ReadStatus::end_of_file);
 }
 
 void list_read(InputUnit& unit, std::initializer_list<ReadItem> items) {
@@ -402,8 +419,9 @@ void list_read(InputUnit& unit, std::initializer_list<ReadItem> items) {
 LineReadResult list_read_line(std::string_view line, std::initializer_list<ReadItem> items) {
   ListScanner scanner(line, nullptr);
   LineReadResult result{ReadStatus::ok, 0, false};
-  const Outcome outcome = read_items(scanner, items, result.values_read);
+  const Outcome outcome = read_items(scanner, items);
   result.status = status_of(outcome, ReadStatus::short_line);
+  result.values_read = scanner.values_read();
   result.more_values = outcome == Outcome::filled && scanner.more_values();
   return result;
 }

@@ -1,0 +1,249 @@
+// The two product phases and the "GEBVs.txt" writer against their bare lower bounds, in
+// one run: solve_snp_effects and recompute_gebv (whole phases: thread line, product,
+// relocation or intercepts) against one cblas_dgemm of the same shape and thread count,
+// and write_gebv_file against a bare std::to_chars loop that writes the same bytes.
+//
+//   build/bench/bench_products --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+#include <benchmark/benchmark.h>
+#include <cblas.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "compute/blas.h"
+#include "compute/gebv_recompute.h"
+#include "compute/snp_backsolve.h"
+#include "control/run_state.h"
+#include "outputs/gebv_file.h"
+
+namespace {
+
+using mbs::Array1;
+using mbs::Array2;
+using mbs::RunState;
+
+// Product shapes: 10,000 loci x 1,000 animals (80 MB of doubles), 3 traits.
+constexpr std::int32_t kSnps = 10000;
+constexpr std::int32_t kAnimals = 1000;
+constexpr std::int32_t kTraits = 3;
+// Writer: 1,000,000 animals x 3 traits (58 MB of text).
+constexpr std::int32_t kWriterAnimals = 1000000;
+
+void fill(double* values, std::int64_t n, double low, double high, unsigned seed) {
+  std::mt19937_64 random(seed);
+  std::uniform_real_distribution<double> draw(low, high);
+  for (std::int64_t i = 0; i < n; ++i) values[i] = draw(random);
+}
+
+// Standard output goes to /dev/null while a phase prints its progress lines.
+class QuietStdout {
+ public:
+  QuietStdout() : saved_(dup(1)) {
+    std::fflush(stdout);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    close(null);
+  }
+  ~QuietStdout() {
+    std::fflush(stdout);
+    dup2(saved_, 1);
+    close(saved_);
+  }
+
+ private:
+  int saved_;
+};
+
+RunState& backsolve_state() {
+  static RunState state = [] {
+    RunState s;
+    s.n_snps = s.n_matrix_snps = kSnps;
+    s.n_animals = kAnimals;
+    s.n_traits = kTraits;
+    s.vanraden2 = true;
+    s.zpzzp = Array2<double>(kSnps, kAnimals);
+    fill(s.zpzzp.data(), s.zpzzp.size(), -1e-3, 1e-3, 1);
+    s.dgv = Array2<double>(kAnimals, kTraits);
+    fill(s.dgv.data(), s.dgv.size(), -10, 10, 2);
+    s.trait_intercept = Array1<double>(kTraits);
+    s.genotype_mean = Array1<double>(kSnps);
+    fill(s.genotype_mean.data(), kSnps, 0, 2, 3);
+    s.genotype_sd = Array1<double>(kSnps);
+    fill(s.genotype_sd.data(), kSnps, 0.1, 0.7, 4);
+    s.stat_loci = Array1<std::int32_t>(kSnps);
+    for (std::int32_t k = 0; k < kSnps; ++k) s.stat_loci[k] = k + 1;
+    return s;
+  }();
+  return state;
+}
+
+RunState& recompute_state() {
+  static RunState state = [] {
+    RunState s;
+    s.n_snps = kSnps;
+    s.n_animals = kAnimals;
+    s.n_traits = kTraits;
+    s.genotypes = Array2<double>(kSnps, kAnimals);
+    std::mt19937 random(5);
+    for (std::int64_t i = 0; i < s.genotypes.size(); ++i) s.genotypes.data()[i] = static_cast<double>(random() % 3);
+    s.snp_effects = Array2<double>(kSnps, kTraits);
+    fill(s.snp_effects.data(), s.snp_effects.size(), -0.1, 0.1, 6);
+    s.trait_intercept = Array1<double>(kTraits);
+    return s;
+  }();
+  return state;
+}
+
+void BM_solve_snp_effects(benchmark::State& bench) {
+  RunState& s = backsolve_state();
+  QuietStdout quiet;
+  for (auto _ : bench) {
+    s.n_threads = mbs::blas_max_threads();
+    for (std::int32_t t = 0; t < kTraits; ++t) s.trait_intercept[t] = 1.0;
+    mbs::solve_snp_effects(s);
+    benchmark::DoNotOptimize(s.snp_effects.data());
+  }
+}
+
+void BM_bare_dgemm_backsolve_shape(benchmark::State& bench) {
+  RunState& s = backsolve_state();
+  std::vector<double> out(static_cast<std::size_t>(kSnps) * kTraits);
+  for (auto _ : bench) {
+    cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, kSnps, kTraits, kAnimals, 1.0, s.zpzzp.data(), kSnps,
+                s.dgv.data(), kAnimals, 0.0, out.data(), kSnps);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+
+void BM_recompute_gebv(benchmark::State& bench) {
+  RunState& s = recompute_state();
+  QuietStdout quiet;
+  for (auto _ : bench) {
+    s.n_threads = mbs::blas_max_threads();
+    mbs::recompute_gebv(s);
+    benchmark::DoNotOptimize(s.gebv.data());
+  }
+}
+
+void BM_bare_dgemm_recompute_shape(benchmark::State& bench) {
+  RunState& s = recompute_state();
+  std::vector<double> out(static_cast<std::size_t>(kAnimals) * kTraits);
+  for (auto _ : bench) {
+    cblas_dgemm(CblasColMajor, CblasTrans, CblasNoTrans, kAnimals, kTraits, kSnps, 1.0, s.genotypes.data(), kSnps,
+                s.snp_effects.data(), kSnps, 0.0, out.data(), kAnimals);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+
+// The writers work in a scratch directory under /tmp, removed at exit.
+struct ScratchDir {
+  ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "mbs-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a scratch directory");
+    path = pattern;
+  }
+  ~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  std::filesystem::path path;
+};
+
+const std::filesystem::path& writer_dir() {
+  static const ScratchDir dir;
+  return dir.path;
+}
+
+RunState& writer_state() {
+  static RunState state = [] {
+    RunState s;
+    s.n_animals = kWriterAnimals;
+    s.n_traits = kTraits;
+    s.genotype_ids = Array1<std::int32_t>(kWriterAnimals);
+    std::mt19937 random(7);
+    for (std::int32_t i = 0; i < kWriterAnimals; ++i) s.genotype_ids[i] = static_cast<std::int32_t>(random() % 100000000);
+    s.gebv = Array2<double>(kWriterAnimals, kTraits);
+    fill(s.gebv.data(), s.gebv.size(), -500, 500, 8);
+    return s;
+  }();
+  return state;
+}
+
+// Right-justifies [first, last) in a field of w columns at p; returns the field's end.
+char* right_justify(char* p, const char* first, const char* last, int w) {
+  const auto length = last - first;
+  std::memset(p, ' ', static_cast<std::size_t>(w - length));
+  std::memcpy(p + (w - length), first, static_cast<std::size_t>(length));
+  return p + w;
+}
+
+// The same bytes as "GEBVs.txt", by std::to_chars into a 1 MB buffer written with write().
+void write_bare_gebv(const RunState& s, const char* path) {
+  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) throw std::runtime_error("cannot open the bare loop's file");
+  std::vector<char> buffer(1 << 20);
+  char* p = buffer.data();
+  char* const flush_at = buffer.data() + buffer.size() - 256;
+  char digits[64];
+  auto flush = [&] {
+    if (write(fd, buffer.data(), static_cast<std::size_t>(p - buffer.data())) != p - buffer.data())
+      throw std::runtime_error("short write");
+    p = buffer.data();
+  };
+  for (std::int64_t i = 0; i < s.n_animals; ++i) {
+    auto id = std::to_chars(digits, digits + sizeof digits, s.genotype_ids[i]);
+    p = right_justify(p, digits, id.ptr, 10);
+    for (std::int32_t t = 0; t < s.n_traits; ++t) {
+      auto value = std::to_chars(digits, digits + sizeof digits, s.gebv.at(i, t), std::chars_format::fixed, 8);
+      p = right_justify(p, digits, value.ptr, 16);
+    }
+    *p++ = '\n';
+    if (p > flush_at) flush();
+  }
+  flush();
+  if (close(fd) != 0) throw std::runtime_error("close failed");
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void BM_write_gebv_file(benchmark::State& bench) {
+  RunState& s = writer_state();
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(writer_dir());
+  for (auto _ : bench) mbs::write_gebv_file(s);
+  // Both loops must produce the same bytes, or the comparison means nothing.
+  write_bare_gebv(s, "bare.txt");
+  if (read_file("GEBVs.txt") != read_file("bare.txt")) bench.SkipWithError("the bare loop's bytes differ from GEBVs.txt");
+  std::filesystem::current_path(previous);
+  bench.SetBytesProcessed(bench.iterations() * s.n_animals * (10 + 16 * s.n_traits + 1));
+}
+
+void BM_bare_to_chars_gebv(benchmark::State& bench) {
+  RunState& s = writer_state();
+  const std::string path = (writer_dir() / "bare.txt").string();
+  for (auto _ : bench) write_bare_gebv(s, path.c_str());
+  bench.SetBytesProcessed(bench.iterations() * s.n_animals * (10 + 16 * s.n_traits + 1));
+}
+
+BENCHMARK(BM_solve_snp_effects)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_bare_dgemm_backsolve_shape)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_recompute_gebv)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_bare_dgemm_recompute_shape)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_write_gebv_file)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_bare_to_chars_gebv)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

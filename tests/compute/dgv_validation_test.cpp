@@ -1,0 +1,133 @@
+#include "compute/dgv_validation.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+#include "support/in_process.h"
+
+namespace mbs {
+namespace {
+
+using testing::capture;
+using testing::rows_of;
+using testing::vector_of;
+
+const std::string kOpening =
+    " +++++++++++++++++++++++++++++++++++++++++++++++++++++ \n"
+    "  For all traits, the correlation between initial DGV \n"
+    "   and DGV computed from back-solved SNP-effects \n"
+    "   should be very close to 1.0. \n"
+    "  Strong deviations from 1.0 may indicate an error.\n"
+    "  \n";
+const std::string kRegressionHeading =
+    "  \n"
+    "  Coefficients of the regression of initial DGV \n"
+    "  on DGV computed from back-solved SNP-effects, are:\n";
+const std::string kClosing = " +++++++++++++++++++++++++++++++++++++++++++++++++++++ \n";
+
+// Four animals, two traits. Trait 1 is recomputed exactly (the centred DGVs plus their
+// mean 5); trait 2 as twice its centred DGVs (mean 0.75), so slope 0.5 and intercept 0.75.
+RunState four_animals() {
+  RunState state;
+  state.compare_dgv = true;
+  state.compute_effects = true;
+  state.n_animals = 4;
+  state.n_traits = 2;
+  state.dgv = rows_of<double>(4, 2, {-3, 1,
+                                     -1, -1,
+                                     1, 2,
+                                     3, -2});
+  state.dgv_mean = vector_of<double>({5.0, 0.75});
+  state.gebv = rows_of<double>(4, 2, {2, 2,
+                                      4, -2,
+                                      6, 4,
+                                      8, -4});
+  state.animal_ids = vector_of<std::int32_t>({11, 12, 13, 14});
+  state.genotype_ids = vector_of<std::int32_t>({11, 12, 13, 14});
+  return state;
+}
+
+const std::string kFourAnimalsReport = kOpening +
+                                       "   Correlation for trait   1, is:  1.000000\n"
+                                       "   Correlation for trait   2, is:  1.000000\n" +
+                                       kRegressionHeading +
+                                       "     The slope for trait   1, is:  1.000000\n"
+                                       "     The slope for trait   2, is:  0.500000\n"
+                                       "  \n"
+                                       " The intercept for trait   1, is:  0.000000\n"
+                                       " The intercept for trait   2, is:  0.750000\n" +
+                                       kClosing;
+
+TEST(ReportDgvValidation, ExactAndDoubledRecomputation) {
+  RunState state = four_animals();
+  EXPECT_EQ(capture([&] { report_dgv_validation(state); }).out, kFourAnimalsReport);
+}
+
+TEST(ReportDgvValidation, NothingWhenNotAskedFor) {
+  RunState state = four_animals();
+  state.compare_dgv = false;
+  EXPECT_EQ(capture([&] { report_dgv_validation(state); }).out, "");
+}
+
+TEST(ReportDgvValidation, NoTraitsStillPrintsTheFrame) {
+  RunState state;
+  state.compare_dgv = true;
+  state.n_animals = 3;
+  state.n_traits = 0;
+  state.animal_ids = vector_of<std::int32_t>({1, 2, 3});
+  state.genotype_ids = vector_of<std::int32_t>({1, 2, 3});
+  EXPECT_EQ(capture([&] { report_dgv_validation(state); }).out, kOpening + kRegressionHeading + "  \n" + kClosing);
+}
+
+// The report pairs rows by position: when the genotype file leaves matrix order, the first
+// difference is named before the report, which follows unchanged.
+TEST(ReportDgvValidation, WarnsWhereTheGenotypeFileLeavesMatrixOrder) {
+  RunState state = four_animals();
+  state.genotype_ids = vector_of<std::int32_t>({11, 12, 14, 13});
+  EXPECT_EQ(capture([&] { report_dgv_validation(state); }).out,
+            " WARNING: animal 3 of the genotype file has ID 14 where Animal_ID_in_ZPZZP-1.txt has 13;"
+            " the report pairs animals by position.\n" +
+                kFourAnimalsReport);
+}
+
+// Stored effects come without initial DGVs (none of dgv, dgv_mean, animal_ids exists).
+TEST(ReportDgvValidation, StoredEffectsHaveNoDgvsToCompareWith) {
+  RunState state;
+  state.compare_dgv = true;
+  state.compute_effects = false;
+  state.n_animals = 2;
+  state.n_traits = 1;
+  state.gebv = rows_of<double>(2, 1, {1, 2});
+  state.genotype_ids = vector_of<std::int32_t>({7, 8});
+  EXPECT_EQ(capture([&] { report_dgv_validation(state); }).out,
+            " No validation report: stored SNP-effects were read, so no initial DGVs are available to compare "
+            "with.\n");
+}
+
+// One animal leaves n - 1 = 0: correlation and slope are not finite, yet every line keeps
+// its layout (label, trait number, a 10-column field).
+TEST(ReportDgvValidation, NonFiniteFiguresKeepTheirFieldWidth) {
+  RunState state;
+  state.compare_dgv = true;
+  state.n_animals = 1;
+  state.n_traits = 1;
+  state.dgv = rows_of<double>(1, 1, {0});
+  state.dgv_mean = vector_of<double>({2.0});
+  state.gebv = rows_of<double>(1, 1, {1.5});
+  state.animal_ids = vector_of<std::int32_t>({1});
+  state.genotype_ids = vector_of<std::int32_t>({1});
+  std::istringstream lines(capture([&] { report_dgv_validation(state); }).out);
+  std::vector<std::string> per_trait;
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("for trait") != std::string::npos) per_trait.push_back(line);
+  ASSERT_EQ(per_trait.size(), 3u);
+  EXPECT_EQ(per_trait[0].substr(0, 33), "   Correlation for trait   1, is:");
+  EXPECT_EQ(per_trait[1].substr(0, 33), "     The slope for trait   1, is:");
+  EXPECT_EQ(per_trait[2], " The intercept for trait   1, is:  0.500000");
+  for (const auto& line : per_trait) EXPECT_EQ(line.size(), 43u) << line;
+}
+
+}  // namespace
+}  // namespace mbs
