@@ -43,7 +43,7 @@ echo "== Done in $((SECONDS - start)) s. Outputs:"
 echo "   demo/SNP-effects.txt        intercepts (line 1) and the effect of every SNP on each trait"
 echo "   demo/GEBVs.txt              recomputed breeding values of the 1,000 matrix animals"
 echo "   demo/young/GEBVs.txt        breeding values of the 200 young animals"
-echo "   demo/*.inp, demo/*.txt      the generated inputs (see make_demo_data --help)"
+echo "   demo/                       also the generated inputs (make_demo_data --help says which)"
 echo
 echo "First lines of demo/SNP-effects.txt:"
 head -n 4 "$demo/SNP-effects.txt"
