@@ -15,7 +15,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -216,15 +215,20 @@ void write_bare_gebv(const RunState& s, const char* path) {
 }
 
 std::string read_file(const std::filesystem::path& path) {
+  std::string text(std::filesystem::file_size(path), '\0');
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  return text;
 }
 
 void BM_write_gebv_file(benchmark::State& bench) {
   RunState& s = writer_state();
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(writer_dir());
-  for (auto _ : bench) mbs::write_gebv_file(s);
+  {
+    QuietStdout quiet;
+    for (auto _ : bench) mbs::write_gebv_file(s);
+  }
   // Both loops must produce the same bytes, or the comparison means nothing.
   write_bare_gebv(s, "bare.txt");
   if (read_file("GEBVs.txt") != read_file("bare.txt")) bench.SkipWithError("the bare loop's bytes differ from GEBVs.txt");

@@ -13,11 +13,14 @@
 #include "inputs/genotype_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "control/progress.h"
@@ -79,6 +82,75 @@ std::string quoted(std::string_view text) {
   result.append(text.substr(0, kShown));
   result.append(text.size() > kShown ? "...\"" : "\"");
   return result;
+}
+
+// The copy of one animal's codes into its column of `genotypes` is the data pass's inner
+// loop over every code of the file; missing codes are rare, so the copy runs as plain loops
+// that g++ turns into vector code, and the missing codes are then found and replaced.
+// Both functions return the number of codes replaced by their locus mean.
+
+// Fixed layout: digits 0 to 9, of which 3 and above are missing. Eight codes are tested
+// at once: adding 125 to a byte sets its high bit exactly when the byte is 3 or more,
+// and no byte carries into the next (9 + 125 < 256).
+std::int64_t store_digit_codes(const std::int8_t* __restrict codes, const double* __restrict mean,
+                               double* __restrict column, std::int64_t n) {
+  static_assert(std::endian::native == std::endian::little, "code k of a word is its byte k from the low end");
+  for (std::int64_t s = 0; s < n; ++s) column[s] = codes[s];
+  std::int64_t missing = 0;
+  std::int64_t s = 0;
+  for (; s + 8 <= n; s += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, codes + s, sizeof word);
+    for (std::uint64_t high = (word + 0x7D7D7D7D7D7D7D7Du) & 0x8080808080808080u; high != 0; high &= high - 1) {
+      const std::int64_t at = s + std::countr_zero(high) / 8;
+      column[at] = mean[at];
+      ++missing;
+    }
+  }
+  for (; s < n; ++s) {
+    if (codes[s] > 2) {
+      column[s] = mean[s];
+      ++missing;
+    }
+  }
+  return missing;
+}
+
+// Number of codes above the missing threshold. Four separate sums, so that the additions
+// need not happen in order and g++ keeps vector sums instead of one chain of scalar
+// additions (each sum is exact: a block has far fewer than 2^53 codes).
+double count_missing(const double* __restrict g, std::int64_t n) {
+  double lanes[4] = {0.0, 0.0, 0.0, 0.0};
+  std::int64_t s = 0;
+  for (; s + 4 <= n; s += 4) {
+    for (int j = 0; j < 4; ++j) lanes[j] += g[s + j] > kMissingAbove ? 1.0 : 0.0;
+  }
+  double total = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+  for (; s < n; ++s) total += g[s] > kMissingAbove ? 1.0 : 0.0;
+  return total;
+}
+
+// Separated layout: any real; codes above 2.9999 are missing. The copy, the count and the
+// replacement run over blocks that stay in the first-level cache.
+std::int64_t store_real_codes(const double* __restrict codes, const double* __restrict mean,
+                              double* __restrict column, std::int64_t n) {
+  constexpr std::int64_t kBlock = 2048;
+  std::int64_t missing = 0;
+  for (std::int64_t start = 0; start < n; start += kBlock) {
+    const std::int64_t end = std::min(n, start + kBlock);
+    const double block_missing = count_missing(codes + start, end - start);
+    if (block_missing == 0.0) {
+      std::copy(codes + start, codes + end, column + start);
+      continue;
+    }
+    for (std::int64_t s = start; s < end; ++s) {
+      const double g = codes[s];
+      const double m = mean[s];
+      column[s] = g > kMissingAbove ? m : g;
+    }
+    missing += static_cast<std::int64_t>(block_missing);
+  }
+  return missing;
 }
 
 class GenotypeFileReader {
@@ -204,30 +276,26 @@ class GenotypeFileReader {
   // locus's largest allele code; a missing genotype code becomes the locus mean.
   template <class Code>
   std::int64_t store_genotypes(const std::vector<Code>& c, const std::vector<Code>& d, double* column) const {
-    const std::int32_t* max_allele = state_.allele_coding ? state_.max_allele_code.data() : nullptr;
-    if (state_.allele_coding && two_lines_per_animal_) {
+    if (!state_.allele_coding) {
+      if constexpr (std::is_same_v<Code, std::int8_t>) {
+        return store_digit_codes(c.data(), state_.genotype_mean.data(), column, n_snps_);
+      } else {
+        return store_real_codes(c.data(), state_.genotype_mean.data(), column, n_snps_);
+      }
+    }
+    const std::int32_t* max_allele = state_.max_allele_code.data();
+    if (two_lines_per_animal_) {
       for (std::int64_t s = 0; s < n_snps_; ++s) {
         const double m = max_allele[s];
         column[s] = (c[s] == m ? 1.0 : 0.0) + (d[s] == m ? 1.0 : 0.0);
       }
-      return 0;  // a count of copies never exceeds 2: nothing is missing
-    }
-    if (state_.allele_coding) {
+    } else {
       for (std::int64_t s = 0; s < n_snps_; ++s) {
         const double m = max_allele[s];
         column[s] = (c[2 * s] == m ? 1.0 : 0.0) + (c[2 * s + 1] == m ? 1.0 : 0.0);
       }
-      return 0;
     }
-    const double* mean = state_.genotype_mean.data();
-    std::int64_t missing = 0;
-    for (std::int64_t s = 0; s < n_snps_; ++s) {
-      const double g = c[s];
-      const bool is_missing = g > kMissingAbove;
-      column[s] = is_missing ? mean[s] : g;
-      missing += is_missing;
-    }
-    return missing;
+    return 0;  // a count of copies never exceeds 2: nothing is missing
   }
 
   void next_line_of_animal(std::int32_t animal, std::string_view& line) {

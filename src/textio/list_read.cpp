@@ -77,7 +77,7 @@ Real string_to_real(const char* text) {
 
 // A real in every form a list-directed read takes: optional sign, digits with an optional
 // decimal point, and an optional exponent introduced by E or D in either case, or by its
-// sign alone ("1.5-100", as Fortran writes a three-digit exponent). Infinity and NaN as
+// sign alone ("1.5-100", as a G field writes a three-digit exponent). Infinity and NaN as
 // from_chars spells them. The text is rewritten into from_chars' form when needed.
 template <class Real>
 bool parse_real(std::string_view text, Real& value) {

@@ -121,6 +121,39 @@ TEST_F(GenotypeFileTest, FixedLayoutReplacesCodesAboveTwoByTheLocusMean) {
   EXPECT_EQ(column(1), (std::vector<double>{0.25, 0.5, 0.75, 2}));
 }
 
+TEST_F(GenotypeFileTest, FixedLayoutFindsMissingCodesAnywhereOnALongLine) {
+  set_loci({0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5, 8.5, 9.5, 10.5, 11.5, 12.5, 13.5, 14.5, 15.5, 16.5, 17.5, 18.5});
+  Outcome o = read("42 0123456789012345678\n");
+  ASSERT_EQ(o.end, End::completed) << o.out;
+  EXPECT_EQ(o.out, " Start reading in genotypes\n" + kFixedGenotypes + read_line(1) + missing_line(13) + kDone);
+  EXPECT_EQ(column(0), (std::vector<double>{0, 1, 2, 3.5, 4.5, 5.5, 6.5, 7.5, 8.5, 9.5, 0, 1, 2, 13.5, 14.5, 15.5, 16.5,
+                                            17.5, 18.5}));
+}
+
+TEST_F(GenotypeFileTest, FixedLayoutLinesOfMoreThan30000Codes) {
+  for (int k : {30000, 54001, 60000}) {
+    std::vector<double> means(k, 0.0);
+    means[k - 1] = 0.75;
+    set_loci(means);
+    std::string codes(k, '1');
+    std::vector<double> expected(k, 1.0);
+    codes[29999] = '2';  // the last code of the first group of 30000
+    expected[29999] = 2.0;
+    if (k > 30000) {
+      codes[30000] = '0';  // the first code after it
+      expected[30000] = 0.0;
+    }
+    codes[k - 1] = '9';
+    expected[k - 1] = 0.75;
+    Outcome o = read("  7 " + codes + "\n  8 " + std::string(k, '2') + "\n");
+    ASSERT_EQ(o.end, End::completed) << k << o.out;
+    EXPECT_EQ(o.out, " Start reading in genotypes\n" + kFixedGenotypes + read_line(2) + missing_line(1) + kDone) << k;
+    EXPECT_EQ(ids(), (std::vector<std::int32_t>{7, 8})) << k;
+    EXPECT_EQ(column(0), expected) << k;
+    EXPECT_EQ(column(1), std::vector<double>(k, 2.0)) << k;
+  }
+}
+
 TEST_F(GenotypeFileTest, FixedLayoutTakesTheIdAnywhereInItsField) {
   set_loci({0, 0, 0});
   Outcome o = read("123456  012\n    7   210\n 89     111\n");
@@ -138,6 +171,23 @@ TEST_F(GenotypeFileTest, SeparatedLayoutMissingThresholdIsSinglePrecision2_9999)
   EXPECT_EQ(o.out, " Start reading in genotypes\n" + read_line(2) + missing_line(4) + kDone);
   EXPECT_EQ(column(0), (std::vector<double>{2.9999, 0.2, 0.3, -9, 2.9999001026153564, 0.6, 1.5, 0.8}));
   EXPECT_EQ(column(1), (std::vector<double>{0, 1, 2, 0, 1, 2, 0, 1}));
+}
+
+TEST_F(GenotypeFileTest, SeparatedLayoutReplacesMissingCodesInLongLines) {
+  std::vector<double> means(2050, 0.25);
+  set_loci(means);
+  std::vector<std::string> codes(2050, "1");
+  codes[5] = "6";
+  codes[2049] = "9.5";
+  std::string line = "3";
+  for (const std::string& c : codes) line += " " + c;
+  Outcome o = read(line + "\n");
+  ASSERT_EQ(o.end, End::completed) << o.out;
+  EXPECT_EQ(o.out, " Start reading in genotypes\n" + read_line(1) + missing_line(2) + kDone);
+  std::vector<double> expected(2050, 1.0);
+  expected[5] = 0.25;
+  expected[2049] = 0.25;
+  EXPECT_EQ(column(0), expected);
 }
 
 TEST_F(GenotypeFileTest, CountingEndsAtTheFirstLineWithoutAnIntegerIdAndSkipsBlankLines) {
@@ -268,6 +318,25 @@ TEST_F(GenotypeFileTest, MissingOrEmptyFileIsAnIoFailure) {
   Outcome empty = read("");
   EXPECT_EQ(empty.end, End::io_error);
   EXPECT_EQ(empty.io_code, static_cast<int>(IoErrorCode::end_of_file));
+}
+
+// Through the executable: a stop here ends the run with status 9 before "GEBVs.txt".
+TEST(GenotypeFileRun, ALineWithACodeTooFewStopsTheRunWithoutBreedingValues) {
+  ScratchDir dir;
+  // Stored effects of one trait for three loci; the second animal has two codes.
+  dir.write("marker_backsolve.inp", "dgv.txt\ngenotypes.txt\n2\n2\n1\nVanRaden\nread_SNP_effects effects.txt\n");
+  dir.write("ZPZZP-1_first_10_lines.txt", "3 2 3\n");
+  dir.write("genotype_statistics.txt", "1 1.0 0.5\n2 1.0 0.5\n3 1.0 0.5\n");
+  dir.write("effects.txt", "0 1.0\n1 0.5\n2 0.25\n3 0.125\n");
+  dir.write("genotypes.txt", "11 0 1 2\n12 2 1\n13 1 1 1\n");
+  testing::RunResult result = testing::run_program(dir);
+  EXPECT_EQ(result.exit_status, 9);
+  EXPECT_TRUE(result.out.ends_with(" Start reading in genotypes\n"
+                                   " Genotype file genotypes.txt, line 2 (animal 2):\n"
+                                   "  the line holds 2 codes after the ID, but 3 are expected.\n"
+                                   " Program is stopped!\n"))
+      << result.out;
+  EXPECT_FALSE(dir.exists("GEBVs.txt"));
 }
 
 }  // namespace

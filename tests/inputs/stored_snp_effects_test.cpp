@@ -149,5 +149,21 @@ TEST_F(StoredSnpEffectsTest, FileFailuresAreIoErrors) {
   }
 }
 
+// Through the executable: the stop ends the run with status 9 before any genotype is read.
+TEST(StoredSnpEffectsRun, ALocusNumberOutsideTheLociStopsTheRun) {
+  ScratchDir dir;
+  dir.write("marker_backsolve.inp", "dgv.txt\ngenotypes.txt\n2\n2\n1\nVanRaden\nread_SNP_effects effects.txt\n");
+  dir.write("ZPZZP-1_first_10_lines.txt", "3 2 3\n");
+  dir.write("genotype_statistics.txt", "1 1.0 0.5\n2 1.0 0.5\n3 1.0 0.5\n");
+  dir.write("effects.txt", "0 1.0\n1 0.5\n4 0.25\n3 0.125\n");
+  dir.write("genotypes.txt", "11 0 1 2\n12 2 1 0\n");
+  testing::RunResult result = testing::run_program(dir);
+  EXPECT_EQ(result.exit_status, 9);
+  EXPECT_TRUE(result.out.ends_with(" SNP-effects file effects.txt, line 3: the locus number 4 is outside 1 to 3.\n"
+                                   " Program is stopped!\n"))
+      << result.out;
+  EXPECT_FALSE(dir.exists("GEBVs.txt"));
+}
+
 }  // namespace
 }  // namespace mbs

@@ -25,7 +25,8 @@ TEST(WriteGebvFile, OneLinePerAnimalWithAsterisksForAnIdTooWide) {
 
   const auto captured = capture([&] { write_gebv_file(state); });
 
-  EXPECT_EQ(captured.out, "");
+  EXPECT_EQ(captured.out, " Start writing computed genomic breeding values to file\n" +
+                              testing::done_line("Done writing computed genomic breeding values to file"));
   EXPECT_EQ(scratch.dir().read("GEBVs.txt"),
             "      1234     -0.50000000\n"
             "**********      2.00000000\n"

@@ -355,7 +355,7 @@ TEST(ListRead, RealsMatchStrtodOverAMillionValues) {
       }
       expected[i] = std::strtod(number, nullptr);
       std::string text = number;
-      // Fortran spellings of the same value: D exponent, explicit plus sign.
+      // Other spellings of the same value: D exponent, explicit plus sign.
       const std::size_t e = text.find_first_of("eE");
       if (e != std::string::npos && (bits >> 7) % 3 == 0) text[e] = (bits >> 9) % 2 ? 'D' : 'd';
       if (text[0] != '-' && (bits >> 13) % 4 == 0) text = "+" + text;
