@@ -57,7 +57,7 @@ struct ScienceCase {
 };
 void PrintTo(const ScienceCase& c, std::ostream* os) { *os << "method " << c.method << (c.alleles ? ", alleles" : ""); }
 
-class ComputingRun : public ::testing::TestWithParam<ScienceCase> {};
+class BackSolvingRun : public ::testing::TestWithParam<ScienceCase> {};
 
 // The back-solved effects reproduce the matrix animals' DGVs: the report shows it, and
 // "GEBVs.txt" does within the bound of lambda. As the generator's own test derives it,
@@ -65,7 +65,7 @@ class ComputingRun : public ::testing::TestWithParam<ScienceCase> {};
 // lambda / (k_min + lambda) ||v|| plus the part of v outside the range of K, which only
 // the 8-decimal rounding of "dgv.txt" puts there (0.5e-8 sqrt(N) at most). "GEBVs.txt"
 // rounds once more.
-TEST_P(ComputingRun, ReproducesTheDgvsOfTheMatrixAnimals) {
+TEST_P(BackSolvingRun, ReproducesTheDgvsOfTheMatrixAnimals) {
   const ScienceCase c = GetParam();
   ScratchDir dir;
   generate(dir, demo_options(c.method, c.alleles ? std::vector<std::string>{"--allele-coding"}
@@ -115,7 +115,7 @@ TEST_P(ComputingRun, ReproducesTheDgvsOfTheMatrixAnimals) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EndToEnd, ComputingRun,
+INSTANTIATE_TEST_SUITE_P(EndToEnd, BackSolvingRun,
                          ::testing::Values(ScienceCase{1, false}, ScienceCase{2, false}, ScienceCase{2, true}),
                          [](const auto& info) {
                            return "Method" + std::to_string(info.param.method) + (info.param.alleles ? "Alleles" : "");
