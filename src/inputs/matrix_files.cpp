@@ -23,10 +23,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 
+#include "control/run_stop.h"
 #include "textio/input_unit.h"
 #include "textio/io_error.h"
 #include "textio/list_read.h"
+#include "textio/list_write.h"
+#include "textio/output_unit.h"
 
 namespace mbs {
 
@@ -86,8 +90,23 @@ class MatrixFile {
 }  // namespace
 
 void read_matrix_dimensions(RunState& state) {
-  InputUnit unit(kDimensionUnit, kDimensionFile);
-  list_read(unit, {state.n_matrix_snps, state.n_animals, state.n_snps});
+  {
+    InputUnit unit(kDimensionUnit, kDimensionFile);
+    list_read(unit, {state.n_matrix_snps, state.n_animals, state.n_snps});
+  }
+  // A negative count describes no matrix and no genotype set: taken as zero, it would
+  // give a run that ends normally with every effect 0. The file is damaged: stop.
+  const std::pair<std::int32_t, const char*> counts[] = {
+      {state.n_matrix_snps, "matrix SNPs"}, {state.n_animals, "matrix animals"}, {state.n_snps, "SNPs"}};
+  for (const auto& [count, what] : counts) {
+    if (count < 0) {
+      OutputUnit& console = OutputUnit::console();
+      list_write(console, {"ZPZZP-1_first_10_lines.txt gives", count, std::string(" ") + what + ","});
+      list_write(console, {"but a count cannot be negative."});
+      list_write(console, {"Program is stopped!"});
+      stop_run();
+    }
+  }
 }
 
 void read_zpzzp(RunState& state) {

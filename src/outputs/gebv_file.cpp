@@ -6,41 +6,20 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "control/progress.h"
-#include "control/run_stop.h"
+#include "outputs/value_lines.h"
 #include "textio/format.h"
-#include "textio/list_write.h"
 #include "textio/output_unit.h"
 
 namespace mbs {
-namespace {
-
-// The line format for n_traits values: the template with the count in its three zeros.
-std::string gebv_line_format(std::int32_t n_traits) {
-  std::string format = "(i10,000f16.8)";
-  format.replace(5, 3, internal_write(3, "(I3.3)", {n_traits}));
-  return format;
-}
-
-}  // namespace
 
 void write_gebv_file(RunState& state) {
   progress_message(false, "Start writing computed genomic breeding values to file");
   const std::int32_t n_traits = std::max(state.n_traits, 0);
-  // The line format has room for three digits of trait count.
-  if (n_traits > 999) {
-    static const Format message = Format::parse("(A,I0,A)");
-    const WriteItem items[] = {"GEBVs.txt holds at most 999 traits; this run has ", n_traits, "."};
-    std::string text;
-    append_formatted(text, message, items);
-    list_write(OutputUnit::console(), {text});
-    stop_run();
-  }
   const std::int64_t n_animals = std::max(state.n_animals, 0);
-  const Format line_format = Format::parse(gebv_line_format(n_traits));
+  const Format line_format = value_line_format(n_traits, "GEBVs.txt");
 
   OutputUnit unit(8, "GEBVs.txt");
   std::vector<WriteItem> items(1 + static_cast<std::size_t>(n_traits), WriteItem(0.0));

@@ -8,6 +8,7 @@
 // caller's room (a unit's buffer or a string) with no allocation per line or value.
 #include "textio/format.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -206,7 +207,8 @@ class FormatParser {
 std::int64_t columns(const EditDescriptor& d) {
   switch (d.kind) {
     case EditDescriptor::Kind::literal: return static_cast<std::int64_t>(d.literal.size());
-    case EditDescriptor::Kind::I: return d.w == 0 ? kIntegerZeroWidthRoom : d.w;
+    // I0.m writes at least m digits and a sign.
+    case EditDescriptor::Kind::I: return d.w == 0 ? std::max(kIntegerZeroWidthRoom, d.m + 1) : d.w;
     default: return d.w;
   }
 }

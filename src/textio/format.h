@@ -42,7 +42,8 @@ class Format {
   };
   const std::vector<Step>& plan() const { return plan_; }
   // Characters of one full pass of the plan, a bound for reserving a line's room: I0
-  // counts as 20 columns, and A without a width as 0 (its item's length comes on top).
+  // counts as 20 columns (I0.m as m + 1 when that is more), and A without a width as 0
+  // (its item's length comes on top).
   std::int64_t line_length() const { return line_length_; }
   // Whether the plan holds a descriptor that takes an item (not only literals and X).
   bool has_data_descriptor() const { return has_data_descriptor_; }

@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <regex>
 #include <sstream>
@@ -63,10 +65,12 @@ class ScratchDir {
   std::filesystem::path path_;
 };
 
-// Runs `program` with `args` in `dir`, with no standard input; captures both outputs.
-inline RunResult run_program(const ScratchDir& dir, const std::string& program = MBS_BINARY,
-                             const std::vector<std::string>& args = {}) {
-  RunResult result;
+// Starts `program` with `args` in `dir`, with no standard input and both outputs going
+// to files there; returns at once. `in_child` runs in the child between fork and exec,
+// e.g. to set a resource limit for the program alone.
+inline pid_t start_program(const ScratchDir& dir, const std::string& program = MBS_BINARY,
+                           const std::vector<std::string>& args = {},
+                           const std::function<void()>& in_child = {}) {
   std::filesystem::path out = dir.path() / ".stdout", err = dir.path() / ".stderr";
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -76,6 +80,7 @@ inline RunResult run_program(const ScratchDir& dir, const std::string& program =
     FILE* o = freopen(out.c_str(), "w", stdout);
     FILE* e = freopen(err.c_str(), "w", stderr);
     if (!in || !o || !e) _exit(127);
+    if (in_child) in_child();
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -83,14 +88,30 @@ inline RunResult run_program(const ScratchDir& dir, const std::string& program =
     execv(program.c_str(), argv.data());
     _exit(127);
   }
+  return pid;
+}
+
+// Waits for a program started by start_program and collects what it printed. A program
+// ended by a signal has the exit status 128 + the signal's number.
+inline RunResult wait_program(const ScratchDir& dir, pid_t pid) {
+  RunResult result;
   int status = 0;
-  waitpid(pid, &status, 0);
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) throw std::runtime_error("waitpid failed");
+  }
   result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   result.out = dir.read(".stdout");
   result.err = dir.read(".stderr");
-  std::filesystem::remove(out);
-  std::filesystem::remove(err);
+  std::filesystem::remove(dir.path() / ".stdout");
+  std::filesystem::remove(dir.path() / ".stderr");
   return result;
+}
+
+// Runs `program` with `args` in `dir`, with no standard input; captures both outputs.
+inline RunResult run_program(const ScratchDir& dir, const std::string& program = MBS_BINARY,
+                             const std::vector<std::string>& args = {},
+                             const std::function<void()>& in_child = {}) {
+  return wait_program(dir, start_program(dir, program, args, in_child));
 }
 
 // Timing lines with their two times replaced by <cpu> and <wall>, right-justified in

@@ -1,0 +1,473 @@
+// Bad inputs through the executable: every input file missing, empty, cut short, with a
+// letter where a number belongs, a tab where a blank belongs, over-long lines, counts
+// that disagree between files, sizes beyond memory, locus numbers out of range and
+// negative counts. Each case must end with a defined exit status and a message that
+// names the file (and, for an I/O diagnostic, the unit and the full path), must not
+// crash or hang, and must leave exactly the outputs that the run got to write.
+//
+// The starting point is a generated computing run of eight animals, 16 loci and two
+// traits, with the genotype file, the report and the single-SNP files asked for.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e/demo_data.h"
+#include "support/run_program.h"
+
+namespace mbs::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The outputs a run can leave; a case lists those that must exist afterwards.
+enum Output : unsigned {
+  kNone = 0,
+  kLog = 1,             // WARNING_ERROR_marker_backsolv.log
+  kSnpEffects = 2,      // SNP-effects.txt
+  kSingleSnpFiles = 4,  // 1/ and 2/ with ase10000.sol, ebv10000.sol, metrmul8.inp
+  kGebvs = 8,           // GEBVs.txt
+  kAll = kLog | kSnpEffects | kSingleSnpFiles | kGebvs,
+};
+
+std::vector<std::string> output_names(unsigned outputs) {
+  std::vector<std::string> names;
+  if (outputs & kLog) names.push_back("WARNING_ERROR_marker_backsolv.log");
+  if (outputs & kSnpEffects) names.push_back("SNP-effects.txt");
+  if (outputs & kSingleSnpFiles) {
+    for (const char* trait : {"1", "2"}) {
+      names.push_back(trait);
+      for (const char* file : {"/ase10000.sol", "/ebv10000.sol", "/metrmul8.inp"}) names.push_back(trait + std::string(file));
+    }
+  }
+  if (outputs & kGebvs) names.push_back("GEBVs.txt");
+  return names;
+}
+
+// Every file and directory under dir, as relative paths.
+std::set<std::string> listing(const ScratchDir& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+    names.insert(fs::relative(entry.path(), dir.path()).string());
+  }
+  return names;
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+std::string join_lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+// Edits of the input files.
+void replace_line(const ScratchDir& dir, const std::string& file, std::size_t number, const std::string& line) {
+  std::vector<std::string> lines = split_lines(dir.read(file));
+  lines.at(number - 1) = line;
+  dir.write(file, join_lines(lines));
+}
+void keep_lines(const ScratchDir& dir, const std::string& file, std::size_t count) {
+  std::vector<std::string> lines = split_lines(dir.read(file));
+  lines.resize(count);
+  dir.write(file, join_lines(lines));
+}
+void append_line(const ScratchDir& dir, const std::string& file, const std::string& line) {
+  dir.write(file, dir.read(file) + line + "\n");
+}
+void keep_bytes(const ScratchDir& dir, const std::string& file, std::size_t count) {
+  dir.write(file, dir.read(file).substr(0, count));
+}
+void remove(const ScratchDir& dir, const std::string& file) { fs::remove(dir / file); }
+
+// The genotype file with `extra` codes 0 after every line's codes (loci beyond the 16 of
+// the matrix, whose effect is 0), in the separated or the fixed layout.
+std::string widened_genotypes(const ScratchDir& dir, std::size_t extra, bool fixed) {
+  std::string text;
+  for (const std::string& line : split_lines(dir.read(fixed ? "genotypes_fixed.txt" : "genotypes.txt"))) {
+    text += line;
+    for (std::size_t i = 0; i < extra; ++i) text += fixed ? "0" : " 0";
+    text += "\n";
+  }
+  return text;
+}
+
+// Sets the limit of the program's address space: a machine with that much memory.
+void limit_memory(rlim_t bytes) {
+  rlimit limit{bytes, bytes};
+  setrlimit(RLIMIT_AS, &limit);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;  // its shadow memory needs far more address space
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+enum class Stream { out, err };
+
+struct BadInput {
+  const char* name;
+  std::function<void(const ScratchDir&)> change;
+  int exit_status;
+  Stream stream;         // where the message goes
+  std::string message;   // a part of it; "{dir}" stands for the working directory's full path
+  unsigned outputs;      // what exists afterwards
+  std::function<void()> in_child = {};  // set in the program's process before it starts
+};
+
+// Test names and failure reports show the case by its name.
+void PrintTo(const BadInput& c, std::ostream* os) { *os << c.name; }
+
+// An I/O diagnostic: the whole line on standard error.
+std::string io_error(int number, const std::string& text, int unit, const std::string& file) {
+  return "marker_backsolve: error " + std::to_string(number) + ": " + text + ", unit " + std::to_string(unit) +
+         ", file {dir}/" + file + "\n";
+}
+
+const std::vector<BadInput>& computing_run_cases() {
+  static const std::vector<BadInput> cases = {
+      // ---- "marker_backsolve.inp", unit 1 ----
+      {"parameter file missing", [](auto& d) { remove(d, "marker_backsolve.inp"); }, 1, Stream::err,
+       io_error(29, "file not found", 1, "marker_backsolve.inp"), kNone},
+      {"parameter file empty", [](auto& d) { d.write("marker_backsolve.inp", ""); }, 1, Stream::err,
+       io_error(24, "end-of-file during read", 1, "marker_backsolve.inp"), kNone},
+      {"parameter file cut after line 4", [](auto& d) { keep_lines(d, "marker_backsolve.inp", 4); }, 1, Stream::err,
+       io_error(24, "end-of-file during read", 1, "marker_backsolve.inp"), kNone},
+      {"parameter file cut inside line 6",
+       [](auto& d) { d.write("marker_backsolve.inp", "dgv.txt\ngenotypes.txt RP\n2\n3\n1\nVanRa"); }, 1, Stream::err,
+       io_error(24, "end-of-file during read", 1, "marker_backsolve.inp"), kNone},
+      {"unsupported G-matrix type", [](auto& d) { replace_line(d, "marker_backsolve.inp", 6, "VANRADEN"); }, 9,
+       Stream::out,
+       "  The type of G-matrix as indicated on line 6 of marker_backsolve.inp:VANRADEN \n"
+       "   is not supported.\n"
+       "  Program is stopped!\n",
+       kNone},
+      {"letter in the first trait column", [](auto& d) { replace_line(d, "marker_backsolve.inp", 3, "2x"); }, 1,
+       Stream::err, io_error(64, "input conversion error", 1, "marker_backsolve.inp"), kNone},
+      {"letter in the thread count", [](auto& d) { replace_line(d, "marker_backsolve.inp", 5, "one"); }, 1,
+       Stream::err, io_error(64, "input conversion error", 1, "marker_backsolve.inp"), kNone},
+      {"first trait column 1 is the animal ID", [](auto& d) { replace_line(d, "marker_backsolve.inp", 3, "1"); }, 9,
+       Stream::out, "line 3 of marker_backsolve.inp", kLog},
+
+      // ---- "ZPZZP-1_first_10_lines.txt", unit 3 ----
+      {"dimension file missing", [](auto& d) { remove(d, "ZPZZP-1_first_10_lines.txt"); }, 1, Stream::err,
+       io_error(29, "file not found", 3, "ZPZZP-1_first_10_lines.txt"), kLog},
+      {"dimension file empty", [](auto& d) { d.write("ZPZZP-1_first_10_lines.txt", ""); }, 1, Stream::err,
+       io_error(24, "end-of-file during read", 3, "ZPZZP-1_first_10_lines.txt"), kLog},
+      {"dimension file with two counts", [](auto& d) { d.write("ZPZZP-1_first_10_lines.txt", "16 8\n"); }, 1,
+       Stream::err, io_error(24, "end-of-file during read", 3, "ZPZZP-1_first_10_lines.txt"), kLog},
+      {"letter in a count", [](auto& d) { d.write("ZPZZP-1_first_10_lines.txt", "16 8 l6\n"); }, 1, Stream::err,
+       io_error(64, "input conversion error", 3, "ZPZZP-1_first_10_lines.txt"), kLog},
+      {"count beyond 32 bits", [](auto& d) { d.write("ZPZZP-1_first_10_lines.txt", "16 8 4294967312\n"); }, 1,
+       Stream::err, io_error(64, "input conversion error", 3, "ZPZZP-1_first_10_lines.txt"), kLog},
+      {"negative matrix row count", [](auto& d) { d.write("ZPZZP-1_first_10_lines.txt", "-16 8 16\n"); }, 9,
+       Stream::out, " ZPZZP-1_first_10_lines.txt gives         -16 matrix SNPs,\n", kLog},
+      {"negative animal count", [](auto& d) { d.write("ZPZZP-1_first_10_lines.txt", "16 -8 16\n"); }, 9,
+       Stream::out, " ZPZZP-1_first_10_lines.txt gives          -8 matrix animals,\n", kLog},
+      {"negative locus count", [](auto& d) { d.write("ZPZZP-1_first_10_lines.txt", "16 8 -16\n"); }, 9,
+       Stream::out, " ZPZZP-1_first_10_lines.txt gives         -16 SNPs,\n", kLog},
+      {"more matrix rows than loci", [](auto& d) { d.write("ZPZZP-1_first_10_lines.txt", "16 8 15\n"); }, 9,
+       Stream::out, "ZPZZP-1_first_10_lines.txt", kLog},
+      {"more matrix animals than IDs", [](auto& d) { d.write("ZPZZP-1_first_10_lines.txt", "16 9 16\n"); }, 1,
+       Stream::err, io_error(24, "end-of-file during read", 4, "Animal_ID_in_ZPZZP-1.txt"), kLog},
+
+      // ---- "Animal_ID_in_ZPZZP-1.txt", unit 4 ----
+      {"ID list missing", [](auto& d) { remove(d, "Animal_ID_in_ZPZZP-1.txt"); }, 9, Stream::out,
+       " Problem opening input file  Animal_ID_in_ZPZZP-1.txt!\n Program is stopped!\n", kLog},
+      {"ID list empty", [](auto& d) { d.write("Animal_ID_in_ZPZZP-1.txt", ""); }, 1, Stream::err,
+       io_error(24, "end-of-file during read", 4, "Animal_ID_in_ZPZZP-1.txt"), kLog},
+      {"ID list cut after 5 IDs", [](auto& d) { keep_lines(d, "Animal_ID_in_ZPZZP-1.txt", 6); }, 1, Stream::err,
+       io_error(24, "end-of-file during read", 4, "Animal_ID_in_ZPZZP-1.txt"), kLog},
+      {"letter in an ID", [](auto& d) { replace_line(d, "Animal_ID_in_ZPZZP-1.txt", 3, "4513086l"); }, 1,
+       Stream::err, io_error(64, "input conversion error", 4, "Animal_ID_in_ZPZZP-1.txt"), kLog},
+
+      // ---- the DGV file, unit 2 ----
+      {"DGV file missing", [](auto& d) { remove(d, "dgv.txt"); }, 9, Stream::out,
+       " Problem opening input file  dgv.txt!\n Program is stopped!\n", kLog},
+      {"DGV file empty", [](auto& d) { d.write("dgv.txt", ""); }, 9, Stream::out,
+       "           0 animals were detected in file dgv.txt" + std::string(53, ' ') + "\n"
+       " The number of animals in file dgv.txt" + std::string(53, ' ') + " was            0\n"
+       "  being smaller than the number of animals in ZPZZP-1.bin.\n"
+       " The results are therefore unreliable, and the program is stopped.\n",
+       kLog},
+      {"DGV file cut after 5 lines", [](auto& d) { keep_lines(d, "dgv.txt", 5); }, 9, Stream::out,
+       " was            5\n", kLog},
+      {"letter in a DGV ends the data", [](auto& d) { replace_line(d, "dgv.txt", 3, "88774412 -4.25 -7.O"); }, 9,
+       Stream::out, "           2 animals were detected in file dgv.txt", kLog},
+
+      // ---- "genotype_statistics.txt", unit 54 ----
+      {"statistics missing", [](auto& d) { remove(d, "genotype_statistics.txt"); }, 1, Stream::err,
+       io_error(29, "file not found", 54, "genotype_statistics.txt"), kLog},
+      {"statistics empty", [](auto& d) { d.write("genotype_statistics.txt", ""); }, 1, Stream::err,
+       io_error(24, "end-of-file during read", 54, "genotype_statistics.txt"), kLog},
+      {"statistics with 4 columns", [](auto& d) { replace_line(d, "genotype_statistics.txt", 1, "1 0.5 0.5 0"); }, 9,
+       Stream::out,
+       " The first line of genotype_statistics.txt contains            4 columns,\n"
+       "  but should contain 3 (for genotypes) or 5 (for alleles) columns.\n",
+       kLog},
+      {"statistics with tabs", [](auto& d) { replace_line(d, "genotype_statistics.txt", 1, "1\t0.5\t0.5"); }, 9,
+       Stream::out, " The first line of genotype_statistics.txt contains            1 columns,\n", kLog},
+      {"statistics with a line too many", [](auto& d) { append_line(d, "genotype_statistics.txt", "17 0.5 0.5"); }, 9,
+       Stream::out,
+       "  The file genotype_statistics.txt contains           17 SNPs\n"
+       "    while only           16 are expected!\n"
+       "  Program is stopped.\n",
+       kLog},
+      {"statistics locus beyond the loci", [](auto& d) { replace_line(d, "genotype_statistics.txt", 5, "17 1.5 0.5"); },
+       9, Stream::out, "genotype_statistics.txt names the locus          17", kLog},
+      {"statistics locus 0", [](auto& d) { replace_line(d, "genotype_statistics.txt", 5, "0 1.5 0.5"); }, 9,
+       Stream::out, "genotype_statistics.txt names the locus           0", kLog},
+
+      // ---- "ZPZZP-1.bin", unit 4 ----
+      {"matrix missing", [](auto& d) { remove(d, "ZPZZP-1.bin"); }, 1, Stream::err,
+       io_error(29, "file not found", 4, "ZPZZP-1.bin"), kLog},
+      {"matrix empty", [](auto& d) { d.write("ZPZZP-1.bin", ""); }, 1, Stream::err,
+       io_error(24, "end-of-file during read", 4, "ZPZZP-1.bin"), kLog},
+      {"matrix cut inside its data", [](auto& d) { keep_bytes(d, "ZPZZP-1.bin", 500); }, 1, Stream::err,
+       io_error(24, "end-of-file during read", 4, "ZPZZP-1.bin"), kLog},
+      {"matrix cut inside its first marker", [](auto& d) { keep_bytes(d, "ZPZZP-1.bin", 3); }, 1, Stream::err,
+       io_error(24, "end-of-file during read", 4, "ZPZZP-1.bin"), kLog},
+      {"matrix record one element short",
+       [](auto& d) {
+         std::string bytes = d.read("ZPZZP-1.bin");
+         std::vector<double> values(16 * 8 - 1, 0.125);
+         d.write("ZPZZP-1.bin", matrix_record(values));
+       },
+       1, Stream::err, io_error(67, "input statement requires too much data", 4, "ZPZZP-1.bin"), kLog},
+      {"matrix continued in a subrecord that is missing",
+       [](auto& d) { d.write("ZPZZP-1.bin", matrix_record(std::vector<double>(16 * 8, 0.5), {800}).substr(0, 808)); },
+       1, Stream::err, io_error(24, "end-of-file during read", 4, "ZPZZP-1.bin"), kLog},
+
+      // ---- the genotype file, unit 2: read after "SNP-effects.txt" and the single-SNP files ----
+      {"genotype file missing", [](auto& d) { remove(d, "genotypes.txt"); }, 1, Stream::err,
+       io_error(29, "file not found", 2, "genotypes.txt"), kLog | kSnpEffects | kSingleSnpFiles},
+      {"genotype file empty", [](auto& d) { d.write("genotypes.txt", ""); }, 1, Stream::err,
+       io_error(24, "end-of-file during read", 2, "genotypes.txt"), kLog | kSnpEffects | kSingleSnpFiles},
+      {"genotype file cut inside line 5",
+       [](auto& d) {
+         keep_lines(d, "genotypes.txt", 5);
+         keep_bytes(d, "genotypes.txt", d.read("genotypes.txt").size() - 10);
+       },
+       9, Stream::out, "Genotype file genotypes.txt, line 5", kLog | kSnpEffects | kSingleSnpFiles},
+      {"letter among the codes",
+       [](auto& d) {
+         std::string line = split_lines(d.read("genotypes.txt")).at(2);
+         line[line.size() - 3] = 'x';
+         replace_line(d, "genotypes.txt", 3, line);
+       },
+       9, Stream::out, "Genotype file genotypes.txt, line 3", kLog | kSnpEffects | kSingleSnpFiles},
+      {"a code too few",
+       [](auto& d) {
+         std::string line = split_lines(d.read("genotypes.txt")).at(3);
+         replace_line(d, "genotypes.txt", 4, line.substr(0, line.size() - 2));
+       },
+       9, Stream::out, "Genotype file genotypes.txt, line 4", kLog | kSnpEffects | kSingleSnpFiles},
+      {"a code too many", [](auto& d) { replace_line(d, "genotypes.txt", 6, split_lines(d.read("genotypes.txt")).at(5) + " 1"); },
+       9, Stream::out, "Genotype file genotypes.txt, line 6", kLog | kSnpEffects | kSingleSnpFiles},
+      {"fixed layout: a line one column short",
+       [](auto& d) {
+         d.write("genotypes.txt", d.read("genotypes_fixed.txt"));
+         std::string line = split_lines(d.read("genotypes.txt")).at(1);
+         replace_line(d, "genotypes.txt", 2, line.substr(0, line.size() - 1));
+       },
+       9, Stream::out, "Genotype file genotypes.txt, line 2", kLog | kSnpEffects | kSingleSnpFiles},
+      {"fixed layout: a tab between ID and codes on line 1",
+       [](auto& d) {
+         d.write("genotypes.txt", d.read("genotypes_fixed.txt"));
+         std::string line = split_lines(d.read("genotypes.txt")).at(0);
+         line[line.find(' ', line.find_first_not_of(' '))] = '\t';
+         replace_line(d, "genotypes.txt", 1, line);  // one word: read as the separated layout
+       },
+       9, Stream::out, "Genotype file genotypes.txt, line 1", kLog | kSnpEffects | kSingleSnpFiles},
+      {"fixed layout: ID field over 99 columns",
+       [](auto& d) {
+         std::string text;
+         for (const std::string& line : split_lines(d.read("genotypes_fixed.txt"))) text += std::string(100, ' ') + line + "\n";
+         d.write("genotypes.txt", text);
+       },
+       9, Stream::out, "Genotype file genotypes.txt, line 1", kLog | kSnpEffects | kSingleSnpFiles},
+      {"more loci than the genotype lines hold",
+       [](auto& d) {
+         d.write("ZPZZP-1_first_10_lines.txt", "16 8 17\n");
+         append_line(d, "genotype_statistics.txt", "17 1.0 0.5");
+       },
+       9, Stream::out, "Genotype file genotypes.txt, line 1", kLog | kSnpEffects | kSingleSnpFiles},
+      {"genotype file of another animal count",
+       [](auto& d) { append_line(d, "genotypes.txt", split_lines(d.read("genotypes.txt")).at(0)); }, 0, Stream::out,
+       "+ The number of animals in the genotype file \n", kAll},
+      {"fewer matrix animals than IDs",  // the eighth DGV line names no matrix animal
+       [](auto& d) { d.write("ZPZZP-1_first_10_lines.txt", "16 7 16\n"); }, 0, Stream::out,
+       "+ The number of animals in the genotype file \n", kAll},
+      {"counts of two thousand million", [](auto& d) { d.write("ZPZZP-1_first_10_lines.txt", "2000000000 2000000000 2000000000\n"); },
+       1, Stream::err, io_error(24, "end-of-file during read", 4, "Animal_ID_in_ZPZZP-1.txt"), kLog},
+
+      // ---- sizes beyond memory ----
+      // A garbled locus count asks for 16 GB per locus vector: refused with 41 on a machine
+      // with 2 GB, before any of it is touched.
+      {"locus count beyond memory",
+       [](auto& d) { d.write("ZPZZP-1_first_10_lines.txt", "16 8 2000000000\n"); }, 1, Stream::err,
+       "marker_backsolve: error 41: insufficient virtual memory\n", kLog, [] { limit_memory(rlim_t{2} << 30); }},
+      // A garbled last trait column asks for 2e9 values per DGV line.
+      {"trait column beyond memory", [](auto& d) { replace_line(d, "marker_backsolve.inp", 4, "2000000000"); }, 1,
+       Stream::err, "marker_backsolve: error 41: insufficient virtual memory\n", kLog,
+       [] { limit_memory(rlim_t{2} << 30); }},
+  };
+  return cases;
+}
+
+// The stored-effects run: 16 loci, two traits, effects from "effects.txt", the young
+// animals' genotypes in the fixed layout.
+const std::vector<BadInput>& stored_effects_run_cases() {
+  static const std::vector<BadInput> cases = {
+      {"stored effects missing", [](auto& d) { remove(d, "effects.txt"); }, 1, Stream::err,
+       io_error(29, "file not found", 5, "effects.txt"), kLog},
+      {"stored effects empty", [](auto& d) { d.write("effects.txt", ""); }, 1, Stream::err,
+       io_error(24, "end-of-file during read", 5, "effects.txt"), kLog},
+      {"stored effects cut after 10 loci", [](auto& d) { keep_lines(d, "effects.txt", 11); }, 1, Stream::err,
+       io_error(24, "end-of-file during read", 5, "effects.txt"), kLog},
+      {"asterisks for an effect too large",
+       [](auto& d) { replace_line(d, "effects.txt", 4, "         3  0.25000000****************"); }, 1, Stream::err,
+       io_error(64, "input conversion error", 5, "effects.txt"), kLog},
+      {"stored locus beyond the loci", [](auto& d) { replace_line(d, "effects.txt", 5, "17 0.5 0.5"); }, 9,
+       Stream::out, "effects.txt, line 5", kLog},
+      {"stored locus 0", [](auto& d) { replace_line(d, "effects.txt", 5, "0 0.5 0.5"); }, 9, Stream::out,
+       "effects.txt, line 5", kLog},
+      {"a tab between the mode word and the file name",  // one word: the default file is read
+       [](auto& d) { replace_line(d, "marker_backsolve.inp", 7, "read_SNP_effects\teffects.txt"); }, 1, Stream::err,
+       io_error(29, "file not found", 5, "SNP-effects.txt"), kLog},
+      // 10000 loci x 2000000000 traits of 8 bytes: more than any address space.
+      {"effects beyond memory",
+       [](auto& d) {
+         d.write("ZPZZP-1_first_10_lines.txt", "16 8 10000\n");
+         replace_line(d, "marker_backsolve.inp", 4, "2000000001");
+       },
+       1, Stream::err, "marker_backsolve: error 41: insufficient virtual memory\n", kLog},
+  };
+  return cases;
+}
+
+// The files of a good computing run, made once; the stored-effects run works on the same
+// files with its own parameter file and effects.
+const ScratchDir& good_run_inputs() {
+  static const ScratchDir dir;
+  static const bool made = [] {
+    e2e::generate(dir, {"--animals", "8", "--young", "3", "--snps", "16", "--traits", "2", "--seed", "7"});
+    append_line(dir, "marker_backsolve.inp", "vantor");
+    return true;
+  }();
+  EXPECT_TRUE(made);
+  return dir;
+}
+
+void make_stored_effects_run(const ScratchDir& dir) {
+  dir.write("marker_backsolve.inp",
+            "dgv.txt\nyoung_fixed.txt\n4\n5\n1\nVanRaden2\nread_SNP_effects effects.txt\n");
+  std::string effects = "0 10.5 -2.25\n";
+  for (int locus = 1; locus <= 16; ++locus) effects += std::to_string(locus) + " 0.5 -0.25\n";
+  dir.write("effects.txt", effects);
+}
+
+void run_case(const BadInput& c, const std::function<void(const ScratchDir&)>& make_base) {
+  if (c.in_child && kAddressSanitizer) GTEST_SKIP() << "a memory limit leaves no room for the sanitizer's shadow memory";
+  ScratchDir dir;
+  dir.copy_from(good_run_inputs().path());
+  make_base(dir);
+  c.change(dir);
+  const std::set<std::string> inputs = listing(dir);
+
+  RunResult result = run_program(dir, MBS_BINARY, {}, [&c] {
+    alarm(60);  // a hang ends the run with SIGALRM instead of stalling the suite
+    if (c.in_child) c.in_child();
+  });
+
+  EXPECT_EQ(result.exit_status, c.exit_status) << result.out << result.err;
+  std::string message = c.message;
+  if (std::size_t at = message.find("{dir}"); at != std::string::npos) {
+    message.replace(at, 5, fs::canonical(dir.path()).string());
+  }
+  const std::string& stream = c.stream == Stream::out ? result.out : result.err;
+  EXPECT_NE(stream.find(message), std::string::npos) << "expected:\n" << message << "\nout:\n"
+                                                     << result.out << "err:\n" << result.err;
+  if (c.stream == Stream::err) {
+    EXPECT_EQ(result.err, message);  // the diagnostic is the only line
+  }
+
+  // Exactly the inputs and the expected outputs: no input created, no temporary left.
+  std::set<std::string> expected = inputs;
+  for (const std::string& name : output_names(c.outputs)) expected.insert(name);
+  EXPECT_EQ(listing(dir), expected);
+}
+
+// Each case is a test of its own, named after it.
+std::string case_name(const ::testing::TestParamInfo<BadInput>& info) {
+  std::string name;
+  for (const char* p = info.param.name; *p != '\0'; ++p) {
+    if (std::isalnum(static_cast<unsigned char>(*p))) {
+      name += *p;
+    } else if (!name.empty() && name.back() != '_') {
+      name += '_';
+    }
+  }
+  return name;
+}
+
+class ComputingRun : public ::testing::TestWithParam<BadInput> {};
+TEST_P(ComputingRun, EndsWithItsStatusMessageAndOutputs) {
+  run_case(GetParam(), [](const ScratchDir&) {});
+}
+INSTANTIATE_TEST_SUITE_P(BadInputs, ComputingRun, ::testing::ValuesIn(computing_run_cases()), case_name);
+
+class StoredEffectsRun : public ::testing::TestWithParam<BadInput> {};
+TEST_P(StoredEffectsRun, EndsWithItsStatusMessageAndOutputs) {
+  run_case(GetParam(), make_stored_effects_run);
+}
+INSTANTIATE_TEST_SUITE_P(BadInputs, StoredEffectsRun, ::testing::ValuesIn(stored_effects_run_cases()), case_name);
+
+// Lines far beyond the 2000 columns that decide the layout, with more than 30000 codes:
+// the animals' breeding values are those of the 16 loci alone.
+TEST(BadInputs, GenotypeLinesOver2000ColumnsAndOver30000CodesAreReadInFull) {
+  auto without_single_snp_files = [](const ScratchDir& dir) {
+    dir.copy_from(good_run_inputs().path());
+    keep_lines(dir, "marker_backsolve.inp", 7);
+  };
+  ScratchDir base;
+  without_single_snp_files(base);
+  RunResult result = run_program(base);
+  ASSERT_EQ(result.exit_status, 0) << result.out << result.err;
+
+  for (bool fixed : {true, false}) {
+    SCOPED_TRACE(fixed ? "fixed layout" : "separated layout");
+    ScratchDir dir;
+    without_single_snp_files(dir);
+    dir.write("ZPZZP-1_first_10_lines.txt", "16 8 40016\n");
+    dir.write("genotypes.txt", widened_genotypes(dir, 40000, fixed));
+    result = run_program(dir);
+    ASSERT_EQ(result.exit_status, 0) << result.out << result.err;
+    EXPECT_EQ(result.out.find("  Fixed format without spaces between genotypes is assumed.\n") != std::string::npos,
+              fixed);
+    EXPECT_NE(result.out.find("         8 genotypes were read from file"), std::string::npos) << result.out;
+    EXPECT_EQ(dir.read("GEBVs.txt"), base.read("GEBVs.txt"));
+  }
+}
+
+}  // namespace
+}  // namespace mbs::testing
