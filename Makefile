@@ -7,7 +7,7 @@ ifeq ($(SANITIZE),1)
 endif
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build test demo bench clean
+.PHONY: all deps build test demo bench fuzz clean
 
 all: build
 
@@ -27,5 +27,8 @@ demo: build
 bench: build
 	bash bench/run_bench.sh $(BUILD)
 
+fuzz:
+	bash scripts/fuzz.sh
+
 clean:
-	rm -rf build build-san
+	rm -rf build build-san build-fuzz

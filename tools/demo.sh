@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# `make demo`: generates a small simulated evaluation in demo/, back-solves the SNP effects
+# from it with the validation report, then recomputes breeding values of young animals from
+# the stored effects.   usage: bash tools/demo.sh BUILD_DIR
+set -euo pipefail
+
+if [ $# -ne 1 ]; then
+  echo "usage: bash tools/demo.sh BUILD_DIR" >&2
+  exit 2
+fi
+build=$(cd "$1" && pwd)
+program=$build/marker_backsolve
+generator=$build/tools/make_demo_data
+for tool in "$program" "$generator"; do
+  [ -x "$tool" ] || { echo "demo: $tool is not built (run make build)" >&2; exit 1; }
+done
+
+cd "$(dirname "$0")/.."
+demo=$PWD/demo
+rm -rf "$demo"
+mkdir -p "$demo/young"
+start=$SECONDS
+
+echo "== Generating the data set in demo/"
+"$generator" --dir "$demo" --animals 1000 --young 200 --snps 5000 --traits 2 --seed 1
+
+echo
+echo "== Run 1 in demo/: back-solve SNP effects from the matrix and the DGVs, recompute the"
+echo "   matrix animals' breeding values and compare them with their DGVs"
+(cd "$demo" && "$program")
+
+# The stored-effects run needs the counts, the locus statistics, the effects of run 1 and
+# the young animals' genotypes; its parameter file reads the effects instead of solving.
+cp "$demo"/{ZPZZP-1_first_10_lines.txt,genotype_statistics.txt,SNP-effects.txt,young_fixed.txt} "$demo/young/"
+cp "$demo/stored.inp" "$demo/young/marker_backsolve.inp"
+
+echo
+echo "== Run 2 in demo/young/: breeding values of 200 young animals from the stored effects"
+(cd "$demo/young" && "$program")
+
+echo
+echo "== Done in $((SECONDS - start)) s. Outputs:"
+echo "   demo/SNP-effects.txt        intercepts (line 1) and the effect of every SNP on each trait"
+echo "   demo/GEBVs.txt              recomputed breeding values of the 1,000 matrix animals"
+echo "   demo/young/GEBVs.txt        breeding values of the 200 young animals"
+echo "   demo/                       also the generated inputs (make_demo_data --help says which)"
+echo
+echo "First lines of demo/SNP-effects.txt:"
+head -n 4 "$demo/SNP-effects.txt"
+echo "First lines of demo/young/GEBVs.txt:"
+head -n 3 "$demo/young/GEBVs.txt"
