@@ -8,12 +8,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace mbs::fuzz {
 
-// Called once from LLVMFuzzerInitialize.
+inline std::string& scratch_directory() {
+  static std::string path;
+  return path;
+}
+
+// Called once from LLVMFuzzerInitialize; the directory goes away when the fuzzer exits.
 inline void enter_scratch_directory() {
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : base ? base : "/tmp") +
@@ -22,6 +28,11 @@ inline void enter_scratch_directory() {
     std::perror("mbs fuzz: scratch directory");
     std::abort();
   }
+  scratch_directory() = pattern;
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch_directory(), ignored);
+  });
   int null = open("/dev/null", O_WRONLY);
   if (null < 0 || dup2(null, STDOUT_FILENO) < 0) std::abort();
   close(null);

@@ -203,8 +203,14 @@ char* put_general(char* p, double value, int w, int d, int e, bool scale_one, bo
 
   // E form. Without a scale factor: 0.ddd (d digits) and exponent k. With 1P: one
   // nonzero digit, the point and d decimals (d + 1 significant digits), exponent k - 1.
-  std::array<char, 2 * kMaxGeneralDigits + 16> text;
-  char* q = text.data();
+  // The text: two characters before the d (or d + 1) digits, then the letter, the sign
+  // and e exponent digits; e may be as large as any width, so a large one gets room of its own.
+  std::array<char, 2 * kMaxGeneralDigits + 16> small;
+  std::string large;
+  char* const text = static_cast<std::size_t>(e) + kMaxGeneralDigits + 8 > small.size()
+                         ? (large.resize(static_cast<std::size_t>(e) + kMaxGeneralDigits + 8), large.data())
+                         : small.data();
+  char* q = text;
   int exponent;
   if (scale_one) {
     Significand wide;
@@ -223,7 +229,7 @@ char* put_general(char* p, double value, int w, int d, int e, bool scale_one, bo
   }
   if (!exponent_fits(exponent, e)) return asterisks(p, w, overflow);
   q = put_exponent(q, exponent, e);
-  return place_number(p, negative, text.data(), static_cast<int>(q - text.data()), w, overflow);
+  return place_number(p, negative, text, static_cast<int>(q - text), w, overflow);
 }
 
 char* put_text(char* p, const char* text, int length, int w) {

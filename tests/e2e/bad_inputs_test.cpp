@@ -234,6 +234,18 @@ const std::vector<BadInput>& computing_run_cases() {
        kLog},
       {"statistics locus beyond the loci", [](auto& d) { replace_line(d, "genotype_statistics.txt", 5, "17 1.5 0.5"); },
        9, Stream::out, "genotype_statistics.txt names the locus          17", kLog},
+      {"statistics shorter than the matrix rows",  // 16 matrix rows of 20 loci: lines 1 to 16 name their loci
+       [](auto& d) {
+         d.write("ZPZZP-1_first_10_lines.txt", "16 8 20\n");
+         keep_lines(d, "genotype_statistics.txt", 10);
+       },
+       9, Stream::out, "genotype_statistics.txt end after line          10", kLog},
+      {"statistics of the matrix rows out of order",
+       [](auto& d) {
+         d.write("ZPZZP-1_first_10_lines.txt", "16 8 20\n");
+         replace_line(d, "genotype_statistics.txt", 6, "3 1.0 0.5");
+       },
+       9, Stream::out, "Line           6 of genotype_statistics.txt names the locus           3", kLog},
       {"statistics locus 0", [](auto& d) { replace_line(d, "genotype_statistics.txt", 5, "0 1.5 0.5"); }, 9,
        Stream::out, "genotype_statistics.txt names the locus           0", kLog},
 

@@ -30,6 +30,7 @@ TEST(FormatWrite, SingleDescriptors) {
   EXPECT_FORMAT("007", "(I3.3)", 7);
   EXPECT_FORMAT("123", "(I0)", 123);
   EXPECT_FORMAT("-" + std::string(65, '0') + "7", "(I0.66)", -7);  // wider than the 20 columns of I0
+  EXPECT_FORMAT(blanks(9) + "0.100000E+" + std::string(98, '0') + "301", "(G120.6E101)", 1e300);  // a wide exponent
   EXPECT_FORMAT(blanks(8) + "0.500000" + blanks(4), "(G20.6)", 0.5);
   EXPECT_FORMAT(blanks(8) + "0.123400E-02", "(G20.6)", 0.001234);
   EXPECT_FORMAT(blanks(19) + "1", "(G20.6)", 1);  // an integer under G is written as by Iw
