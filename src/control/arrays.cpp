@@ -1,7 +1,9 @@
 #include "control/arrays.h"
 
 #include <sys/mman.h>
+#include <sys/sysinfo.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <limits>
 
@@ -13,6 +15,18 @@ namespace {
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // Below this, the heap is as good and the mapping's bookkeeping not worth it.
 constexpr std::size_t kMapThreshold = std::size_t{8} << 20;
+
+// Mapped memory is only committed when touched, so the kernel grants any size, and a
+// garbled count in an input file would end in the out-of-memory killer halfway through
+// filling an array. Mapped blocks are therefore held to what the machine has (memory and
+// swap), and a larger demand is error 41 before anything is touched.
+std::atomic<std::size_t> mapped_bytes{0};
+
+std::size_t memory_budget() {
+  struct sysinfo info {};
+  if (sysinfo(&info) != 0) return std::numeric_limits<std::size_t>::max();
+  return (static_cast<std::size_t>(info.totalram) + info.totalswap) * info.mem_unit;
+}
 
 }  // namespace
 
@@ -31,6 +45,7 @@ std::int64_t checked_element_count(std::int64_t rows, std::int64_t cols, std::si
 void AlignedBlockDeleter::operator()(void* p) const {
   if (bytes >= kMapThreshold) {
     munmap(p, bytes);
+    mapped_bytes -= bytes;
   } else {
     std::free(p);
   }
@@ -50,6 +65,8 @@ AlignedBlock allocate_block(std::int64_t count, std::size_t element_size) {
   if (rounded < bytes || rounded > std::numeric_limits<std::size_t>::max() - kHugePage) {
     fail_io(IoErrorCode::size_overflow);
   }
+  static const std::size_t budget = memory_budget();
+  if (rounded > budget || mapped_bytes.load() > budget - rounded) fail_io(IoErrorCode::out_of_memory);
   std::size_t mapped = rounded + kHugePage;
   void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (raw == MAP_FAILED) fail_io(IoErrorCode::out_of_memory);
@@ -60,6 +77,7 @@ AlignedBlock allocate_block(std::int64_t count, std::size_t element_size) {
   std::size_t tail = mapped - head - rounded;
   if (tail > 0) munmap(reinterpret_cast<void*>(aligned + rounded), tail);
   madvise(reinterpret_cast<void*>(aligned), rounded, MADV_HUGEPAGE);
+  mapped_bytes += rounded;
   return AlignedBlock(reinterpret_cast<void*>(aligned), AlignedBlockDeleter{rounded});
 }
 

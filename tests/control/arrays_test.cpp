@@ -35,5 +35,16 @@ TEST(Arrays, ByteCountOverflowIsError179) {
   }
 }
 
+TEST(Arrays, MoreThanTheMachineHoldsIsError41BeforeAnythingIsTouched) {
+  try {
+    Array2<double> huge(INT64_C(1) << 31, INT64_C(1) << 20);  // 16 TiB
+    FAIL() << "no error";
+  } catch (const IoError& error) {
+    EXPECT_EQ(error.code(), IoErrorCode::out_of_memory);
+  }
+  Array2<double> after(2048, 1024);  // the refused block left nothing behind
+  EXPECT_TRUE(after.allocated());
+}
+
 }  // namespace
 }  // namespace mbs
