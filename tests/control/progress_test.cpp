@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <cstdint>
+#include <chrono>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -75,9 +76,12 @@ double process_cpu_seconds() {
 TEST(Progress, EndLinesMeasureFromTheLatestStartLine) {
   ::testing::internal::CaptureStdout();
   progress_message(false, "Start reading in ZPZZP-1.bin");
+  // Busy until both clocks have moved on: the process's CPU time also counts other
+  // threads (the BLAS's, a sanitizer's), so it can run ahead of the wall clock.
   const double busy_until = process_cpu_seconds() + 0.05;
+  const auto wall_until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
   volatile double sink = 0.0;
-  while (process_cpu_seconds() < busy_until) sink = sink + 1.0;
+  while (process_cpu_seconds() < busy_until || std::chrono::steady_clock::now() < wall_until) sink = sink + 1.0;
   progress_message(true, "Done reading in ZPZZP-1.bin");
   progress_message(true, "Done reading in files  ");
   std::istringstream out(::testing::internal::GetCapturedStdout());
