@@ -6,20 +6,12 @@
 #include <vector>
 
 #include "textio/format.h"
+#include "support/read_status_name.h"
 
 namespace mbs {
 namespace {
 
-std::string status_name(ReadStatus status) {
-  switch (status) {
-    case ReadStatus::ok: return "ok";
-    case ReadStatus::end_of_file: return "end_of_file";
-    case ReadStatus::conversion_error: return "conversion_error";
-    case ReadStatus::syntax_error: return "syntax_error";
-    case ReadStatus::short_line: return "short_line";
-  }
-  return "?";
-}
+using testing::status_name;
 
 TEST(FormattedRead, IntegerFields) {
   // Two integers, each -1 before the read.

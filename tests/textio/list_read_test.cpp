@@ -14,6 +14,7 @@
 
 #include "support/run_program.h"
 #include "textio/fixed_text.h"
+#include "support/read_status_name.h"
 
 namespace mbs {
 namespace {
@@ -39,16 +40,7 @@ class TextFile {
   std::unique_ptr<InputUnit> unit_;
 };
 
-std::string status_name(ReadStatus status) {
-  switch (status) {
-    case ReadStatus::ok: return "ok";
-    case ReadStatus::end_of_file: return "end_of_file";
-    case ReadStatus::conversion_error: return "conversion_error";
-    case ReadStatus::syntax_error: return "syntax_error";
-    case ReadStatus::short_line: return "short_line";
-  }
-  return "?";
-}
+using testing::status_name;
 
 TEST(ListRead, ThreeIntegers) {
   // Three integers, each -1 before the read; then the line that the next read would get.
