@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "control/arrays.h"
-#include "control/run_state.h"
+#include "core/arrays.h"
+#include "core/run_state.h"
 #include "inputs/genotype_file.h"
 #include "textio/fixed_text.h"
 

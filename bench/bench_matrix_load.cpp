@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "control/run_state.h"
+#include "core/run_state.h"
 #include "inputs/matrix_files.h"
 
 namespace {

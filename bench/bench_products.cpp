@@ -23,7 +23,7 @@
 #include "compute/blas.h"
 #include "compute/gebv_recompute.h"
 #include "compute/snp_backsolve.h"
-#include "control/run_state.h"
+#include "core/run_state.h"
 #include "outputs/gebv_file.h"
 
 namespace {

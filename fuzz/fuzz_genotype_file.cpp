@@ -4,12 +4,12 @@
 // diagnostics (IoError) are expected ends.
 #include <cstdint>
 
-#include "control/run_state.h"
-#include "control/run_stop.h"
+#include "core/run_state.h"
+#include "core/run_stop.h"
 #include "fuzz_support.h"
 #include "inputs/genotype_file.h"
 #include "textio/fixed_text.h"
-#include "textio/io_error.h"
+#include "core/io_error.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   mbs::fuzz::enter_scratch_directory();

@@ -8,7 +8,7 @@
 
 #include "fuzz_support.h"
 #include "textio/input_unit.h"
-#include "textio/io_error.h"
+#include "core/io_error.h"
 #include "textio/list_read.h"
 
 namespace {

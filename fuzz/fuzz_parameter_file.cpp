@@ -2,11 +2,11 @@
 // (RunStop) and the I/O diagnostics (IoError) are expected ends.
 #include <cstdint>
 
-#include "control/parameter_file.h"
-#include "control/run_state.h"
-#include "control/run_stop.h"
+#include "inputs/parameter_file.h"
+#include "core/run_state.h"
+#include "core/run_stop.h"
 #include "fuzz_support.h"
-#include "textio/io_error.h"
+#include "core/io_error.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   mbs::fuzz::enter_scratch_directory();

@@ -3,10 +3,10 @@
 // the file.
 #include <cstdint>
 
-#include "control/run_state.h"
+#include "core/run_state.h"
 #include "fuzz_support.h"
 #include "inputs/matrix_files.h"
-#include "textio/io_error.h"
+#include "core/io_error.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   mbs::fuzz::enter_scratch_directory();

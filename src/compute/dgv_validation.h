@@ -1,6 +1,6 @@
 #pragma once
 // The report of how well the recomputed values reproduce the initial DGVs.
-#include "control/run_state.h"
+#include "core/run_state.h"
 
 namespace mbs {
 

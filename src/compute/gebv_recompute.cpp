@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "compute/blas.h"
-#include "control/progress.h"
+#include "core/progress.h"
 #include "textio/list_write.h"
 #include "textio/output_unit.h"
 

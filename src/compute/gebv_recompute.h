@@ -1,6 +1,6 @@
 #pragma once
 // Breeding values of the genotyped animals: intercept + genotypes' x effects.
-#include "control/run_state.h"
+#include "core/run_state.h"
 
 namespace mbs {
 

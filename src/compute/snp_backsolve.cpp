@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "compute/blas.h"
-#include "control/progress.h"
+#include "core/progress.h"
 #include "textio/list_write.h"
 #include "textio/output_unit.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // Back-solving: the SNP effects and intercepts from the matrix and the centred DGVs.
-#include "control/run_state.h"
+#include "core/run_state.h"
 
 namespace mbs {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "control/run_stop.h"
+#include "core/run_stop.h"
 #include "textio/input_unit.h"
-#include "textio/io_error.h"
+#include "core/io_error.h"
 #include "textio/list_read.h"
 #include "textio/list_write.h"
 #include "textio/output_unit.h"

@@ -1,6 +1,6 @@
 #pragma once
 // "Animal_ID_in_ZPZZP-1.txt": the matrix animals' IDs in column order.
-#include "control/run_state.h"
+#include "core/run_state.h"
 
 namespace mbs {
 

@@ -2,7 +2,7 @@
 // The DGV file: each matrix animal's DGVs placed in its matrix row, then centred.
 #include <cstdint>
 
-#include "control/run_state.h"
+#include "core/run_state.h"
 
 namespace mbs {
 

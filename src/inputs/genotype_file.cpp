@@ -23,8 +23,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "control/progress.h"
-#include "control/run_stop.h"
+#include "core/progress.h"
+#include "core/run_stop.h"
 #include "textio/fixed_text.h"
 #include "textio/format.h"
 #include "textio/input_unit.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "control/run_state.h"
+#include "core/run_state.h"
 
 namespace mbs {
 

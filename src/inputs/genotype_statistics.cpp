@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "control/run_stop.h"
+#include "core/run_stop.h"
 #include "textio/fixed_text.h"
 #include "textio/input_unit.h"
 #include "textio/list_read.h"

@@ -3,7 +3,7 @@
 // locus of each matrix row.
 #include <cstdint>
 
-#include "control/run_state.h"
+#include "core/run_state.h"
 
 namespace mbs {
 

@@ -5,7 +5,7 @@
 // little-endian IEEE doubles in column-major order, exactly the array's layout, so there is
 // nothing to convert and no reason for a staging buffer. A second copy would cost as much
 // memory as the matrix and one more pass over it. zpzzp itself comes from huge-page-advised
-// memory (see control/arrays.h), which keeps the kernel's page faults during the copy few.
+// memory (see core/arrays.h), which keeps the kernel's page faults during the copy few.
 //
 // The record layout is that of sequential unformatted files: a record is one or more
 // subrecords, each a 4-byte length marker, the data, and a trailing marker. A negative
@@ -25,9 +25,9 @@
 #include <string>
 #include <utility>
 
-#include "control/run_stop.h"
+#include "core/run_stop.h"
 #include "textio/input_unit.h"
-#include "textio/io_error.h"
+#include "core/io_error.h"
 #include "textio/list_read.h"
 #include "textio/list_write.h"
 #include "textio/output_unit.h"

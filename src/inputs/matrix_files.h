@@ -1,6 +1,6 @@
 #pragma once
 // "ZPZZP-1_first_10_lines.txt" (the three counts) and "ZPZZP-1.bin" (the matrix).
-#include "control/run_state.h"
+#include "core/run_state.h"
 
 namespace mbs {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "control/run_stop.h"
+#include "core/run_stop.h"
 #include "textio/fixed_text.h"
 #include "textio/format.h"
 #include "textio/input_unit.h"

@@ -1,6 +1,6 @@
 #pragma once
 // A SNP-effects file written by an earlier run: the intercepts and the effects.
-#include "control/run_state.h"
+#include "core/run_state.h"
 
 namespace mbs {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/progress.h"
+#include "core/progress.h"
 #include "outputs/value_lines.h"
 #include "textio/format.h"
 #include "textio/output_unit.h"

@@ -1,6 +1,6 @@
 #pragma once
 // "GEBVs.txt": one line per genotyped animal.
-#include "control/run_state.h"
+#include "core/run_state.h"
 
 namespace mbs {
 

@@ -2,7 +2,7 @@
 // Per trait, a directory named by the trait number with the single-SNP tool's three files.
 #include <cstdint>
 
-#include "control/run_state.h"
+#include "core/run_state.h"
 
 namespace mbs {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/progress.h"
+#include "core/progress.h"
 #include "outputs/single_snp_files.h"
 #include "outputs/value_lines.h"
 #include "textio/format.h"

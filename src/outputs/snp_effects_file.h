@@ -1,6 +1,6 @@
 #pragma once
 // "SNP-effects.txt" (and, when asked, the single-SNP files).
-#include "control/run_state.h"
+#include "core/run_state.h"
 
 namespace mbs {
 

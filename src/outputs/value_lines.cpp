@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "control/run_stop.h"
+#include "core/run_stop.h"
 #include "textio/list_write.h"
 #include "textio/output_unit.h"
 

@@ -1,11 +1,6 @@
 #include "textio/input_unit.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "textio/fixed_text.h"
@@ -21,25 +16,14 @@ constexpr std::size_t min_capacity = 4096;
 }  // namespace
 
 InputUnit::InputUnit(int unit_number, std::string_view file_name)
-    : number_(unit_number), path_(full_path(trim_trailing_blanks(file_name))) {
-  const std::string name(trim_trailing_blanks(file_name));
-  // O_RDONLY without O_CREAT: a missing input is reported, never left behind empty.
-  fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) fail(errno == ENOENT ? IoErrorCode::file_not_found : IoErrorCode::open_failure);
-  struct stat info;
-  if (::fstat(fd_, &info) != 0 || S_ISDIR(info.st_mode)) {
-    ::close(fd_);
-    fail(IoErrorCode::open_failure);
-  }
+    : InputUnit(open_text_source(unit_number, file_name)) {}
+
+InputUnit::InputUnit(std::unique_ptr<ByteSource> source) : source_(std::move(source)) {
   capacity_ = max_initial_capacity;
-  if (S_ISREG(info.st_mode)) {
-    capacity_ = std::clamp(static_cast<std::size_t>(info.st_size) + 1, min_capacity, max_initial_capacity);
+  if (const std::optional<std::uint64_t> size = source_->size()) {
+    capacity_ = static_cast<std::size_t>(std::clamp<std::uint64_t>(*size + 1, min_capacity, max_initial_capacity));
   }
   buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
-}
-
-InputUnit::~InputUnit() {
-  if (fd_ >= 0) ::close(fd_);
 }
 
 void InputUnit::fill() {
@@ -59,18 +43,14 @@ void InputUnit::fill() {
     buffer_ = std::move(larger);
     capacity_ = grown;
   }
-  // One read() may return less than asked for; keep reading until the buffer is full.
+  // One read may return less than asked for; keep reading until the buffer is full.
   while (end_ < capacity_) {
-    const ssize_t got = ::read(fd_, buffer_.get() + end_, capacity_ - end_);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      fail(IoErrorCode::read_error);
-    }
+    const std::size_t got = source_->read(buffer_.get() + end_, capacity_ - end_);
     if (got == 0) {
       eof_ = true;
       return;
     }
-    end_ += static_cast<std::size_t>(got);
+    end_ += got;
   }
 }
 
@@ -124,7 +104,7 @@ void InputUnit::rewind() {
     begin_ = 0;
     return;
   }
-  if (::lseek(fd_, 0, SEEK_SET) != 0) fail(IoErrorCode::read_error);
+  source_->rewind();
   begin_ = end_ = 0;
   buffer_offset_ = 0;
   eof_ = false;

@@ -8,21 +8,24 @@
 #include <memory>
 #include <string_view>
 
-#include "textio/io_error.h"
+#include "core/io_error.h"
+#include "textio/byte_source.h"
 
 namespace mbs {
 
 class InputUnit {
  public:
-  // Opens an existing file (its name without trailing blanks); a missing file fails with
-  // 29, any other failure with 30. Opening never creates a file.
+  // Opens an existing file (its name without trailing blanks) through open_text_source:
+  // a missing file fails with 29, any other failure with 30. Opening never creates a file.
   InputUnit(int unit_number, std::string_view file_name);
-  ~InputUnit();
+  // Reads the given source.
+  explicit InputUnit(std::unique_ptr<ByteSource> source);
   InputUnit(const InputUnit&) = delete;
   InputUnit& operator=(const InputUnit&) = delete;
 
-  int number() const { return number_; }
-  const std::string& path() const { return path_; }  // full path, for diagnostics
+  int number() const { return source_->unit_number(); }
+  const std::string& path() const { return source_->path(); }  // full path, for diagnostics
+  const ByteSource& source() const { return *source_; }
 
   // The next line, without its terminator; false at the end of the file.
   bool next_line(std::string_view& line);
@@ -37,13 +40,11 @@ class InputUnit {
   // The end of the file is error 24.
   std::string read_line_text(std::size_t length);
 
-  [[noreturn]] void fail(IoErrorCode code) const { fail_io(code, number_, path_); }
+  [[noreturn]] void fail(IoErrorCode code) const { source_->fail(code); }
 
  private:
   void fill();  // keeps the last line and the unread tail, reads more; sets eof_ at the end
-  int number_;
-  std::string path_;
-  int fd_ = -1;
+  std::unique_ptr<ByteSource> source_;
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_ = 0;
   std::size_t begin_ = 0;           // first unread byte in buffer_

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "textio/io_error.h"
+#include "core/io_error.h"
 
 namespace mbs {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/run_state.h"
+#include "core/run_state.h"
 #include "inputs/phase_run.h"
 
 namespace mbs {

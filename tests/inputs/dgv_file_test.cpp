@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "control/run_state.h"
+#include "core/run_state.h"
 #include "inputs/phase_run.h"
 #include "textio/fixed_text.h"
 #include "textio/output_unit.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "control/run_stop.h"
+#include "core/run_stop.h"
 #include "support/run_program.h"
 #include "textio/fixed_text.h"
-#include "textio/io_error.h"
+#include "core/io_error.h"
 
 namespace mbs {
 namespace {

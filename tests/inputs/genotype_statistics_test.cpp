@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "control/run_state.h"
+#include "core/run_state.h"
 #include "inputs/phase_run.h"
 
 namespace mbs {

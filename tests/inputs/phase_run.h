@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "control/run_stop.h"
+#include "core/run_stop.h"
 #include "support/run_program.h"
-#include "textio/io_error.h"
+#include "core/io_error.h"
 
 namespace mbs::testing {
 

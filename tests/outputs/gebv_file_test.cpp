@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "control/run_stop.h"
+#include "core/run_stop.h"
 #include "support/in_process.h"
 
 namespace mbs {

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "control/arrays.h"
+#include "core/arrays.h"
 #include "support/run_program.h"
 
 namespace mbs::testing {

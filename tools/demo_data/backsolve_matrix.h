@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "control/arrays.h"
+#include "core/arrays.h"
 
 namespace demo {
 

@@ -20,7 +20,7 @@
 
 #include "backsolve_matrix.h"
 #include "compute/blas.h"
-#include "control/arrays.h"
+#include "core/arrays.h"
 #include "demo_options.h"
 #include "output_files.h"
 #include "progress_bar.h"

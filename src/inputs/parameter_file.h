@@ -1,7 +1,7 @@
 #pragma once
 // Reads "marker_backsolve.inp": the switches, file names and counts of the run, the
 // VanRaden method assumed (printed), and opens the run's log last.
-#include "control/run_state.h"
+#include "core/run_state.h"
 
 namespace mbs {
 

@@ -5,7 +5,7 @@
 // genotype file name alone, or a name and a report code; a mode word alone, or a mode
 // word and the name of a stored SNP-effects file. Only blanks separate words in that
 // count, so a name followed by a tab and "RP" is one word and the code is not read.
-#include "control/parameter_file.h"
+#include "inputs/parameter_file.h"
 
 #include <cstdint>
 #include <limits>
@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "control/run_stop.h"
+#include "core/run_stop.h"
 #include "textio/fixed_text.h"
 #include "textio/input_unit.h"
 #include "textio/list_read.h"

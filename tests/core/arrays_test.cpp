@@ -1,10 +1,10 @@
-#include "control/arrays.h"
+#include "core/arrays.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
-#include "textio/io_error.h"
+#include "core/io_error.h"
 
 namespace mbs {
 namespace {

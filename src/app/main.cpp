@@ -8,11 +8,11 @@
 #include <string_view>
 #include <utility>
 
-#include "control/exit_status.h"
-#include "control/run_driver.h"
-#include "control/run_state.h"
-#include "control/run_stop.h"
-#include "textio/io_error.h"
+#include "core/exit_status.h"
+#include "app/run_driver.h"
+#include "core/run_state.h"
+#include "core/run_stop.h"
+#include "core/io_error.h"
 #include "textio/output_unit.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "control/arrays.h"
+#include "core/arrays.h"
 #include "textio/output_unit.h"
 
 namespace mbs {

@@ -1,4 +1,4 @@
-#include "textio/io_error.h"
+#include "core/io_error.h"
 
 #include <unistd.h>
 

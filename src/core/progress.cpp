@@ -1,4 +1,4 @@
-#include "control/progress.h"
+#include "core/progress.h"
 
 #include <time.h>
 

@@ -1,4 +1,4 @@
-#include "control/run_driver.h"
+#include "app/run_driver.h"
 
 #include <memory>
 #include <utility>
@@ -6,8 +6,8 @@
 #include "compute/dgv_validation.h"
 #include "compute/gebv_recompute.h"
 #include "compute/snp_backsolve.h"
-#include "control/parameter_file.h"
-#include "control/progress.h"
+#include "inputs/parameter_file.h"
+#include "core/progress.h"
 #include "inputs/animal_ids.h"
 #include "inputs/dgv_file.h"
 #include "inputs/genotype_file.h"

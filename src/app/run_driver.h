@@ -1,7 +1,7 @@
 #pragma once
 // The run: the parameter file, then the phases in their fixed order, steered by the
 // switches of the run state.
-#include "control/run_state.h"
+#include "core/run_state.h"
 
 namespace mbs {
 

@@ -1,4 +1,4 @@
-#include "control/parameter_file.h"
+#include "inputs/parameter_file.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "control/run_stop.h"
+#include "core/run_stop.h"
 #include "support/run_program.h"
 #include "textio/fixed_text.h"
-#include "textio/io_error.h"
+#include "core/io_error.h"
 
 namespace mbs {
 namespace {

@@ -1,4 +1,4 @@
-#include "control/arrays.h"
+#include "core/arrays.h"
 
 #include <sys/mman.h>
 #include <sys/sysinfo.h>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "textio/io_error.h"
+#include "core/io_error.h"
 
 namespace mbs {
 namespace {

@@ -1,0 +1,67 @@
+#include "textio/byte_source.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "textio/fixed_text.h"
+
+namespace mbs {
+namespace {
+
+// Linux moves at most this many bytes in one read(2) (2 GiB minus one page).
+constexpr std::size_t kLargestRead = 0x7ffff000;
+
+}  // namespace
+
+void ByteSource::read_exactly(char* buffer, std::size_t bytes) {
+  while (bytes > 0) {
+    const std::size_t got = read(buffer, bytes);
+    if (got == 0) fail(IoErrorCode::end_of_file);
+    buffer += got;
+    bytes -= got;
+  }
+}
+
+PlainFileSource::PlainFileSource(int unit_number, std::string_view file_name)
+    : ByteSource(unit_number, full_path(trim_trailing_blanks(file_name))) {
+  const std::string name(trim_trailing_blanks(file_name));
+  // O_RDONLY without O_CREAT: a missing input is reported, never left behind empty.
+  fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) fail(errno == ENOENT ? IoErrorCode::file_not_found : IoErrorCode::open_failure);
+  struct stat info;
+  if (::fstat(fd_, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(fd_);
+    fail(IoErrorCode::open_failure);
+  }
+  if (S_ISREG(info.st_mode)) size_ = static_cast<std::uint64_t>(info.st_size);
+}
+
+PlainFileSource::~PlainFileSource() { ::close(fd_); }
+
+std::size_t PlainFileSource::read(char* buffer, std::size_t capacity) {
+  for (;;) {
+    const ssize_t got = ::read(fd_, buffer, std::min(capacity, kLargestRead));
+    if (got >= 0) {
+      bytes_read_ += static_cast<std::uint64_t>(got);
+      return static_cast<std::size_t>(got);
+    }
+    if (errno != EINTR) fail(IoErrorCode::read_error);
+  }
+}
+
+void PlainFileSource::rewind() {
+  if (::lseek(fd_, 0, SEEK_SET) != 0) fail(IoErrorCode::read_error);
+  bytes_read_ = 0;
+}
+
+void PlainFileSource::advise_sequential() const { ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL); }
+
+std::unique_ptr<ByteSource> open_text_source(int unit_number, std::string_view file_name) {
+  return std::make_unique<PlainFileSource>(unit_number, file_name);
+}
+
+}  // namespace mbs
