@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -81,7 +82,8 @@ int main(int argc, char** argv) {
   mbs::RunState state;
   try {
     mbs::run_marker_backsolve(state);
-  } catch (const mbs::RunStop&) {
+  } catch (const mbs::RunStop& stop) {
+    for (const std::string& line : stop.lines()) mbs::OutputUnit::console().write_line(line);
     end_early(state);
     return finish(ExitStatus::inconsistent_input);
   } catch (const mbs::IoError& error) {

@@ -1,16 +1,27 @@
 #pragma once
-// A stop on inconsistent input: the phase has printed its message lines; unwinding closes
-// the open files (an output file in progress is dropped, its earlier version kept), and
-// main() ends the process with ExitStatus::inconsistent_input.
+// A stop on inconsistent input. The phase that finds the fault throws a RunStop carrying
+// the message lines (each a finished console line, built with the text layer); unwinding
+// closes the open files (an output file in progress is dropped, its earlier version
+// kept), main() prints the lines and ends the process with ExitStatus::inconsistent_input.
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace mbs {
 
 class RunStop : public std::runtime_error {
  public:
-  RunStop() : std::runtime_error("run stopped on inconsistent input") {}
+  explicit RunStop(std::vector<std::string> lines)
+      : std::runtime_error("run stopped on inconsistent input"), lines_(std::move(lines)) {}
+  const std::vector<std::string>& lines() const { return lines_; }  // console lines, without terminators
+
+ private:
+  std::vector<std::string> lines_;
 };
 
-[[noreturn]] inline void stop_run() { throw RunStop(); }
+[[noreturn]] inline void stop_run(std::vector<std::string> lines) { throw RunStop(std::move(lines)); }
+// A stop whose lines the phase has printed itself.
+[[noreturn]] inline void stop_run() { throw RunStop({}); }
 
 }  // namespace mbs
