@@ -1,52 +1,128 @@
+// The run: the parameter file, then the phases in their fixed order. The driver owns the
+// order and the console framing (each step's start and end lines); the phases print only
+// what they find.
 #include "app/run_driver.h"
 
+#include <algorithm>
 #include <memory>
+#include <string_view>
 #include <utility>
 
+#include "app/phase_lines.h"
+#include "compute/blas.h"
 #include "compute/dgv_validation.h"
 #include "compute/gebv_recompute.h"
 #include "compute/snp_backsolve.h"
-#include "inputs/parameter_file.h"
-#include "core/progress.h"
+#include "core/file_names.h"
 #include "inputs/animal_ids.h"
 #include "inputs/dgv_file.h"
 #include "inputs/genotype_file.h"
 #include "inputs/genotype_statistics.h"
 #include "inputs/matrix_files.h"
+#include "inputs/parameter_file.h"
 #include "inputs/stored_snp_effects.h"
 #include "outputs/gebv_file.h"
+#include "outputs/single_snp_files.h"
 #include "outputs/snp_effects_file.h"
+#include "textio/fixed_text.h"
+#include "textio/format.h"
+#include "textio/list_write.h"
+#include "textio/output_unit.h"
 
 namespace mbs {
+namespace {
+
+// Caps the BLAS threads at what the library allows and says how many the step uses.
+void use_blas_threads(std::int32_t requested, std::string_view what) {
+  const std::int32_t threads = std::min(requested, blas_thread_limit());
+  list_write(OutputUnit::console(), {what, threads});
+  blas_set_threads(threads);
+}
+
+void compute_snp_effects(RunState& state) {
+  const RunParameters& parameters = state.parameters;
+  phase_start("Start reading in files");
+  state.dimensions = read_matrix_dimensions();
+  Array1<std::int32_t> animal_ids = read_animal_ids(state.dimensions.n_matrix_animals);
+  state.matrix_animals = read_dgv_file(parameters, std::move(animal_ids), *state.log);
+  state.loci = read_genotype_statistics(state.dimensions, parameters.compute_effects);
+  phase_start("Start reading in ZPZZP-1.bin");
+  const Array2<double> zpzzp = read_zpzzp(state.dimensions);
+  // Both end lines measure from the latest start line: the stopwatch is shared.
+  phase_end("Done reading in ZPZZP-1.bin");
+  phase_end("Done reading in files");
+
+  phase_start("Start computing SNP-effects");
+  use_blas_threads(parameters.n_threads, "Maximum number of threads to compute SNP-effects is: ");
+  state.effects = solve_snp_effects(zpzzp, state.matrix_animals, state.loci, state.dimensions.n_snps, parameters.vanraden2);
+  phase_end("Done computing SNP-effects");
+
+  phase_start("Start writing SNP-effects to file");
+  write_snp_effects_file(state.effects);
+  phase_end("Done writing SNP-effects to file");
+  if (parameters.write_single_snp_files) {
+    phase_start("Start writing files for vantor");
+    write_single_snp_files(state.effects, state.loci);
+    phase_end("Done writing files for vantor");
+  }
+}
+
+void read_stored_effects(RunState& state) {
+  state.dimensions = read_matrix_dimensions();
+  state.loci = read_genotype_statistics(state.dimensions, state.parameters.compute_effects);
+  state.effects = read_stored_snp_effects(state.parameters.snp_effects_file, state.dimensions.n_snps,
+                                          state.parameters.n_traits);
+}
+
+void recompute_breeding_values(RunState& state) {
+  const RunParameters& parameters = state.parameters;
+  GenotypedAnimals& genotyped = state.genotyped;
+
+  phase_start(state.loci.allele_coding ? "Start reading in alleles" : "Start reading in genotypes");
+  GenotypeFileContents contents =
+      read_genotype_file(parameters, state.loci, state.dimensions, genotyped.count_matches_matrix);
+  genotyped.ids = std::move(contents.ids);
+  genotyped.missing_replaced = contents.missing_replaced;
+  OutputUnit& console = OutputUnit::console();
+  formatted_write(console, Format::parse("(I10,A31,A60)"),
+                  {static_cast<std::int32_t>(genotyped.ids.size()), " genotypes were read from file ",
+                   trim_trailing_blanks(parameters.genotype_file)});
+  list_write(console, {static_cast<std::int32_t>(genotyped.missing_replaced),
+                       "missing genotypes were replaced by the mean genotype on the locus"});
+  phase_end("Done reading in genotypes");
+
+  phase_start("Start computing genomic breeding values");
+  use_blas_threads(parameters.n_threads, "Maximum number of threads to re-compute DGVs is: ");
+  genotyped.gebv = recompute_gebv(contents.genotypes, state.effects);
+  phase_end("Done computing genomic breeding values");
+
+  if (parameters.validation_requested && genotyped.count_matches_matrix) {
+    if (parameters.compute_effects) {
+      report_dgv_validation(genotyped, state.matrix_animals);
+    } else {
+      report_validation_unavailable();
+    }
+  }
+
+  phase_start("Start writing computed genomic breeding values to file");
+  write_gebv_file(genotyped);
+  phase_end("Done writing computed genomic breeding values to file");
+}
+
+}  // namespace
 
 void run_marker_backsolve(RunState& state) {
-  read_parameter_file(state);
+  state.parameters = read_parameter_file();
+  // The log starts empty in every run that opens it, so that an earlier run's warnings
+  // are never taken for this run's.
+  state.log = std::make_unique<OutputUnit>(files::kLog.unit, files::kLog.name, OutputUnit::Mode::truncate_in_place);
 
-  if (state.compute_effects) {
-    progress_message(false, "Start reading in files");
-    read_matrix_dimensions(state);
-    read_animal_ids(state);
-    read_dgv_file(state, state.n_animals, state.first_trait_column, state.last_trait_column, state.n_traits);
-    read_genotype_statistics(state, state.n_matrix_snps);
-    progress_message(false, "Start reading in ZPZZP-1.bin");
-    read_zpzzp(state);
-    // Both end lines measure from the latest start line: the stopwatch is shared.
-    progress_message(true, "Done reading in ZPZZP-1.bin");
-    progress_message(true, "Done reading in files");
-    solve_snp_effects(state);
-    write_snp_effects_file(state);
+  if (state.parameters.compute_effects) {
+    compute_snp_effects(state);
   } else {
-    read_matrix_dimensions(state);
-    read_genotype_statistics(state, state.n_matrix_snps);
-    read_stored_snp_effects(state);
+    read_stored_effects(state);
   }
-
-  if (state.genotype_file_given) {
-    read_genotype_file(state);
-    recompute_gebv(state);
-    report_dgv_validation(state);
-    write_gebv_file(state);  // frames itself with its start and end lines
-  }
+  if (state.parameters.genotype_file_given) recompute_breeding_values(state);
 
   // Taken out of the state first, so that a failing close is not attempted twice.
   std::unique_ptr<OutputUnit> log = std::move(state.log);

@@ -1,6 +1,6 @@
 #pragma once
 // The run: the parameter file, then the phases in their fixed order, steered by the
-// switches of the run state.
+// parameters. Each phase's results go into their part of the run state.
 #include "core/run_state.h"
 
 namespace mbs {

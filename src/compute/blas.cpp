@@ -16,9 +16,16 @@ int dim(std::int64_t n) {
 
 }  // namespace
 
-std::int32_t blas_max_threads() { return openblas_get_num_threads(); }
+std::int32_t blas_thread_limit() {
+  // The library's count before the program changes it: the machine's cores, or fewer when
+  // the environment (OPENBLAS_NUM_THREADS) says so. Read once, as every later read would
+  // return the program's own setting.
+  static const std::int32_t limit = openblas_get_num_threads();
+  return limit;
+}
 
 void blas_set_threads(std::int32_t n_threads) {
+  blas_thread_limit();  // latched before the first change
   if (n_threads > 0) openblas_set_num_threads(n_threads);
 }
 

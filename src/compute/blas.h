@@ -5,8 +5,8 @@
 
 namespace mbs {
 
-// The largest number of threads the BLAS will use.
-std::int32_t blas_max_threads();
+// The most threads the BLAS may use: its own count at start-up.
+std::int32_t blas_thread_limit();
 // Sets the BLAS thread count; a count of zero or less leaves the setting as it is.
 void blas_set_threads(std::int32_t n_threads);
 

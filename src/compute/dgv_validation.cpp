@@ -42,13 +42,14 @@ TraitFit fit_trait(const double* x, const double* y, std::int64_t n, double dgv_
 }
 
 // The report pairs animals by position; say where the genotype file leaves matrix order.
-void warn_on_id_order(const RunState& state, OutputUnit& console) {
-  const std::int64_t n = std::min(state.genotype_ids.size(), state.animal_ids.size());
+void warn_on_id_order(const Array1<std::int32_t>& genotype_ids, const Array1<std::int32_t>& matrix_ids,
+                      OutputUnit& console) {
+  const std::int64_t n = std::min(genotype_ids.size(), matrix_ids.size());
   for (std::int64_t i = 0; i < n; ++i) {
-    if (state.genotype_ids[i] == state.animal_ids[i]) continue;
+    if (genotype_ids[i] == matrix_ids[i]) continue;
     static const Format warning = Format::parse("(A,I0,A,I0,A,I0,A)");
     const WriteItem items[] = {"WARNING: animal ", static_cast<std::int32_t>(i + 1), " of the genotype file has ID ",
-                               state.genotype_ids[i], " where Animal_ID_in_ZPZZP-1.txt has ", state.animal_ids[i],
+                               genotype_ids[i], " where Animal_ID_in_ZPZZP-1.txt has ", matrix_ids[i],
                                "; the report pairs animals by position."};
     std::string text;
     append_formatted(text, warning, items);
@@ -59,22 +60,21 @@ void warn_on_id_order(const RunState& state, OutputUnit& console) {
 
 }  // namespace
 
-void report_dgv_validation(RunState& state) {
-  if (!state.compare_dgv) return;
-  OutputUnit& console = OutputUnit::console();
-  if (!state.compute_effects) {
-    list_write(console, {"No validation report: stored SNP-effects were read, so no initial DGVs are available to "
-                         "compare with."});
-    return;
-  }
-  warn_on_id_order(state, console);
+void report_validation_unavailable() {
+  list_write(OutputUnit::console(), {"No validation report: stored SNP-effects were read, so no initial DGVs are "
+                                     "available to compare with."});
+}
 
-  const std::int32_t n_traits = std::max(state.n_traits, 0);
-  const std::int64_t n = std::max<std::int64_t>(state.n_animals, 0);
+void report_dgv_validation(const GenotypedAnimals& genotyped, const MatrixAnimals& matrix_animals) {
+  OutputUnit& console = OutputUnit::console();
+  warn_on_id_order(genotyped.ids, matrix_animals.ids, console);
+
+  const auto n_traits = static_cast<std::int32_t>(genotyped.gebv.cols());
+  const std::int64_t n = genotyped.gebv.rows();
   std::vector<TraitFit> fits;
   fits.reserve(static_cast<std::size_t>(n_traits));
   for (std::int32_t t = 0; t < n_traits; ++t)
-    fits.push_back(fit_trait(state.gebv.column(t), state.dgv.column(t), n, state.dgv_mean[t]));
+    fits.push_back(fit_trait(genotyped.gebv.column(t), matrix_animals.dgv.column(t), n, matrix_animals.dgv_mean[t]));
 
   static const Format trait_line = Format::parse("(A24,I4,A5,F10.6)");
   const char* const banner = "+++++++++++++++++++++++++++++++++++++++++++++++++++++ ";

@@ -4,6 +4,9 @@
 
 namespace mbs {
 
-void report_dgv_validation(RunState& state);
+// Pairs the genotyped animals with the matrix animals by position (the counts agree).
+void report_dgv_validation(const GenotypedAnimals& genotyped, const MatrixAnimals& matrix_animals);
+// The line that says why a stored-effects run has no report.
+void report_validation_unavailable();
 
 }  // namespace mbs

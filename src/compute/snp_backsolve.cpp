@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "compute/blas.h"
-#include "core/progress.h"
 #include "textio/list_write.h"
 #include "textio/output_unit.h"
 
@@ -34,41 +33,44 @@ void relocate_rows(Array2<double>& effects, const Array1<std::int32_t>& stat_loc
 
 }  // namespace
 
-void solve_snp_effects(RunState& state) {
-  progress_message(false, "Start computing SNP-effects");
-  state.snp_effects = Array2<double>(state.n_snps, state.n_traits);
-  Array2<double>& effects = state.snp_effects;
-  const std::int64_t n_snps = effects.rows();
-  const std::int64_t n_traits = effects.cols();
-  const std::int64_t n_matrix_snps = std::max<std::int64_t>(state.n_matrix_snps, 0);
-
-  state.n_threads = std::min(state.n_threads, blas_max_threads());
-  list_write(OutputUnit::console(), {"Maximum number of threads to compute SNP-effects is: ", state.n_threads});
-  blas_set_threads(state.n_threads);
+SnpEffects solve_snp_effects(const Array2<double>& zpzzp, const MatrixAnimals& matrix_animals, const LocusTable& loci,
+                             std::int64_t n_snps, bool vanraden2) {
+  SnpEffects solved;
+  const std::int64_t n_traits = matrix_animals.dgv.cols();
+  solved.effects = Array2<double>(n_snps, n_traits);
+  Array2<double>& effects = solved.effects;
+  const std::int64_t n_matrix_snps = zpzzp.rows();
 
   // Rows 1..n_matrix_snps of the effects receive the product; the rest stay 0.0.
-  multiply(state.zpzzp.data(), state.dgv.data(), n_matrix_snps, n_traits, std::max<std::int64_t>(state.n_animals, 0),
-           effects.data(), n_snps);
+  multiply(zpzzp.data(), matrix_animals.dgv.data(), n_matrix_snps, n_traits, zpzzp.cols(), effects.data(), n_snps);
   list_write(OutputUnit::console(), {" *** "});
 
-  if (n_matrix_snps < n_snps) relocate_rows(effects, state.stat_loci, n_matrix_snps);
+  if (n_matrix_snps < n_snps) relocate_rows(effects, loci.stat_loci, n_matrix_snps);
+  solved.intercept = scale_to_raw_codes(effects, matrix_animals.dgv_mean, loci, vanraden2);
+  return solved;
+}
 
+Array1<double> scale_to_raw_codes(Array2<double>& effects, const Array1<double>& dgv_mean, const LocusTable& loci,
+                                  bool vanraden2) {
+  const std::int64_t n_snps = effects.rows();
+  const std::int64_t n_traits = effects.cols();
+  Array1<double> intercept(n_traits);
   // Effects per unit of the raw genotype code; the locus means go into the intercept.
   for (std::int64_t j = 0; j < n_traits; ++j) {
     double* effect = effects.column(j);
-    double intercept = state.trait_intercept[j];
+    double sum = dgv_mean[j];
     for (std::int64_t i = 0; i < n_snps; ++i) {
-      const double sd = state.genotype_sd[i];
+      const double sd = loci.sd[i];
       if (sd == 0.0) {
         effect[i] = 0.0;
         continue;
       }
-      if (state.vanraden2) effect[i] /= sd;
-      intercept -= effect[i] * state.genotype_mean[i];
+      if (vanraden2) effect[i] /= sd;
+      sum -= effect[i] * loci.mean[i];
     }
-    state.trait_intercept[j] = intercept;
+    intercept[j] = sum;
   }
-  progress_message(true, "Done computing SNP-effects");
+  return intercept;
 }
 
 }  // namespace mbs

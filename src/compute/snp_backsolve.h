@@ -1,9 +1,21 @@
 #pragma once
-// Back-solving: the SNP effects and intercepts from the matrix and the centred DGVs.
+// Back-solving: the allele-substitution effect of every locus on every trait, and one
+// intercept per trait.
+#include <cstdint>
+
+#include "core/arrays.h"
 #include "core/run_state.h"
 
 namespace mbs {
 
-void solve_snp_effects(RunState& state);
+// The effects of n_snps loci from the matrix (n_matrix_snps x n_matrix_animals) and the
+// centred DGVs: the product, its rows moved to their loci, then scaled to raw codes.
+SnpEffects solve_snp_effects(const Array2<double>& zpzzp, const MatrixAnimals& matrix_animals, const LocusTable& loci,
+                             std::int64_t n_snps, bool vanraden2);
+
+// Effects per unit of the raw genotype code (divided by the locus SD under VanRaden's
+// second method; 0 where the SD is 0), and the intercepts that take up the locus means.
+Array1<double> scale_to_raw_codes(Array2<double>& effects, const Array1<double>& dgv_mean, const LocusTable& loci,
+                                  bool vanraden2);
 
 }  // namespace mbs

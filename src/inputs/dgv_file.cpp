@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/file_names.h"
 #include "core/run_stop.h"
 #include "textio/fixed_text.h"
 #include "textio/input_unit.h"
@@ -23,7 +24,6 @@
 namespace mbs {
 namespace {
 
-constexpr int kDgvUnit = 2;
 constexpr std::size_t kFileNameLength = 60;
 
 // Matrix position of each animal ID. An ID listed more than once keeps its lowest
@@ -48,46 +48,43 @@ class AnimalIndex {
 };
 
 [[noreturn]] void stop_on_first_trait_column(std::int32_t first_trait_column) {
-  OutputUnit& console = OutputUnit::console();
-  list_write(console, {"The first trait column on line 3 of marker_backsolve.inp is", first_trait_column, ","});
-  list_write(console, {"but column 1 of the DGV file holds the animal ID: it must be at least 2."});
-  list_write(console, {"Program is stopped!"});
-  stop_run();
+  stop_run({list_line({"The first trait column on line 3 of marker_backsolve.inp is", first_trait_column, ","}),
+            list_line({"but column 1 of the DGV file holds the animal ID: it must be at least 2."}),
+            list_line({"Program is stopped!"})});
 }
 
 }  // namespace
 
-void read_dgv_file(RunState& state, std::int32_t& n_animals, std::int32_t& first_trait_column,
-                   std::int32_t& last_trait_column, std::int32_t& n_traits) {
+MatrixAnimals read_dgv_file(const RunParameters& parameters, Array1<std::int32_t> animal_ids, OutputUnit& log) {
   // A trait column of 1 would read the ID as a DGV, and one below 1 a value before it.
-  if (first_trait_column < 2) stop_on_first_trait_column(first_trait_column);
+  if (parameters.first_trait_column < 2) stop_on_first_trait_column(parameters.first_trait_column);
 
   OutputUnit& console = OutputUnit::console();
-  const std::string dgv_file = fixed_text(state.dgv_file, kFileNameLength);
+  const std::string dgv_file = fixed_text(parameters.dgv_file, kFileNameLength);
   std::optional<InputUnit> unit;
   try {
-    unit.emplace(kDgvUnit, trim_trailing_blanks(dgv_file));
+    unit.emplace(files::kDgvUnit, trim_trailing_blanks(dgv_file));
   } catch (const IoError&) {
-    list_write(console, {"Problem opening input file  ", trim_trailing_blanks(dgv_file), "!"});
-    list_write(console, {"Program is stopped!"});
-    stop_run();
+    stop_run({list_line({"Problem opening input file  ", trim_trailing_blanks(dgv_file), "!"}),
+              list_line({"Program is stopped!"})});
   }
 
-  const std::int64_t animals = std::max(n_animals, 0);
-  const std::int64_t traits = std::max(n_traits, 0);
-  state.dgv = Array2<double>(animals, traits);
+  MatrixAnimals matrix_animals;
+  matrix_animals.ids = std::move(animal_ids);
+  const std::int64_t animals = matrix_animals.ids.size();
+  const std::int64_t traits = std::max(parameters.n_traits, 0);
+  Array2<double>& dgv = matrix_animals.dgv;
+  dgv = Array2<double>(animals, traits);
 
-  // From here on the columns count the values after the ID: the first trait is value
-  // first_trait_column of the line's values (1-based), the last one value last_trait_column.
-  // With last_trait_column < first_trait_column there are no traits; the values up to
-  // last_trait_column are still read, so that every line is checked alike.
-  --first_trait_column;
-  --last_trait_column;
-  const std::int64_t first_value = first_trait_column - 1;  // 0-based in `values`
-  std::vector<double> values(static_cast<std::size_t>(std::max(last_trait_column, 0)));
+  // The line's values after the ID: the first trait is value first_trait_column - 1
+  // (1-based), the last one value last_trait_column - 1. With last < first there are no
+  // traits; the values up to the last column are still read, so that every line is
+  // checked alike.
+  const std::int64_t first_value = parameters.first_trait_column - 2;  // 0-based in `values`
+  std::vector<double> values(static_cast<std::size_t>(std::max(parameters.last_trait_column - 1, 0)));
   // n_traits = last - first + 1 of the parameter file, so the traits end at values.back().
 
-  const AnimalIndex index(state.animal_ids);
+  const AnimalIndex index(matrix_animals.ids);
   std::vector<bool> filled(static_cast<std::size_t>(animals), false);
   std::int32_t lines_read = 0;
   std::int32_t matched = 0;
@@ -97,21 +94,20 @@ void read_dgv_file(RunState& state, std::int32_t& n_animals, std::int32_t& first
   while (list_read_status(*unit, {id, std::span<double>(values)}) == ReadStatus::ok) {
     ++lines_read;
     if (std::optional<std::int64_t> row = index.lowest_position(id)) {
-      for (std::int64_t t = 0; t < traits; ++t) state.dgv.at(*row, t) = values[first_value + t];
+      for (std::int64_t t = 0; t < traits; ++t) dgv.at(*row, t) = values[first_value + t];
       filled[*row] = true;
       ++matched;  // a repeated ID overwrites its row and counts again
     } else {
-      list_write(*state.log, {"Animal", id, "is present in the DGV file but not in the file Animal_ID_in_ZPZZP-1.txt"});
+      list_write(log, {"Animal", id, "is present in the DGV file but not in the file Animal_ID_in_ZPZZP-1.txt"});
     }
   }
   unit.reset();
 
   list_write(console, {lines_read, " animals were detected in file ", dgv_file});
-  if (matched < n_animals) {
-    list_write(console, {"The number of animals in file ", dgv_file, " was ", matched});
-    list_write(console, {" being smaller than the number of animals in ZPZZP-1.bin."});
-    list_write(console, {"The results are therefore unreliable, and the program is stopped."});
-    stop_run();
+  if (matched < animals) {
+    stop_run({list_line({"The number of animals in file ", dgv_file, " was ", matched}),
+              list_line({" being smaller than the number of animals in ZPZZP-1.bin."}),
+              list_line({"The results are therefore unreliable, and the program is stopped."})});
   }
 
   // Enough lines matched, yet an animal can still lack its line when another was listed
@@ -119,26 +115,25 @@ void read_dgv_file(RunState& state, std::int32_t& n_animals, std::int32_t& first
   // starts zero-filled) and the log says so.
   for (std::int64_t i = 0; i < animals; ++i) {
     if (!filled[i]) {
-      list_write(*state.log, {"Animal", state.animal_ids[i], " (position", static_cast<std::int32_t>(i + 1),
+      list_write(log, {"Animal", matrix_animals.ids[i], " (position", static_cast<std::int32_t>(i + 1),
                               ") of Animal_ID_in_ZPZZP-1.txt received no DGV line; its DGVs are taken as 0.0"});
     }
   }
 
-  state.trait_intercept = Array1<double>(traits);
-  state.dgv_mean = Array1<double>(traits);
+  matrix_animals.dgv_mean = Array1<double>(traits);
   // The mean is over the matrix animals, not the lines read. With no animal at all there
   // is nothing to average: the mean is left at 0.0 rather than 0/0.
   if (animals > 0) {
     for (std::int64_t t = 0; t < traits; ++t) {
-      double* column = state.dgv.column(t);
+      double* column = dgv.column(t);
       double sum = 0.0;
       for (std::int64_t i = 0; i < animals; ++i) sum += column[i];
-      const double mean = sum / static_cast<double>(n_animals);
-      state.trait_intercept[t] = mean;
-      state.dgv_mean[t] = mean;
+      const double mean = sum / static_cast<double>(animals);
+      matrix_animals.dgv_mean[t] = mean;
       for (std::int64_t i = 0; i < animals; ++i) column[i] -= mean;
     }
   }
+  return matrix_animals;
 }
 
 }  // namespace mbs

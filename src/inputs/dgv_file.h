@@ -3,11 +3,12 @@
 #include <cstdint>
 
 #include "core/run_state.h"
+#include "textio/output_unit.h"
 
 namespace mbs {
 
-// Lowers first_trait_column and last_trait_column by one in place.
-void read_dgv_file(RunState& state, std::int32_t& n_animals, std::int32_t& first_trait_column,
-                   std::int32_t& last_trait_column, std::int32_t& n_traits);
+// The matrix animals (their IDs in column order) with their DGVs; DGV lines of other
+// animals are noted in the log.
+MatrixAnimals read_dgv_file(const RunParameters& parameters, Array1<std::int32_t> animal_ids, OutputUnit& log);
 
 }  // namespace mbs

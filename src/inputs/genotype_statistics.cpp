@@ -6,86 +6,72 @@
 #include <cstdint>
 #include <string>
 
+#include "core/file_names.h"
 #include "core/run_stop.h"
 #include "textio/fixed_text.h"
 #include "textio/input_unit.h"
 #include "textio/list_read.h"
 #include "textio/list_write.h"
-#include "textio/output_unit.h"
 
 namespace mbs {
 namespace {
 
-constexpr int kStatisticsUnit = 54;
-constexpr const char* kStatisticsFile = "genotype_statistics.txt";
 constexpr std::size_t kFirstLineLength = 100;  // words beyond column 100 are not counted
 
 [[noreturn]] void stop_on_column_count(int words) {
-  OutputUnit& console = OutputUnit::console();
-  list_write(console, {"The first line of genotype_statistics.txt contains ", words, " columns,"});
-  list_write(console, {" but should contain 3 (for genotypes) or 5 (for alleles) columns."});
-  stop_run();
+  stop_run({list_line({"The first line of genotype_statistics.txt contains ", words, " columns,"}),
+            list_line({" but should contain 3 (for genotypes) or 5 (for alleles) columns."})});
 }
 
 [[noreturn]] void stop_on_too_many_lines(InputUnit& unit, std::int32_t count, std::int32_t n_matrix_snps) {
   while (list_read_status(unit, {}) == ReadStatus::ok) ++count;  // each further line counts
-  OutputUnit& console = OutputUnit::console();
-  list_write(console, {" The file genotype_statistics.txt contains ", count, " SNPs"});
   // The limit is n_snps, but the count the message names is the matrix's.
-  list_write(console, {"   while only ", n_matrix_snps, " are expected!"});
-  list_write(console, {" Program is stopped."});
-  stop_run();
+  stop_run({list_line({" The file genotype_statistics.txt contains ", count, " SNPs"}),
+            list_line({"   while only ", n_matrix_snps, " are expected!"}), list_line({" Program is stopped."})});
 }
 
 // A locus number indexes the per-locus arrays: one outside them cannot be stored.
 [[noreturn]] void stop_on_locus_out_of_range(std::int64_t line, std::int32_t locus, std::int32_t n_snps) {
-  OutputUnit& console = OutputUnit::console();
-  list_write(console, {"Line", static_cast<std::int32_t>(line), " of genotype_statistics.txt names the locus", locus, ","});
-  list_write(console, {"but the loci are numbered from 1 to", n_snps, " (ZPZZP-1_first_10_lines.txt)."});
-  list_write(console, {"Program is stopped!"});
-  stop_run();
+  stop_run({list_line({"Line", static_cast<std::int32_t>(line), " of genotype_statistics.txt names the locus", locus, ","}),
+            list_line({"but the loci are numbered from 1 to", n_snps, " (ZPZZP-1_first_10_lines.txt)."}),
+            list_line({"Program is stopped!"})});
 }
 
 [[noreturn]] void stop_on_more_matrix_snps(std::int32_t n_matrix_snps, std::int32_t n_snps) {
-  OutputUnit& console = OutputUnit::console();
-  list_write(console, {"ZPZZP-1_first_10_lines.txt gives the matrix", n_matrix_snps, " SNPs,"});
-  list_write(console, {"more than the", n_snps, " SNPs of the whole genotype set."});
-  list_write(console, {"Program is stopped!"});
-  stop_run();
+  stop_run({list_line({"ZPZZP-1_first_10_lines.txt gives the matrix", n_matrix_snps, " SNPs,"}),
+            list_line({"more than the", n_snps, " SNPs of the whole genotype set."}), list_line({"Program is stopped!"})});
 }
 
 [[noreturn]] void stop_on_matrix_row_order(std::int64_t line, std::int32_t locus, std::int32_t previous_locus) {
-  OutputUnit& console = OutputUnit::console();
-  list_write(console, {"Line", static_cast<std::int32_t>(line), " of genotype_statistics.txt names the locus", locus,
-                       " after the locus", previous_locus, ","});
-  list_write(console, {"but the lines of the matrix rows must name their loci in ascending order."});
-  list_write(console, {"Program is stopped!"});
-  stop_run();
+  stop_run({list_line({"Line", static_cast<std::int32_t>(line), " of genotype_statistics.txt names the locus", locus,
+                       " after the locus", previous_locus, ","}),
+            list_line({"but the lines of the matrix rows must name their loci in ascending order."}),
+            list_line({"Program is stopped!"})});
 }
 
 [[noreturn]] void stop_on_missing_matrix_rows(std::int64_t last_line, std::int32_t count, std::int32_t n_matrix_snps) {
-  OutputUnit& console = OutputUnit::console();
-  list_write(console, {"The data of genotype_statistics.txt end after line", static_cast<std::int32_t>(last_line),
-                       " with", count, " loci,"});
-  list_write(console, {"but its first", n_matrix_snps, " lines must name the loci of the matrix rows."});
-  list_write(console, {"Program is stopped!"});
-  stop_run();
+  stop_run({list_line({"The data of genotype_statistics.txt end after line", static_cast<std::int32_t>(last_line),
+                       " with", count, " loci,"}),
+            list_line({"but its first", n_matrix_snps, " lines must name the loci of the matrix rows."}),
+            list_line({"Program is stopped!"})});
 }
 
 }  // namespace
 
-void read_genotype_statistics(RunState& state, const std::int32_t& n_matrix_snps) {
-  const std::int32_t n_snps = state.n_snps;
+LocusTable read_genotype_statistics(const MatrixDimensions& dimensions, bool compute_effects) {
+  const std::int32_t n_snps = dimensions.n_snps;
+  const std::int32_t n_matrix_snps = dimensions.n_matrix_snps;
   // With fewer matrix rows than loci, line k names the locus of matrix row k, and the
   // back-solving moves the rows there: that only works when those lines exist and ascend.
-  const bool rows_need_loci = state.compute_effects && n_matrix_snps < n_snps;
-  if (state.compute_effects && n_matrix_snps > n_snps) stop_on_more_matrix_snps(n_matrix_snps, n_snps);
+  const bool rows_need_loci = compute_effects && n_matrix_snps < n_snps;
+  if (compute_effects && n_matrix_snps > n_snps) stop_on_more_matrix_snps(n_matrix_snps, n_snps);
 
-  InputUnit unit(kStatisticsUnit, kStatisticsFile);
-  state.genotype_mean = Array1<double>(n_snps);
-  state.genotype_sd = Array1<double>(n_snps);
-  for (std::int64_t i = 0; i < state.genotype_sd.size(); ++i) state.genotype_sd[i] = 1.0;
-  state.stat_loci = Array1<std::int32_t>(n_snps);
+  InputUnit unit(files::kStatistics.unit, files::kStatistics.name);
+  LocusTable loci;
+  loci.mean = Array1<double>(n_snps);
+  loci.sd = Array1<double>(n_snps);
+  for (std::int64_t i = 0; i < loci.sd.size(); ++i) loci.sd[i] = 1.0;
+  loci.stat_loci = Array1<std::int32_t>(n_snps);
 
   const std::string first_line = unit.read_line_text(kFirstLineLength);
   unit.rewind();
@@ -94,13 +80,13 @@ void read_genotype_statistics(RunState& state, const std::int32_t& n_matrix_snps
   // A locus that no line names keeps mean 0.0 and SD 1.0; its allele codes are 0 and 1
   // with genotype coding, and 0 and 0 with allele coding, so that nothing later ever
   // reads an undefined code.
-  state.min_allele_code = Array1<std::int32_t>(n_snps);
-  state.max_allele_code = Array1<std::int32_t>(n_snps);
+  loci.min_allele_code = Array1<std::int32_t>(n_snps);
+  loci.max_allele_code = Array1<std::int32_t>(n_snps);
   if (words == 3) {
-    state.allele_coding = false;
-    for (std::int64_t i = 0; i < state.max_allele_code.size(); ++i) state.max_allele_code[i] = 1;
+    loci.allele_coding = false;
+    for (std::int64_t i = 0; i < loci.max_allele_code.size(); ++i) loci.max_allele_code[i] = 1;
   } else if (words == 5) {
-    state.allele_coding = true;
+    loci.allele_coding = true;
   } else {
     stop_on_column_count(words);
   }
@@ -116,28 +102,29 @@ void read_genotype_statistics(RunState& state, const std::int32_t& n_matrix_snps
   for (;;) {
     // A line that does not read as the chosen form (a heading, the end of the file) ends
     // the data without a message.
-    const ReadStatus status = state.allele_coding ? list_read_status(unit, {locus, mean, sd, min_code, max_code})
+    const ReadStatus status = loci.allele_coding ? list_read_status(unit, {locus, mean, sd, min_code, max_code})
                                                   : list_read_status(unit, {locus, mean, sd});
     if (status != ReadStatus::ok) break;
     ++count;
     if (count > n_snps) stop_on_too_many_lines(unit, count, n_matrix_snps);
     const std::int64_t line = unit.line_number();
     if (locus < 1 || locus > n_snps) stop_on_locus_out_of_range(line, locus, n_snps);
-    if (rows_need_loci && count <= n_matrix_snps && count > 1 && locus <= state.stat_loci[count - 2]) {
-      stop_on_matrix_row_order(line, locus, state.stat_loci[count - 2]);
+    if (rows_need_loci && count <= n_matrix_snps && count > 1 && locus <= loci.stat_loci[count - 2]) {
+      stop_on_matrix_row_order(line, locus, loci.stat_loci[count - 2]);
     }
     const std::int64_t at = locus - 1;
-    state.genotype_mean[at] = mean;
-    state.genotype_sd[at] = sd;
-    if (state.allele_coding) {
-      state.min_allele_code[at] = min_code;
-      state.max_allele_code[at] = max_code;
+    loci.mean[at] = mean;
+    loci.sd[at] = sd;
+    if (loci.allele_coding) {
+      loci.min_allele_code[at] = min_code;
+      loci.max_allele_code[at] = max_code;
     }
-    state.stat_loci[count - 1] = locus;
+    loci.stat_loci[count - 1] = locus;
     last_line = line;
   }
 
   if (rows_need_loci && count < n_matrix_snps) stop_on_missing_matrix_rows(last_line, count, n_matrix_snps);
+  return loci;
 }
 
 }  // namespace mbs

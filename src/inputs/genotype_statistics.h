@@ -1,12 +1,11 @@
 #pragma once
 // "genotype_statistics.txt": per-locus mean, SD and allele codes, the coding, and the
 // locus of each matrix row.
-#include <cstdint>
-
 #include "core/run_state.h"
 
 namespace mbs {
 
-void read_genotype_statistics(RunState& state, const std::int32_t& n_matrix_snps);
+// compute_effects: the matrix rows are back-solved, so the first lines must name their loci.
+LocusTable read_genotype_statistics(const MatrixDimensions& dimensions, bool compute_effects);
 
 }  // namespace mbs

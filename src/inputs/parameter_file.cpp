@@ -9,10 +9,10 @@
 
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <string>
 #include <string_view>
 
+#include "core/file_names.h"
 #include "core/run_stop.h"
 #include "textio/fixed_text.h"
 #include "textio/input_unit.h"
@@ -23,9 +23,6 @@
 namespace mbs {
 namespace {
 
-constexpr std::string_view kParameterFile = "marker_backsolve.inp";
-constexpr std::string_view kLogFile = "WARNING_ERROR_marker_backsolv.log";
-constexpr std::string_view kDefaultSnpEffectsFile = "SNP-effects.txt";
 constexpr std::size_t kNameLength = 60;
 constexpr std::size_t kRawLineLength = 2000;
 constexpr std::size_t kReportCodeLength = 2;
@@ -43,19 +40,17 @@ bool equals_keyword(std::string_view field, std::string_view keyword) {
 std::int32_t trait_count(std::int32_t first_trait_column, std::int32_t last_trait_column) {
   std::int64_t count = std::int64_t{last_trait_column} - first_trait_column + 1;
   if (count > std::numeric_limits<std::int32_t>::max() || count < std::numeric_limits<std::int32_t>::min()) {
-    OutputUnit& console = OutputUnit::console();
-    list_write(console, {"The trait columns on lines 3 and 4 of marker_backsolve.inp,", first_trait_column,
-                         last_trait_column});
-    list_write(console, {"do not give a valid number of traits."});
-    list_write(console, {"Program is stopped!"});
-    stop_run();
+    stop_run({list_line({"The trait columns on lines 3 and 4 of marker_backsolve.inp,", first_trait_column,
+                         last_trait_column}),
+              list_line({"do not give a valid number of traits."}), list_line({"Program is stopped!"})});
   }
   return static_cast<std::int32_t>(count);
 }
 
 }  // namespace
 
-void read_parameter_file(RunState& state) {
+RunParameters read_parameter_file() {
+  RunParameters parameters;
   // Locals start blank, so that a null value on their line leaves them blank.
   std::string report_code = fixed_text("", kReportCodeLength);
   std::string gmatrix_type = fixed_text("", kGmatrixTypeLength);
@@ -63,71 +58,67 @@ void read_parameter_file(RunState& state) {
   bool report_code_read = false;
 
   {
-    InputUnit unit(1, kParameterFile);
+    InputUnit unit(files::kParameters.unit, files::kParameters.name);
 
-    list_read(unit, {ReadItem::text(state.dgv_file, kNameLength)});
+    list_read(unit, {ReadItem::text(parameters.dgv_file, kNameLength)});
 
     std::string raw_line = unit.read_line_text(kRawLineLength);
     unit.backspace();
     if (count_blank_separated_words(raw_line) == 1) {
-      list_read(unit, {ReadItem::text(state.genotype_file, kNameLength)});
+      list_read(unit, {ReadItem::text(parameters.genotype_file, kNameLength)});
     } else {
       // Also a blank line 2 (no word): the two items then come from the lines that follow.
-      list_read(unit, {ReadItem::text(state.genotype_file, kNameLength), ReadItem::text(report_code, kReportCodeLength)});
+      list_read(unit, {ReadItem::text(parameters.genotype_file, kNameLength), ReadItem::text(report_code, kReportCodeLength)});
       report_code_read = true;
     }
 
-    list_read(unit, {state.first_trait_column});
-    list_read(unit, {state.last_trait_column});
-    list_read(unit, {state.n_threads});
+    list_read(unit, {parameters.first_trait_column});
+    list_read(unit, {parameters.last_trait_column});
+    list_read(unit, {parameters.n_threads});
 
     // Cut to 9 characters: "VanRaden2008" selects the second method as "VanRaden2".
     list_read(unit, {ReadItem::text(gmatrix_type, kGmatrixTypeLength)});
 
     // Cut to 16 characters: any word that begins with "read_SNP_effects" selects the stored effects.
     list_read(unit, {ReadItem::text(mode_word, kModeWordLength)});
-    state.compute_effects = true;
+    parameters.compute_effects = true;
     if (equals_keyword(mode_word, "read_SNP_effects")) {
-      state.compute_effects = false;
+      parameters.compute_effects = false;
       unit.backspace();
       raw_line = unit.read_line_text(kRawLineLength);
       if (count_blank_separated_words(raw_line) == 2) {
         unit.backspace();
-        list_read(unit, {ReadItem::text(mode_word, kModeWordLength), ReadItem::text(state.snp_effects_file, kNameLength)});
+        list_read(unit, {ReadItem::text(mode_word, kModeWordLength), ReadItem::text(parameters.snp_effects_file, kNameLength)});
       } else {
-        state.snp_effects_file = fixed_text(kDefaultSnpEffectsFile, kNameLength);
+        parameters.snp_effects_file = fixed_text(files::kSnpEffects.name, kNameLength);
       }
     }
 
     // Any eighth value, even after blank lines, asks for the single-SNP files; its content
     // is not examined. The end of the file or a failed read means there is none.
     std::string line8_word = fixed_text("", kLine8Length);
-    state.write_vantor_files = list_read_status(unit, {ReadItem::text(line8_word, kLine8Length)}) == ReadStatus::ok;
+    parameters.write_single_snp_files = list_read_status(unit, {ReadItem::text(line8_word, kLine8Length)}) == ReadStatus::ok;
   }  // unit 1 closed
 
-  state.n_traits = trait_count(state.first_trait_column, state.last_trait_column);
-  state.genotype_file_given = !equals_keyword(state.genotype_file, "no");
-  state.compare_dgv = state.genotype_file_given && report_code_read && left_justify(report_code) == "RP";
+  parameters.n_traits = trait_count(parameters.first_trait_column, parameters.last_trait_column);
+  parameters.genotype_file_given = !equals_keyword(parameters.genotype_file, "no");
+  parameters.validation_requested = parameters.genotype_file_given && report_code_read && left_justify(report_code) == "RP";
 
   OutputUnit& console = OutputUnit::console();
   if (equals_keyword(gmatrix_type, "vanraden2") || equals_keyword(gmatrix_type, "Vanraden2") ||
       equals_keyword(gmatrix_type, "VanRaden2")) {
-    state.vanraden2 = true;
+    parameters.vanraden2 = true;
     list_write(console, {" Corresponding G matrix is assumed to be computed using the second method as described by VanRaden (2008)"});
   } else if (equals_keyword(gmatrix_type, "vanraden") || equals_keyword(gmatrix_type, "Vanraden") ||
              equals_keyword(gmatrix_type, "VanRaden")) {
-    state.vanraden2 = false;
+    parameters.vanraden2 = false;
     list_write(console, {" Corresponding G matrix is assumed to be computed using the method described by VanRaden (2008)"});
   } else {
-    list_write(console, {" The type of G-matrix as indicated on line 6 of marker_backsolve.inp:", gmatrix_type});
-    list_write(console, {"  is not supported."});
-    list_write(console, {" Program is stopped!"});
-    stop_run();  // before the log is opened: a stopped run leaves no log behind
+    // Before the log is opened: a stopped run leaves no log behind.
+    stop_run({list_line({" The type of G-matrix as indicated on line 6 of marker_backsolve.inp:", gmatrix_type}),
+              list_line({"  is not supported."}), list_line({" Program is stopped!"})});
   }
-
-  // The log starts empty in every run that opens it, so that an earlier run's warnings
-  // are never taken for this run's.
-  state.log = std::make_unique<OutputUnit>(51, kLogFile, OutputUnit::Mode::truncate_in_place);
+  return parameters;
 }
 
 }  // namespace mbs

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file_names.h"
 #include "core/run_stop.h"
 #include "textio/fixed_text.h"
 #include "textio/format.h"
@@ -21,24 +22,24 @@
 namespace mbs {
 namespace {
 
-constexpr int kStoredEffectsUnit = 5;
 
 }  // namespace
 
-void read_stored_snp_effects(RunState& state) {
-  const std::int64_t n_snps = std::max<std::int32_t>(state.n_snps, 0);
-  const std::int64_t n_traits = std::max<std::int32_t>(state.n_traits, 0);
-  state.snp_effects = Array2<double>(n_snps, n_traits);  // zero-filled
+SnpEffects read_stored_snp_effects(std::string_view file_name, std::int32_t snp_count, std::int32_t trait_count) {
+  const std::int64_t n_snps = std::max<std::int32_t>(snp_count, 0);
+  const std::int64_t n_traits = std::max<std::int32_t>(trait_count, 0);
+  SnpEffects stored;
+  stored.effects = Array2<double>(n_snps, n_traits);  // zero-filled
 
   OutputUnit& console = OutputUnit::console();
   formatted_write(console, Format::parse("(A46,A60)"),
-                  {"Previously computed SNP-effects are read from ", state.snp_effects_file});
-  const std::string_view name = trim_trailing_blanks(state.snp_effects_file);
-  InputUnit unit(kStoredEffectsUnit, name);
+                  {"Previously computed SNP-effects are read from ", file_name});
+  const std::string_view name = trim_trailing_blanks(file_name);
+  InputUnit unit(files::kSnpEffects.unit, name);
 
-  state.trait_intercept = Array1<double>(n_traits);
+  stored.intercept = Array1<double>(n_traits);
   std::int32_t ignored = 0;
-  list_read(unit, {ignored, std::span<double>(state.trait_intercept.data(), n_traits)});
+  list_read(unit, {ignored, std::span<double>(stored.intercept.data(), n_traits)});
 
   // The effects of one line go through this row, then to the row of its locus.
   std::vector<double> effects(n_traits);
@@ -49,11 +50,10 @@ void read_stored_snp_effects(RunState& state) {
     list_read(unit, {locus, std::span<double>(effects)});
     const std::int64_t line = unit.line_number();
     if (locus < 1 || locus > n_snps) {
-      list_write(console, {"SNP-effects file " + std::string(name) + ", line " + std::to_string(line) +
+      stop_run({list_line({"SNP-effects file " + std::string(name) + ", line " + std::to_string(line) +
                            ": the locus number " + std::to_string(locus) + " is outside 1 to " +
-                           std::to_string(n_snps) + "."});
-      list_write(console, {"Program is stopped!"});
-      stop_run();
+                           std::to_string(n_snps) + "."}),
+                list_line({"Program is stopped!"})});
     }
     std::int64_t& earlier_line = named_on_line[locus - 1];
     if (earlier_line != 0) {
@@ -62,8 +62,9 @@ void read_stored_snp_effects(RunState& state) {
                            std::to_string(line) + " is used."});
     }
     earlier_line = line;
-    for (std::int64_t t = 0; t < n_traits; ++t) state.snp_effects.at(locus - 1, t) = effects[t];
+    for (std::int64_t t = 0; t < n_traits; ++t) stored.effects.at(locus - 1, t) = effects[t];
   }
+  return stored;
 }
 
 }  // namespace mbs

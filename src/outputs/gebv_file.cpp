@@ -8,28 +8,26 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/progress.h"
+#include "core/file_names.h"
 #include "outputs/value_lines.h"
 #include "textio/format.h"
 #include "textio/output_unit.h"
 
 namespace mbs {
 
-void write_gebv_file(RunState& state) {
-  progress_message(false, "Start writing computed genomic breeding values to file");
-  const std::int32_t n_traits = std::max(state.n_traits, 0);
-  const std::int64_t n_animals = std::max(state.n_animals, 0);
-  const Format line_format = value_line_format(n_traits, "GEBVs.txt");
+void write_gebv_file(const GenotypedAnimals& genotyped) {
+  const auto n_traits = static_cast<std::int32_t>(genotyped.gebv.cols());
+  const std::int64_t n_animals = genotyped.gebv.rows();
+  const Format line_format = value_line_format(n_traits, files::kGebv.name);
 
-  OutputUnit unit(8, "GEBVs.txt");
+  OutputUnit unit(files::kGebv.unit, files::kGebv.name);
   std::vector<WriteItem> items(1 + static_cast<std::size_t>(n_traits), WriteItem(0.0));
   for (std::int64_t i = 0; i < n_animals; ++i) {
-    items[0] = WriteItem(state.genotype_ids[i]);
-    for (std::int32_t t = 0; t < n_traits; ++t) items[1 + t] = WriteItem(state.gebv.at(i, t));
+    items[0] = WriteItem(genotyped.ids[i]);
+    for (std::int32_t t = 0; t < n_traits; ++t) items[1 + t] = WriteItem(genotyped.gebv.at(i, t));
     formatted_write(unit, line_format, items);
   }
   unit.close();
-  progress_message(true, "Done writing computed genomic breeding values to file");
 }
 
 }  // namespace mbs

@@ -4,6 +4,6 @@
 
 namespace mbs {
 
-void write_gebv_file(RunState& state);
+void write_gebv_file(const GenotypedAnimals& genotyped);
 
 }  // namespace mbs

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file_names.h"
 #include "textio/fixed_text.h"
 #include "textio/format.h"
 #include "textio/list_write.h"
@@ -23,12 +24,13 @@ namespace {
 
 // "t/name" for trait t, as a 20-character name used without its trailing blanks.
 std::string trait_path(std::int32_t trait, const char* name) {
-  return std::string(trim_trailing_blanks(internal_write(20, "(I0,A)", {trait, name})));
+  return std::string(trim_trailing_blanks(internal_write(20, "(I0,2A)", {trait, "/", name})));
 }
 
-void write_ase_file(const RunState& state, std::int32_t trait, std::int64_t n_snps) {
+void write_ase_file(const SnpEffects& effects, const LocusTable& loci, std::int32_t trait) {
+  const std::int64_t n_snps = effects.effects.rows();
   static const Format snp_line = Format::parse("(I9,2X,6G20.6,2I3,G20.6)");
-  OutputUnit unit(52, trait_path(trait, "/ase10000.sol"));
+  OutputUnit unit(files::kSingleSnpEffects.unit, trait_path(trait, files::kSingleSnpEffects.name));
   unit.write_line(fixed_text(" locus allele_substitution_effect allele_substitution_effect^2 observed_heterozygosity "
                              "2pq mean_genotype SD_genotype minimum_allele_code maximum_allele_code",
                              170));
@@ -36,29 +38,29 @@ void write_ase_file(const RunState& state, std::int32_t trait, std::int64_t n_sn
   // the effects are per unit of the raw code, with the locus means in the intercept.
   std::vector<WriteItem> items = {std::int32_t{0}, 0.0, 0.0, std::int32_t{1}, std::int32_t{1},
                                   std::int32_t{0}, std::int32_t{1}, std::int32_t{0}, std::int32_t{0}, 0.0};
-  const double* effects = state.snp_effects.column(trait - 1);
+  const double* trait_effects = effects.effects.column(trait - 1);
   for (std::int64_t i = 0; i < n_snps; ++i) {
-    const double e = effects[i];
+    const double e = trait_effects[i];
     items[0] = WriteItem(static_cast<std::int32_t>(i + 1));
     items[1] = WriteItem(e);
     items[2] = WriteItem(e * e);
-    items[7] = WriteItem(state.min_allele_code[i]);
-    items[8] = WriteItem(state.max_allele_code[i]);
+    items[7] = WriteItem(loci.min_allele_code[i]);
+    items[8] = WriteItem(loci.max_allele_code[i]);
     items[9] = WriteItem(e);
     formatted_write(unit, snp_line, items);
   }
   unit.close();
 }
 
-void write_ebv_file(const RunState& state, std::int32_t trait) {
-  OutputUnit unit(53, trait_path(trait, "/ebv10000.sol"));
+void write_ebv_file(const SnpEffects& effects, std::int32_t trait) {
+  OutputUnit unit(files::kSingleSnpIntercept.unit, trait_path(trait, files::kSingleSnpIntercept.name));
   for (int line = 0; line < 4; ++line) list_write(unit, {" "});
-  list_write(unit, {"1 1 1 ", state.trait_intercept[trait - 1]});
+  list_write(unit, {"1 1 1 ", effects.intercept[trait - 1]});
   unit.close();
 }
 
 void write_parameter_file(std::int32_t trait, std::int32_t n_snps) {
-  OutputUnit unit(54, trait_path(trait, "/metrmul8.inp"));
+  OutputUnit unit(files::kSingleSnpParameters.unit, trait_path(trait, files::kSingleSnpParameters.name));
   list_write(unit, {" "});
   list_write(unit, {"singlsnp"});
   list_write(unit, {n_snps, " 1 1"});
@@ -76,14 +78,16 @@ void write_parameter_file(std::int32_t trait, std::int32_t n_snps) {
 
 }  // namespace
 
-void write_single_snp_files(RunState& state, std::int32_t n_snps, std::int32_t n_traits) {
+void write_single_snp_files(const SnpEffects& effects, const LocusTable& loci) {
+  const auto n_traits = static_cast<std::int32_t>(effects.effects.cols());
+  const auto n_snps = static_cast<std::int32_t>(effects.effects.rows());
   for (std::int32_t trait = 1; trait <= n_traits; ++trait) {
     // An existing directory is reused; one that cannot be made shows up as the failed
     // open of its first file, named with its unit and full path.
     const std::string directory(trim_trailing_blanks(internal_write(20, "(I0)", {trait})));
     (void)mkdir(directory.c_str(), 0755);
-    write_ase_file(state, trait, std::max<std::int64_t>(n_snps, 0));
-    write_ebv_file(state, trait);
+    write_ase_file(effects, loci, trait);
+    write_ebv_file(effects, trait);
     write_parameter_file(trait, n_snps);
   }
 }

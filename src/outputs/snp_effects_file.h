@@ -1,9 +1,9 @@
 #pragma once
-// "SNP-effects.txt" (and, when asked, the single-SNP files).
+// "SNP-effects.txt": the intercepts, then one line per locus.
 #include "core/run_state.h"
 
 namespace mbs {
 
-void write_snp_effects_file(RunState& state);
+void write_snp_effects_file(const SnpEffects& effects);
 
 }  // namespace mbs

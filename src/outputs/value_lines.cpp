@@ -4,7 +4,6 @@
 
 #include "core/run_stop.h"
 #include "textio/list_write.h"
-#include "textio/output_unit.h"
 
 namespace mbs {
 
@@ -14,8 +13,7 @@ Format value_line_format(std::int32_t n_traits, std::string_view file_name) {
     const WriteItem items[] = {file_name, " holds at most 999 traits; this run has ", n_traits, "."};
     std::string text;
     append_formatted(text, message, items);
-    list_write(OutputUnit::console(), {text});
-    stop_run();
+    stop_run({list_line({text})});
   }
   std::string format = "(i10,000f16.8)";
   format.replace(5, 3, internal_write(3, "(I3.3)", {n_traits}));

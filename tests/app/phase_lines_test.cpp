@@ -1,3 +1,5 @@
+#include "app/phase_lines.h"
+
 #include "core/progress.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +15,7 @@
 namespace mbs {
 namespace {
 
-TEST(Progress, EndLineLayout) {
+TEST(PhaseLines, EndLineLayout) {
   struct Case {
     float cpu;
     double wall;
@@ -28,7 +30,7 @@ TEST(Progress, EndLineLayout) {
   for (const Case& c : cases) EXPECT_EQ(end_line(c.cpu, c.wall, c.message), c.line) << c.message;
 }
 
-TEST(Progress, ElapsedTicksAreCorrectedOnceForAWrap) {
+TEST(PhaseLines, ElapsedTicksAreCorrectedOnceForAWrap) {
   struct Case {
     std::int32_t start, end, expected;
   };
@@ -42,7 +44,7 @@ TEST(Progress, ElapsedTicksAreCorrectedOnceForAWrap) {
   for (const Case& c : cases) EXPECT_EQ(elapsed_ticks(c.start, c.end, kTickMax), c.expected) << c.start << " " << c.end;
 }
 
-TEST(Progress, TickCounterCountsTenThousandPerSecondUpToItsMaximum) {
+TEST(PhaseLines, TickCounterCountsTenThousandPerSecondUpToItsMaximum) {
   constexpr std::int64_t kTick = 100'000;  // nanoseconds
   constexpr std::int64_t kPeriod = std::int64_t{kTickMax} + 1;
   EXPECT_EQ(tick_counter_at(0), 0);
@@ -53,15 +55,15 @@ TEST(Progress, TickCounterCountsTenThousandPerSecondUpToItsMaximum) {
   EXPECT_EQ(tick_counter_at((kPeriod + 7) * kTick), 7);
 }
 
-TEST(Progress, WallSecondsAreASinglePrecisionQuotient) {
+TEST(PhaseLines, WallSecondsAreASinglePrecisionQuotient) {
   EXPECT_EQ(wall_seconds(1, 10000), static_cast<double>(0.0001F));
   EXPECT_NE(wall_seconds(1, 10000), 0.0001);
   EXPECT_EQ(wall_seconds(25000, 10000), 2.5);
 }
 
-TEST(Progress, StartLineIsTheTrimmedMessageAfterOneBlank) {
+TEST(PhaseLines, StartLineIsTheTrimmedMessageAfterOneBlank) {
   ::testing::internal::CaptureStdout();
-  progress_message(false, "Start reading in files    ");
+  phase_start("Start reading in files    ");
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), " Start reading in files\n");
 }
 
@@ -73,17 +75,17 @@ double process_cpu_seconds() {
 
 // End lines do not restart the stopwatch: after work between a start line and two end
 // lines, both end lines show at least that work, in the documented columns.
-TEST(Progress, EndLinesMeasureFromTheLatestStartLine) {
+TEST(PhaseLines, EndLinesMeasureFromTheLatestStartLine) {
   ::testing::internal::CaptureStdout();
-  progress_message(false, "Start reading in ZPZZP-1.bin");
+  phase_start("Start reading in ZPZZP-1.bin");
   // Busy until both clocks have moved on: the process's CPU time also counts other
   // threads (the BLAS's, a sanitizer's), so it can run ahead of the wall clock.
   const double busy_until = process_cpu_seconds() + 0.05;
   const auto wall_until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
   volatile double sink = 0.0;
   while (process_cpu_seconds() < busy_until || std::chrono::steady_clock::now() < wall_until) sink = sink + 1.0;
-  progress_message(true, "Done reading in ZPZZP-1.bin");
-  progress_message(true, "Done reading in files  ");
+  phase_end("Done reading in ZPZZP-1.bin");
+  phase_end("Done reading in files  ");
   std::istringstream out(::testing::internal::GetCapturedStdout());
 
   std::vector<std::string> lines;

@@ -1,0 +1,29 @@
+#pragma once
+// The program's files and the unit numbers its diagnostics name them by. The numbers are
+// part of every I/O diagnostic users may have scripts for, so they stay as they have
+// always been, even where two files share one (54: the statistics and metrmul8.inp, which
+// are never open together).
+namespace mbs {
+
+struct FileUnit {
+  int unit;
+  const char* name;
+};
+
+namespace files {
+inline constexpr FileUnit kParameters{1, "marker_backsolve.inp"};
+inline constexpr int kDgvUnit = 2;       // the DGV file named on line 1
+inline constexpr int kGenotypeUnit = 2;  // the genotype file named on line 2
+inline constexpr FileUnit kDimensions{3, "ZPZZP-1_first_10_lines.txt"};
+inline constexpr FileUnit kAnimalIds{4, "Animal_ID_in_ZPZZP-1.txt"};
+inline constexpr FileUnit kMatrix{4, "ZPZZP-1.bin"};
+inline constexpr FileUnit kSnpEffects{5, "SNP-effects.txt"};  // written, and read back by a stored-effects run
+inline constexpr FileUnit kGebv{8, "GEBVs.txt"};
+inline constexpr FileUnit kLog{51, "WARNING_ERROR_marker_backsolv.log"};
+inline constexpr FileUnit kSingleSnpEffects{52, "ase10000.sol"};   // in the trait's directory
+inline constexpr FileUnit kSingleSnpIntercept{53, "ebv10000.sol"};
+inline constexpr FileUnit kSingleSnpParameters{54, "metrmul8.inp"};
+inline constexpr FileUnit kStatistics{54, "genotype_statistics.txt"};
+}  // namespace files
+
+}  // namespace mbs

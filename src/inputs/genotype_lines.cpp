@@ -1,0 +1,132 @@
+#include "inputs/genotype_lines.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/run_stop.h"
+#include "textio/list_read.h"
+#include "textio/list_write.h"
+
+namespace mbs {
+namespace {
+
+// A fixed-layout line ends at its last code: trailing blanks, and a carriage return left
+// by an editor before them, are not columns of the line.
+std::string_view without_trailing_blanks_and_returns(std::string_view line) {
+  std::size_t end = line.find_last_not_of(" \r");
+  return line.substr(0, end == std::string_view::npos ? 0 : end + 1);
+}
+
+std::string quoted(std::string_view text) {
+  constexpr std::size_t kShown = 20;
+  std::string result(1, '"');
+  result.append(text.substr(0, kShown));
+  result.append(text.size() > kShown ? "...\"" : "\"");
+  return result;
+}
+
+std::string fixed_columns_text(const FixedColumns& columns, std::size_t n_codes) {
+  return "ID in columns 1 to " + std::to_string(columns.id_width) + ", " + std::to_string(n_codes) +
+         " codes from column " + std::to_string(columns.codes_start() + 1);
+}
+
+// The columns before the codes must hold blanks, the ID within the ID field, then blanks
+// up to the column where the codes begin on line 1.
+std::optional<std::string> id_and_gap_fault(std::string_view line, const FixedColumns& columns) {
+  const auto codes_start = static_cast<std::size_t>(columns.codes_start());
+  std::size_t id_start = line.find_first_not_of(' ');
+  std::size_t id_end = std::min(line.find(' ', id_start), line.size());
+  std::size_t found_codes_start = std::min(line.find_first_not_of(' ', id_end), line.size());
+  if (found_codes_start != codes_start) {
+    return "its codes start in column " + std::to_string(found_codes_start + 1) + ", but in column " +
+           std::to_string(codes_start + 1) + " on line 1.";
+  }
+  if (id_end > static_cast<std::size_t>(columns.id_width)) {
+    return "its ID reaches column " + std::to_string(id_end) + ", beyond the ID field of columns 1 to " +
+           std::to_string(columns.id_width) + " set by line 1.";
+  }
+  return std::nullopt;
+}
+
+// Which column failed to read: a code column that holds no digit, else the ID field.
+std::string fixed_conversion_fault(std::string_view line, const FixedColumns& columns) {
+  for (std::size_t i = static_cast<std::size_t>(columns.codes_start()); i < line.size(); ++i) {
+    if (line[i] != ' ' && (line[i] < '0' || line[i] > '9')) {
+      return "column " + std::to_string(i + 1) + " holds " + quoted(line.substr(i, 1)) + ", which is not a digit.";
+    }
+  }
+  return "its ID field, columns 1 to " + std::to_string(columns.id_width) + ", does not hold an integer.";
+}
+
+// All the codes of a line that holds too many (the fault path only).
+std::string count_codes(std::string_view line) {
+  std::vector<double> values(line.size() + 1);
+  LineReadResult all = list_read_line(line, {std::span<double>(values)});
+  return (all.more_values ? "more than " : "") + std::to_string(all.values_read - 1);
+}
+
+// The value that failed to convert is the one after the `values_read` read before it.
+std::string separated_conversion_fault(std::string_view line, std::size_t values_read) {
+  std::size_t index = 0;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    std::size_t start = line.find_first_not_of(" \t,", at);
+    if (start == std::string_view::npos) break;
+    std::size_t end = std::min(line.find_first_of(" \t,", start), line.size());
+    if (index == values_read) {
+      return "value " + std::to_string(values_read + 1) + " of the line, " + quoted(line.substr(start, end - start)) +
+             ", is not a number.";
+    }
+    ++index;
+    at = end;
+  }
+  return "value " + std::to_string(values_read + 1) + " of the line is not a number.";
+}
+
+}  // namespace
+
+std::optional<std::string> read_fixed_line(std::string_view line, const GenotypeLayout& layout, std::int32_t& id,
+                                           std::span<std::int8_t> codes) {
+  line = without_trailing_blanks_and_returns(line);
+  const auto length = static_cast<std::int64_t>(line.size());
+  const std::int64_t expected_length = layout.columns.codes_start() + static_cast<std::int64_t>(codes.size());
+  if (length != expected_length) {
+    return "the line is " + std::to_string(length) + " columns long, but " + std::to_string(expected_length) +
+           " are expected (" + fixed_columns_text(layout.columns, codes.size()) + ").";
+  }
+  if (std::optional<std::string> fault = id_and_gap_fault(line, layout.columns)) return fault;
+  if (formatted_read_line(line, layout.format, {id, codes}) != ReadStatus::ok) {
+    return fixed_conversion_fault(line, layout.columns);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> read_separated_line(std::string_view line, std::int32_t& id, std::span<double> codes) {
+  const std::size_t expected = codes.size();
+  LineReadResult result = list_read_line(line, {id, codes});
+  if (result.status == ReadStatus::conversion_error || result.status == ReadStatus::syntax_error) {
+    return separated_conversion_fault(line, result.values_read);
+  }
+  if (result.status != ReadStatus::ok || result.values_read != expected + 1) {
+    return "the line holds " + std::to_string(result.values_read == 0 ? 0 : result.values_read - 1) +
+           " codes after the ID, but " + std::to_string(expected) + " are expected.";
+  }
+  if (result.more_values) {
+    return "the line holds " + count_codes(line) + " codes after the ID, but " + std::to_string(expected) +
+           " are expected.";
+  }
+  return std::nullopt;
+}
+
+bool is_blank_line(std::string_view line) { return line.find_first_not_of(" \t\r") == std::string_view::npos; }
+
+std::string animal_label(std::int64_t animal) { return " (animal " + std::to_string(animal + 1) + ")"; }
+
+void stop_at_genotype_line(std::string_view file_name, std::int64_t line_number, const std::string& animal,
+                           const std::string& what) {
+  stop_run({list_line({"Genotype file " + std::string(file_name) + ", line " + std::to_string(line_number) + animal + ":"}),
+            list_line({" " + what}),  // indented under the line that names the file
+            list_line({"Program is stopped!"})});
+}
+
+}  // namespace mbs

@@ -1,0 +1,33 @@
+#pragma once
+// One line of a genotype file, checked and read on its own. A misread here silently
+// corrupts breeding values, so every data line is checked: in the fixed layout it must
+// have line 1's columns (the ID within the ID field, the codes starting in the same
+// column, the same length), in the separated layout exactly the ID and its codes. A
+// faulty line gives the fault in words, for the message that names the file and line.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "inputs/genotype_layout.h"
+
+namespace mbs {
+
+// Reads the ID and the codes of a fixed-layout line; the fault instead when it has one.
+std::optional<std::string> read_fixed_line(std::string_view line, const GenotypeLayout& layout, std::int32_t& id,
+                                           std::span<std::int8_t> codes);
+// Reads the ID and exactly codes.size() codes of a separated line; the fault instead.
+std::optional<std::string> read_separated_line(std::string_view line, std::int32_t& id, std::span<double> codes);
+
+// A line of blanks, tabs or nothing stands between animals, as for any free-form read.
+bool is_blank_line(std::string_view line);
+
+// " (animal k)" for the 0-based animal index.
+std::string animal_label(std::int64_t animal);
+
+// Stops the run: "Genotype file NAME, line N<animal>:", the fault indented under it.
+[[noreturn]] void stop_at_genotype_line(std::string_view file_name, std::int64_t line_number, const std::string& animal,
+                                        const std::string& what);
+
+}  // namespace mbs

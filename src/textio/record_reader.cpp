@@ -1,0 +1,42 @@
+#include "textio/record_reader.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace mbs {
+
+static_assert(std::endian::native == std::endian::little,
+              "record markers are little-endian 4-byte integers, read without conversion");
+
+std::int32_t RecordReader::read_marker() {
+  std::int32_t marker = 0;
+  source_.read_exactly(reinterpret_cast<char*>(&marker), sizeof marker);
+  return marker;
+}
+
+void RecordReader::take_marker(std::int32_t marker) {
+  // |marker| in 64 bits: -2^31 is a valid continuation marker.
+  left_in_subrecord_ = marker < 0 ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(marker))
+                                  : static_cast<std::uint64_t>(marker);
+  continues_ = marker < 0;
+}
+
+void RecordReader::begin_record() { take_marker(read_marker()); }
+
+void RecordReader::read_data(char* dest, std::uint64_t bytes) {
+  while (bytes > 0) {
+    if (left_in_subrecord_ == 0) {
+      if (!continues_) source_.fail(IoErrorCode::too_much_data);  // the record ended first
+      read_marker();  // trailing marker: its value is not needed, its bytes must exist
+      take_marker(read_marker());
+      continue;
+    }
+    const std::uint64_t take = std::min(left_in_subrecord_, bytes);
+    source_.read_exactly(dest, static_cast<std::size_t>(take));
+    dest += take;
+    bytes -= take;
+    left_in_subrecord_ -= take;
+  }
+}
+
+}  // namespace mbs

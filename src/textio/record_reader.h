@@ -1,0 +1,33 @@
+#pragma once
+// Records of a sequential unformatted file, as "ZPZZP-1.bin" is written: a record is one
+// or more subrecords, each a 4-byte length marker, the data, and a trailing marker. A
+// negative leading marker says that the record goes on in the next subrecord, which is how
+// records above 2^31 - 1 bytes are stored. The reader hands out a record's data as one
+// run of bytes, whatever its subrecords, so that a caller may take it all at once or in
+// blocks.
+#include <cstdint>
+
+#include "textio/byte_source.h"
+
+namespace mbs {
+
+class RecordReader {
+ public:
+  explicit RecordReader(ByteSource& source) : source_(source) {}
+
+  // Reads the leading marker of the next record. A file that ends first is error 24.
+  void begin_record();
+  // The next `bytes` of the record's data into dest. A record that ends first is error 67,
+  // a file that ends first error 24.
+  void read_data(char* dest, std::uint64_t bytes);
+
+ private:
+  std::int32_t read_marker();
+  void take_marker(std::int32_t marker);
+
+  ByteSource& source_;
+  std::uint64_t left_in_subrecord_ = 0;  // data bytes of the current subrecord not yet read
+  bool continues_ = false;               // another subrecord follows the current one
+};
+
+}  // namespace mbs
