@@ -129,16 +129,20 @@ class QuietStdout {
 void read_with_reader(benchmark::State& state, const std::filesystem::path& path) {
   files();  // generated before the clock starts
   for (auto _ : state) {
-    mbs::RunState run;
-    run.n_snps = kSnps;
-    run.genotype_mean = Array1<double>(kSnps);
-    run.genotype_file = mbs::fixed_text(path.string(), 60);
+    mbs::RunParameters parameters;
+    parameters.genotype_file = mbs::fixed_text(path.string(), 60);
+    mbs::MatrixDimensions dimensions;
+    dimensions.n_snps = kSnps;
+    mbs::LocusTable loci;
+    loci.mean = Array1<double>(kSnps);
+    bool count_matches = false;
+    mbs::GenotypeFileContents contents;
     {
       QuietStdout quiet;
-      mbs::read_genotype_file(run);
+      contents = mbs::read_genotype_file(parameters, loci, dimensions, count_matches);
     }
-    if (run.n_animals != kAnimals) state.SkipWithError("the reader found another animal count");
-    benchmark::DoNotOptimize(run.genotypes.data());
+    if (contents.ids.size() != kAnimals) state.SkipWithError("the reader found another animal count");
+    benchmark::DoNotOptimize(contents.genotypes.data());
   }
   set_bytes(state, path);
 }

@@ -86,11 +86,11 @@ void BM_read_zpzzp(benchmark::State& bench) {
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(MatrixFixture::get().dir());
   for (auto _ : bench) {
-    mbs::RunState state;
-    state.n_matrix_snps = kSnps;
-    state.n_animals = kAnimals;
-    mbs::read_zpzzp(state);
-    benchmark::DoNotOptimize(state.zpzzp.data());
+    mbs::MatrixDimensions dimensions;
+    dimensions.n_matrix_snps = dimensions.n_snps = kSnps;
+    dimensions.n_matrix_animals = kAnimals;
+    const mbs::Array2<double> zpzzp = mbs::read_zpzzp(dimensions);
+    benchmark::DoNotOptimize(zpzzp.data());
   }
   std::filesystem::current_path(previous);
   bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * kMatrixBytes));

@@ -1,6 +1,6 @@
 // The two product phases and the "GEBVs.txt" writer against their bare lower bounds, in
-// one run: solve_snp_effects and recompute_gebv (whole phases: thread line, product,
-// relocation or intercepts) against one cblas_dgemm of the same shape and thread count,
+// one run: solve_snp_effects and recompute_gebv (whole phases: product, relocation or
+// intercepts) against one cblas_dgemm of the same shape and thread count,
 // and write_gebv_file against a bare std::to_chars loop that writes the same bytes.
 //
 //   build/bench/bench_products --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
@@ -30,7 +30,6 @@ namespace {
 
 using mbs::Array1;
 using mbs::Array2;
-using mbs::RunState;
 
 // Product shapes: 10,000 loci x 1,000 animals (80 MB of doubles), 3 traits.
 constexpr std::int32_t kSnps = 10000;
@@ -64,83 +63,86 @@ class QuietStdout {
   int saved_;
 };
 
-RunState& backsolve_state() {
-  static RunState state = [] {
-    RunState s;
-    s.n_snps = s.n_matrix_snps = kSnps;
-    s.n_animals = kAnimals;
-    s.n_traits = kTraits;
-    s.vanraden2 = true;
+struct BacksolveInputs {
+  Array2<double> zpzzp;
+  mbs::MatrixAnimals animals;
+  mbs::LocusTable loci;
+};
+
+const BacksolveInputs& backsolve_inputs() {
+  static const BacksolveInputs inputs = [] {
+    BacksolveInputs s;
     s.zpzzp = Array2<double>(kSnps, kAnimals);
     fill(s.zpzzp.data(), s.zpzzp.size(), -1e-3, 1e-3, 1);
-    s.dgv = Array2<double>(kAnimals, kTraits);
-    fill(s.dgv.data(), s.dgv.size(), -10, 10, 2);
-    s.trait_intercept = Array1<double>(kTraits);
-    s.genotype_mean = Array1<double>(kSnps);
-    fill(s.genotype_mean.data(), kSnps, 0, 2, 3);
-    s.genotype_sd = Array1<double>(kSnps);
-    fill(s.genotype_sd.data(), kSnps, 0.1, 0.7, 4);
-    s.stat_loci = Array1<std::int32_t>(kSnps);
-    for (std::int32_t k = 0; k < kSnps; ++k) s.stat_loci[k] = k + 1;
+    s.animals.dgv = Array2<double>(kAnimals, kTraits);
+    fill(s.animals.dgv.data(), s.animals.dgv.size(), -10, 10, 2);
+    s.animals.dgv_mean = Array1<double>(kTraits);
+    for (std::int32_t t = 0; t < kTraits; ++t) s.animals.dgv_mean[t] = 1.0;
+    s.loci.mean = Array1<double>(kSnps);
+    fill(s.loci.mean.data(), kSnps, 0, 2, 3);
+    s.loci.sd = Array1<double>(kSnps);
+    fill(s.loci.sd.data(), kSnps, 0.1, 0.7, 4);
+    s.loci.stat_loci = Array1<std::int32_t>(kSnps);
+    for (std::int32_t k = 0; k < kSnps; ++k) s.loci.stat_loci[k] = k + 1;
     return s;
   }();
-  return state;
+  return inputs;
 }
 
-RunState& recompute_state() {
-  static RunState state = [] {
-    RunState s;
-    s.n_snps = kSnps;
-    s.n_animals = kAnimals;
-    s.n_traits = kTraits;
+struct RecomputeInputs {
+  Array2<double> genotypes;
+  mbs::SnpEffects effects;
+};
+
+const RecomputeInputs& recompute_inputs() {
+  static const RecomputeInputs inputs = [] {
+    RecomputeInputs s;
     s.genotypes = Array2<double>(kSnps, kAnimals);
     std::mt19937 random(5);
     for (std::int64_t i = 0; i < s.genotypes.size(); ++i) s.genotypes.data()[i] = static_cast<double>(random() % 3);
-    s.snp_effects = Array2<double>(kSnps, kTraits);
-    fill(s.snp_effects.data(), s.snp_effects.size(), -0.1, 0.1, 6);
-    s.trait_intercept = Array1<double>(kTraits);
+    s.effects.effects = Array2<double>(kSnps, kTraits);
+    fill(s.effects.effects.data(), s.effects.effects.size(), -0.1, 0.1, 6);
+    s.effects.intercept = Array1<double>(kTraits);
     return s;
   }();
-  return state;
+  return inputs;
 }
 
 void BM_solve_snp_effects(benchmark::State& bench) {
-  RunState& s = backsolve_state();
+  const BacksolveInputs& s = backsolve_inputs();
   QuietStdout quiet;
+  mbs::blas_set_threads(mbs::blas_thread_limit());
   for (auto _ : bench) {
-    s.n_threads = mbs::blas_max_threads();
-    for (std::int32_t t = 0; t < kTraits; ++t) s.trait_intercept[t] = 1.0;
-    mbs::solve_snp_effects(s);
-    benchmark::DoNotOptimize(s.snp_effects.data());
+    mbs::SnpEffects effects = mbs::solve_snp_effects(s.zpzzp, s.animals, s.loci, kSnps, true);
+    benchmark::DoNotOptimize(effects.effects.data());
   }
 }
 
 void BM_bare_dgemm_backsolve_shape(benchmark::State& bench) {
-  RunState& s = backsolve_state();
+  const BacksolveInputs& s = backsolve_inputs();
   std::vector<double> out(static_cast<std::size_t>(kSnps) * kTraits);
   for (auto _ : bench) {
     cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, kSnps, kTraits, kAnimals, 1.0, s.zpzzp.data(), kSnps,
-                s.dgv.data(), kAnimals, 0.0, out.data(), kSnps);
+                s.animals.dgv.data(), kAnimals, 0.0, out.data(), kSnps);
     benchmark::DoNotOptimize(out.data());
   }
 }
 
 void BM_recompute_gebv(benchmark::State& bench) {
-  RunState& s = recompute_state();
-  QuietStdout quiet;
+  const RecomputeInputs& s = recompute_inputs();
+  mbs::blas_set_threads(mbs::blas_thread_limit());
   for (auto _ : bench) {
-    s.n_threads = mbs::blas_max_threads();
-    mbs::recompute_gebv(s);
-    benchmark::DoNotOptimize(s.gebv.data());
+    Array2<double> gebv = mbs::recompute_gebv(s.genotypes, s.effects);
+    benchmark::DoNotOptimize(gebv.data());
   }
 }
 
 void BM_bare_dgemm_recompute_shape(benchmark::State& bench) {
-  RunState& s = recompute_state();
+  const RecomputeInputs& s = recompute_inputs();
   std::vector<double> out(static_cast<std::size_t>(kAnimals) * kTraits);
   for (auto _ : bench) {
     cblas_dgemm(CblasColMajor, CblasTrans, CblasNoTrans, kAnimals, kTraits, kSnps, 1.0, s.genotypes.data(), kSnps,
-                s.snp_effects.data(), kSnps, 0.0, out.data(), kAnimals);
+                s.effects.effects.data(), kSnps, 0.0, out.data(), kAnimals);
     benchmark::DoNotOptimize(out.data());
   }
 }
@@ -164,19 +166,17 @@ const std::filesystem::path& writer_dir() {
   return dir.path;
 }
 
-RunState& writer_state() {
-  static RunState state = [] {
-    RunState s;
-    s.n_animals = kWriterAnimals;
-    s.n_traits = kTraits;
-    s.genotype_ids = Array1<std::int32_t>(kWriterAnimals);
+const mbs::GenotypedAnimals& writer_animals() {
+  static const mbs::GenotypedAnimals animals = [] {
+    mbs::GenotypedAnimals s;
+    s.ids = Array1<std::int32_t>(kWriterAnimals);
     std::mt19937 random(7);
-    for (std::int32_t i = 0; i < kWriterAnimals; ++i) s.genotype_ids[i] = static_cast<std::int32_t>(random() % 100000000);
+    for (std::int32_t i = 0; i < kWriterAnimals; ++i) s.ids[i] = static_cast<std::int32_t>(random() % 100000000);
     s.gebv = Array2<double>(kWriterAnimals, kTraits);
     fill(s.gebv.data(), s.gebv.size(), -500, 500, 8);
     return s;
   }();
-  return state;
+  return animals;
 }
 
 // Right-justifies [first, last) in a field of w columns at p; returns the field's end.
@@ -188,7 +188,7 @@ char* right_justify(char* p, const char* first, const char* last, int w) {
 }
 
 // The same bytes as "GEBVs.txt", by std::to_chars into a 1 MB buffer written with write().
-void write_bare_gebv(const RunState& s, const char* path) {
+void write_bare_gebv(const mbs::GenotypedAnimals& s, const char* path) {
   int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) throw std::runtime_error("cannot open the bare loop's file");
   std::vector<char> buffer(1 << 20);
@@ -200,10 +200,10 @@ void write_bare_gebv(const RunState& s, const char* path) {
       throw std::runtime_error("short write");
     p = buffer.data();
   };
-  for (std::int64_t i = 0; i < s.n_animals; ++i) {
-    auto id = std::to_chars(digits, digits + sizeof digits, s.genotype_ids[i]);
+  for (std::int64_t i = 0; i < s.gebv.rows(); ++i) {
+    auto id = std::to_chars(digits, digits + sizeof digits, s.ids[i]);
     p = right_justify(p, digits, id.ptr, 10);
-    for (std::int32_t t = 0; t < s.n_traits; ++t) {
+    for (std::int64_t t = 0; t < s.gebv.cols(); ++t) {
       auto value = std::to_chars(digits, digits + sizeof digits, s.gebv.at(i, t), std::chars_format::fixed, 8);
       p = right_justify(p, digits, value.ptr, 16);
     }
@@ -222,7 +222,7 @@ std::string read_file(const std::filesystem::path& path) {
 }
 
 void BM_write_gebv_file(benchmark::State& bench) {
-  RunState& s = writer_state();
+  const mbs::GenotypedAnimals& s = writer_animals();
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(writer_dir());
   {
@@ -233,14 +233,14 @@ void BM_write_gebv_file(benchmark::State& bench) {
   write_bare_gebv(s, "bare.txt");
   if (read_file("GEBVs.txt") != read_file("bare.txt")) bench.SkipWithError("the bare loop's bytes differ from GEBVs.txt");
   std::filesystem::current_path(previous);
-  bench.SetBytesProcessed(bench.iterations() * s.n_animals * (10 + 16 * s.n_traits + 1));
+  bench.SetBytesProcessed(bench.iterations() * s.gebv.rows() * (10 + 16 * s.gebv.cols() + 1));
 }
 
 void BM_bare_to_chars_gebv(benchmark::State& bench) {
-  RunState& s = writer_state();
+  const mbs::GenotypedAnimals& s = writer_animals();
   const std::string path = (writer_dir() / "bare.txt").string();
   for (auto _ : bench) write_bare_gebv(s, path.c_str());
-  bench.SetBytesProcessed(bench.iterations() * s.n_animals * (10 + 16 * s.n_traits + 1));
+  bench.SetBytesProcessed(bench.iterations() * s.gebv.rows() * (10 + 16 * s.gebv.cols() + 1));
 }
 
 BENCHMARK(BM_solve_snp_effects)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -15,10 +15,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   mbs::fuzz::write_file("marker_backsolve.inp", std::string_view(reinterpret_cast<const char*>(data), size));
-  mbs::RunState state;
   try {
-    mbs::read_parameter_file(state);
-    if (state.log) state.log->close();
+    mbs::fuzz::keep(mbs::read_parameter_file().n_traits);
   } catch (const mbs::RunStop&) {
   } catch (const mbs::IoError&) {
   }

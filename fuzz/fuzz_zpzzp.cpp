@@ -15,16 +15,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   mbs::fuzz::Bytes input(data, size);
-  mbs::RunState state;
-  state.n_matrix_snps = input.byte() % 32 - 8;
-  state.n_animals = input.byte() % 32 - 8;
+  mbs::MatrixDimensions dimensions;
+  dimensions.n_matrix_snps = input.byte() % 32 - 8;
+  dimensions.n_matrix_animals = input.byte() % 32 - 8;
   mbs::fuzz::write_file("ZPZZP-1.bin", input.rest());
   try {
-    mbs::read_zpzzp(state);
+    const mbs::Array2<double> zpzzp = mbs::read_zpzzp(dimensions);
     // Every element of the matrix must have been written: reading them all lets the
     // sanitizers see any that lies outside the array.
     double sum = 0.0;
-    for (std::int64_t i = 0; i < state.zpzzp.size(); ++i) sum += state.zpzzp.data()[i];
+    for (std::int64_t i = 0; i < zpzzp.size(); ++i) sum += zpzzp.data()[i];
     mbs::fuzz::keep(sum);
   } catch (const mbs::IoError&) {
   }
