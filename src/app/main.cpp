@@ -1,15 +1,16 @@
 // marker_backsolve: back-solves SNP effects from a genomic evaluation and recomputes
-// breeding values. It runs in the current directory; see --help.
+// breeding values. It runs in the current directory; see --help (app/options.cpp).
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/exit_status.h"
+#include "app/options.h"
 #include "app/run_driver.h"
 #include "core/run_state.h"
 #include "core/run_stop.h"
@@ -17,26 +18,6 @@
 #include "textio/output_unit.h"
 
 namespace {
-
-constexpr const char* kUsage =
-    "usage: marker_backsolve [--help | --version]\n"
-    "\n"
-    "Back-solves the allele-substitution effect of every SNP on every trait from a\n"
-    "genomic evaluation (DGVs and the ZPZZP-1 matrix), and recomputes genomic breeding\n"
-    "values from genotypes. It takes no arguments: it runs in the current directory,\n"
-    "reads its settings from \"marker_backsolve.inp\" there and writes its files there.\n"
-    "\n"
-    "Reads:  marker_backsolve.inp, ZPZZP-1_first_10_lines.txt, genotype_statistics.txt;\n"
-    "        when computing effects: ZPZZP-1.bin, Animal_ID_in_ZPZZP-1.txt and the DGV\n"
-    "        file named on line 1; with \"read_SNP_effects\" on line 7: the stored effects\n"
-    "        (SNP-effects.txt or the file named after it); the genotype file named on\n"
-    "        line 2 unless it is \"no\".\n"
-    "Writes: SNP-effects.txt (when computing effects), GEBVs.txt (with a genotype file),\n"
-    "        WARNING_ERROR_marker_backsolv.log, and with an eighth parameter line one\n"
-    "        directory per trait (1/, 2/, ...) of input files for vantor.\n"
-    "Progress lines with CPU and wall-clock seconds go to standard output.\n"
-    "\n"
-    "Exit status: 0 complete, 1 I/O failure, 2 bad usage, 9 inconsistent input.\n";
 
 int finish(mbs::ExitStatus status) {
   std::fflush(stdout);
@@ -64,22 +45,24 @@ void report_failure(std::string_view text) {
 
 int main(int argc, char** argv) {
   using mbs::ExitStatus;
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(kUsage, stdout);
-    return finish(ExitStatus::complete);
-  }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::fputs("marker_backsolve " MBS_VERSION "\n", stdout);
-    return finish(ExitStatus::complete);
-  }
-  if (argc > 1) {
-    // --help and --version stand alone; anything else, or anything more, is refused.
-    const char* refused = argc > 2 ? argv[2] : argv[1];
-    std::fprintf(stderr, "marker_backsolve: unexpected argument '%s' (a run takes no arguments; see --help)\n", refused);
-    return finish(ExitStatus::bad_usage);
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  const mbs::CommandLine command_line = mbs::parse_command_line(arguments);
+  switch (command_line.action) {
+    case mbs::CommandLine::Action::help:
+      std::fputs(mbs::kUsage, stdout);
+      return finish(ExitStatus::complete);
+    case mbs::CommandLine::Action::version:
+      std::fputs("marker_backsolve " MBS_VERSION "\n", stdout);
+      return finish(ExitStatus::complete);
+    case mbs::CommandLine::Action::refuse:
+      report_failure(command_line.refusal);
+      return finish(ExitStatus::bad_usage);
+    case mbs::CommandLine::Action::run:
+      break;
   }
 
   mbs::RunState state;
+  state.options = command_line.options;
   try {
     mbs::run_marker_backsolve(state);
   } catch (const mbs::RunStop& stop) {

@@ -47,14 +47,21 @@ void compute_snp_effects(RunState& state) {
   state.matrix_animals = read_dgv_file(parameters, std::move(animal_ids), *state.log);
   state.loci = read_genotype_statistics(state.dimensions, parameters.compute_effects);
   phase_start("Start reading in ZPZZP-1.bin");
-  const Array2<double> zpzzp = read_zpzzp(state.dimensions);
+  check_zpzzp(state.dimensions);
   // Both end lines measure from the latest start line: the stopwatch is shared.
   phase_end("Done reading in ZPZZP-1.bin");
   phase_end("Done reading in files");
 
   phase_start("Start computing SNP-effects");
   use_blas_threads(parameters.n_threads, "Maximum number of threads to compute SNP-effects is: ");
-  state.effects = solve_snp_effects(zpzzp, state.matrix_animals, state.loci, state.dimensions.n_snps, parameters.vanraden2);
+  {
+    MatrixColumnBlocks blocks(state.dimensions, state.options.working_memory);
+    SnpEffectsSolver solver(state.dimensions.n_snps, state.dimensions.n_matrix_snps, state.matrix_animals);
+    for (MatrixColumnBlocks::Block block; blocks.next(block);) {
+      solver.add_columns(block.columns, block.first_animal, block.n_animals);
+    }
+    state.effects = solver.finish(state.loci, parameters.vanraden2);
+  }
   phase_end("Done computing SNP-effects");
 
   phase_start("Start writing SNP-effects to file");

@@ -41,6 +41,20 @@ void multiply(const double* a, const double* b, std::int64_t rows, std::int64_t 
               dim(common), 0.0, out, dim(out_ld));
 }
 
+void multiply_into(const double* a, const double* b, std::int64_t b_ld, std::int64_t rows, std::int64_t cols,
+                   std::int64_t common, double* out, std::int64_t out_ld, bool add) {
+  if (rows <= 0 || cols <= 0) return;
+  if (common <= 0) {  // an empty sum adds nothing; as a first product it is zero
+    if (!add) {
+      for (std::int64_t j = 0; j < cols; ++j)
+        for (std::int64_t i = 0; i < rows; ++i) out[j * out_ld + i] = 0.0;
+    }
+    return;
+  }
+  cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, dim(rows), dim(cols), dim(common), 1.0, a, dim(rows), b,
+              dim(b_ld), add ? 1.0 : 0.0, out, dim(out_ld));
+}
+
 void multiply_transposed(const double* a, const double* b, std::int64_t rows, std::int64_t cols,
                          std::int64_t common, double* out) {
   if (rows <= 0 || cols <= 0) return;

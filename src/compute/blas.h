@@ -14,6 +14,10 @@ void blas_set_threads(std::int32_t n_threads);
 // dimension out_ld >= rows).
 void multiply(const double* a, const double* b, std::int64_t rows, std::int64_t cols, std::int64_t common,
               double* out, std::int64_t out_ld);
+// out := a * b (add false) or out += a * b (add true), with a rows x common, b common x
+// cols of leading dimension b_ld >= common, out rows x cols (leading dimension out_ld).
+void multiply_into(const double* a, const double* b, std::int64_t b_ld, std::int64_t rows, std::int64_t cols,
+                   std::int64_t common, double* out, std::int64_t out_ld, bool add);
 // out := a' * b, with a common x rows (used transposed in place), b common x cols,
 // out rows x cols.
 void multiply_transposed(const double* a, const double* b, std::int64_t rows, std::int64_t cols,

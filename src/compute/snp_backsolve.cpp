@@ -1,11 +1,12 @@
 // Back-solving: the allele-substitution effect of every locus on every trait, and one
-// intercept per trait. The heavy work is one BLAS product for all traits, written straight
-// into the effects array, so that the matrix (the largest object of the run) is streamed
-// once and neither it nor the DGVs are copied.
+// intercept per trait. The heavy work is one BLAS product for all traits per block of
+// matrix columns, accumulated straight into the effects array, so that the matrix (the
+// largest object of the run) passes once and neither it nor the DGVs are copied.
 #include "compute/snp_backsolve.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "compute/blas.h"
@@ -33,21 +34,35 @@ void relocate_rows(Array2<double>& effects, const Array1<std::int32_t>& stat_loc
 
 }  // namespace
 
+SnpEffectsSolver::SnpEffectsSolver(std::int64_t n_snps, std::int64_t n_matrix_snps, const MatrixAnimals& matrix_animals)
+    : matrix_animals_(matrix_animals), n_matrix_snps_(n_matrix_snps),
+      effects_(n_snps, matrix_animals.dgv.cols()) {}
+
+void SnpEffectsSolver::add_columns(const double* columns, std::int64_t first_animal, std::int64_t n_animals) {
+  // Rows 1..n_matrix_snps of the effects receive the product; the rest stay 0.0. The first
+  // block sets them (so that a single block gives exactly the one product of the whole
+  // matrix), every later block adds to them.
+  const Array2<double>& dgv = matrix_animals_.dgv;
+  multiply_into(columns, dgv.data() + first_animal, dgv.rows(), n_matrix_snps_, dgv.cols(), n_animals,
+                effects_.data(), effects_.rows(), started_);
+  started_ = true;
+}
+
+SnpEffects SnpEffectsSolver::finish(const LocusTable& loci, bool vanraden2) {
+  if (!started_) add_columns(nullptr, 0, 0);  // no animals: every effect is 0
+  list_write(OutputUnit::console(), {" *** "});
+  SnpEffects solved;
+  solved.effects = std::move(effects_);
+  if (n_matrix_snps_ < solved.effects.rows()) relocate_rows(solved.effects, loci.stat_loci, n_matrix_snps_);
+  solved.intercept = scale_to_raw_codes(solved.effects, matrix_animals_.dgv_mean, loci, vanraden2);
+  return solved;
+}
+
 SnpEffects solve_snp_effects(const Array2<double>& zpzzp, const MatrixAnimals& matrix_animals, const LocusTable& loci,
                              std::int64_t n_snps, bool vanraden2) {
-  SnpEffects solved;
-  const std::int64_t n_traits = matrix_animals.dgv.cols();
-  solved.effects = Array2<double>(n_snps, n_traits);
-  Array2<double>& effects = solved.effects;
-  const std::int64_t n_matrix_snps = zpzzp.rows();
-
-  // Rows 1..n_matrix_snps of the effects receive the product; the rest stay 0.0.
-  multiply(zpzzp.data(), matrix_animals.dgv.data(), n_matrix_snps, n_traits, zpzzp.cols(), effects.data(), n_snps);
-  list_write(OutputUnit::console(), {" *** "});
-
-  if (n_matrix_snps < n_snps) relocate_rows(effects, loci.stat_loci, n_matrix_snps);
-  solved.intercept = scale_to_raw_codes(effects, matrix_animals.dgv_mean, loci, vanraden2);
-  return solved;
+  SnpEffectsSolver solver(n_snps, zpzzp.rows(), matrix_animals);
+  solver.add_columns(zpzzp.data(), 0, zpzzp.cols());
+  return solver.finish(loci, vanraden2);
 }
 
 Array1<double> scale_to_raw_codes(Array2<double>& effects, const Array1<double>& dgv_mean, const LocusTable& loci,

@@ -13,6 +13,15 @@ namespace mbs {
 
 class OutputUnit;
 
+// The command line's options; fixed for the whole run.
+struct RunOptions {
+  static constexpr std::uint64_t kDefaultWorkingMemory = std::uint64_t{16} << 20;
+  std::uint64_t working_memory = kDefaultWorkingMemory;  // bytes for the blocks and buffers of the streamed passes (--memory)
+  bool plots = false;                                    // write the variance files and the plots (--plots)
+  std::string map_file;                                  // chromosome and position of every locus (--map), or empty
+  std::int32_t window = 20;                              // loci per variance window (--window)
+};
+
 // The parameter file's settings (read_parameter_file); fixed for the whole run.
 struct RunParameters {
   std::string dgv_file;          // text 60: DGV file name (line 1)
@@ -70,6 +79,7 @@ struct GenotypedAnimals {
 
 // The whole run, owned by main so that an early end can still close the log.
 struct RunState {
+  RunOptions options;
   RunParameters parameters;
   MatrixDimensions dimensions;
   LocusTable loci;

@@ -1,17 +1,19 @@
 // "ZPZZP-1_first_10_lines.txt" and "ZPZZP-1.bin".
 //
-// The matrix is the largest object of a run (4 GB for 50,000 SNPs and 10,000 animals), so
-// it is read straight into its array with plain read(2) calls: the bytes on disk already are
-// little-endian IEEE doubles in column-major order, exactly the array's layout, so there is
-// nothing to convert and no reason for a staging buffer. A second copy would cost as much
-// memory as the matrix and one more pass over it. zpzzp itself comes from huge-page-advised
-// memory (see core/arrays.h), which keeps the kernel's page faults during the copy few.
+// The matrix is the largest input of a run: 4 GB for 50,000 SNPs and 10,000 animals,
+// up to 1 TB in a national evaluation. It is never held whole. Its structure is checked
+// where the run reads its files, without reading the data; the data are then streamed in
+// blocks of animals at the back-solving step. The matrix is stored one column per animal,
+// so a block of animals is a contiguous run of bytes: read(2) puts it straight into a
+// reused buffer, already the little-endian IEEE doubles in column-major order that the
+// product takes, with nothing to convert.
 //
 // The matrix is the first record of a sequential unformatted file (textio/record_reader.h).
 // Only that record is read, and only as far as the matrix needs; whatever follows is
 // never touched.
 #include "inputs/matrix_files.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -46,17 +48,63 @@ MatrixDimensions read_matrix_dimensions() {
   return dimensions;
 }
 
-Array2<double> read_zpzzp(const MatrixDimensions& dimensions) {
+namespace {
+
+std::uint64_t matrix_bytes(const MatrixDimensions& dimensions) {
+  // Error 179 when the byte count does not fit, as for any array of that size.
+  return static_cast<std::uint64_t>(
+             checked_element_count(dimensions.n_matrix_snps, dimensions.n_matrix_animals, sizeof(double))) *
+         sizeof(double);
+}
+
+}  // namespace
+
+void check_zpzzp(const MatrixDimensions& dimensions) {
   PlainFileSource file(files::kMatrix.unit, files::kMatrix.name);
-  // The matrix is read once from front to back: let the kernel read ahead generously.
-  file.advise_sequential();
-  Array2<double> zpzzp(dimensions.n_matrix_snps, dimensions.n_matrix_animals);
+  const std::uint64_t bytes = matrix_bytes(dimensions);
   RecordReader record(file);
-  // The read starts with the record's leading marker even when the matrix is empty: an
-  // empty file is an end-of-file error either way.
+  // The record's leading marker is read even when the matrix is empty: an empty file is
+  // an end-of-file error either way.
   record.begin_record();
-  record.read_data(reinterpret_cast<char*>(zpzzp.data()), static_cast<std::uint64_t>(zpzzp.size()) * sizeof(double));
-  return zpzzp;
+  record.skip_data(bytes);
+}
+
+MatrixColumnBlocks::MatrixColumnBlocks(const MatrixDimensions& dimensions, std::uint64_t working_memory)
+    : column_bytes_(static_cast<std::uint64_t>(std::max(dimensions.n_matrix_snps, 0)) * sizeof(double)),
+      n_animals_(std::max(dimensions.n_matrix_animals, 0)),
+      file_(files::kMatrix.unit, files::kMatrix.name),
+      record_(file_),
+      bar_("ZPZZP-1.bin", matrix_bytes(dimensions), ProgressBar::Unit::bytes) {
+  file_.advise_sequential();
+  // Two blocks are in memory at a time: the one multiplied and the one being read. A
+  // block holds at least one animal, whatever the memory allowed.
+  const std::uint64_t per_block = working_memory / 2;
+  block_animals_ = column_bytes_ == 0 ? n_animals_
+                                      : static_cast<std::int64_t>(std::clamp<std::uint64_t>(
+                                            per_block / column_bytes_, 1, std::max<std::int64_t>(n_animals_, 1)));
+  if (block_animals_ == 0) block_animals_ = 1;
+  n_blocks_ = n_animals_ == 0 ? 0 : (n_animals_ + block_animals_ - 1) / block_animals_;
+  record_.begin_record();
+  if (n_blocks_ > 0) {
+    pipeline_.emplace(static_cast<std::size_t>(column_bytes_ * block_animals_), n_blocks_,
+                      [this](std::int64_t index, char* buffer) {
+                        record_.read_data(buffer, column_bytes_ * block_size(index));
+                      });
+  }
+}
+
+std::int64_t MatrixColumnBlocks::block_size(std::int64_t index) const {
+  return std::min(block_animals_, n_animals_ - index * block_animals_);
+}
+
+bool MatrixColumnBlocks::next(Block& block) {
+  if (next_index_ == n_blocks_) return false;
+  block.columns = reinterpret_cast<const double*>(pipeline_->next());
+  block.first_animal = next_index_ * block_animals_;
+  block.n_animals = block_size(next_index_);
+  ++next_index_;
+  bar_.update(column_bytes_ * static_cast<std::uint64_t>(block.first_animal + block.n_animals));
+  return true;
 }
 
 }  // namespace mbs

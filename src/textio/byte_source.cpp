@@ -26,6 +26,15 @@ void ByteSource::read_exactly(char* buffer, std::size_t bytes) {
   }
 }
 
+void ByteSource::skip(std::uint64_t bytes) {
+  char scratch[65536];
+  while (bytes > 0) {
+    const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, sizeof scratch));
+    read_exactly(scratch, take);
+    bytes -= take;
+  }
+}
+
 PlainFileSource::PlainFileSource(int unit_number, std::string_view file_name)
     : ByteSource(unit_number, full_path(trim_trailing_blanks(file_name))) {
   const std::string name(trim_trailing_blanks(file_name));
@@ -56,6 +65,22 @@ std::size_t PlainFileSource::read(char* buffer, std::size_t capacity) {
 void PlainFileSource::rewind() {
   if (::lseek(fd_, 0, SEEK_SET) != 0) fail(IoErrorCode::read_error);
   bytes_read_ = 0;
+}
+
+void PlainFileSource::skip(std::uint64_t bytes) {
+  if (!size_) {
+    ByteSource::skip(bytes);
+    return;
+  }
+  const off_t position = ::lseek(fd_, 0, SEEK_CUR);
+  if (position < 0) fail(IoErrorCode::read_error);
+  const std::uint64_t left = *size_ > static_cast<std::uint64_t>(position) ? *size_ - position : 0;
+  if (bytes > left) {
+    ::lseek(fd_, 0, SEEK_END);
+    fail(IoErrorCode::end_of_file);
+  }
+  if (::lseek(fd_, static_cast<off_t>(bytes), SEEK_CUR) < 0) fail(IoErrorCode::read_error);
+  bytes_read_ += bytes;
 }
 
 void PlainFileSource::advise_sequential() const { ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL); }

@@ -40,6 +40,8 @@ class ByteSource {
 
   // Fills [buffer, buffer + bytes) exactly; data that end first are error 24.
   void read_exactly(char* buffer, std::size_t bytes);
+  // Passes over `bytes` bytes of data; data that end first are error 24.
+  virtual void skip(std::uint64_t bytes);
 
  private:
   int unit_number_;
@@ -57,6 +59,8 @@ class PlainFileSource final : public ByteSource {
   void rewind() override;
   std::optional<std::uint64_t> size() const override { return size_; }
   std::uint64_t file_bytes_read() const override { return bytes_read_; }
+  // A seek where the file's size is known, which tells at once whether the bytes exist.
+  void skip(std::uint64_t bytes) override;
 
   // Tells the kernel that the file is read once from front to back.
   void advise_sequential() const;

@@ -23,7 +23,8 @@ void RecordReader::take_marker(std::int32_t marker) {
 
 void RecordReader::begin_record() { take_marker(read_marker()); }
 
-void RecordReader::read_data(char* dest, std::uint64_t bytes) {
+template <class Take>
+void RecordReader::walk_data(std::uint64_t bytes, Take take) {
   while (bytes > 0) {
     if (left_in_subrecord_ == 0) {
       if (!continues_) source_.fail(IoErrorCode::too_much_data);  // the record ended first
@@ -31,12 +32,22 @@ void RecordReader::read_data(char* dest, std::uint64_t bytes) {
       take_marker(read_marker());
       continue;
     }
-    const std::uint64_t take = std::min(left_in_subrecord_, bytes);
-    source_.read_exactly(dest, static_cast<std::size_t>(take));
-    dest += take;
-    bytes -= take;
-    left_in_subrecord_ -= take;
+    const std::uint64_t step = std::min(left_in_subrecord_, bytes);
+    take(step);
+    bytes -= step;
+    left_in_subrecord_ -= step;
   }
+}
+
+void RecordReader::read_data(char* dest, std::uint64_t bytes) {
+  walk_data(bytes, [&](std::uint64_t step) {
+    source_.read_exactly(dest, static_cast<std::size_t>(step));
+    dest += step;
+  });
+}
+
+void RecordReader::skip_data(std::uint64_t bytes) {
+  walk_data(bytes, [&](std::uint64_t step) { source_.skip(step); });
 }
 
 }  // namespace mbs

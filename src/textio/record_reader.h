@@ -20,10 +20,15 @@ class RecordReader {
   // The next `bytes` of the record's data into dest. A record that ends first is error 67,
   // a file that ends first error 24.
   void read_data(char* dest, std::uint64_t bytes);
+  // Passes over the next `bytes` of the record's data, with the same checks as read_data:
+  // the record's structure is proved without reading its data.
+  void skip_data(std::uint64_t bytes);
 
  private:
   std::int32_t read_marker();
   void take_marker(std::int32_t marker);
+  template <class Take>
+  void walk_data(std::uint64_t bytes, Take take);
 
   ByteSource& source_;
   std::uint64_t left_in_subrecord_ = 0;  // data bytes of the current subrecord not yet read
