@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "app/phase_lines.h"
@@ -32,11 +33,19 @@
 namespace mbs {
 namespace {
 
-// Caps the BLAS threads at what the library allows and says how many the step uses.
-void use_blas_threads(std::int32_t requested, std::string_view what) {
+// Caps the BLAS threads at what the library allows, sets them, and returns the count the
+// step's thread line shows.
+std::int32_t use_blas_threads(std::int32_t requested) {
   const std::int32_t threads = std::min(requested, blas_thread_limit());
-  list_write(OutputUnit::console(), {what, threads});
   blas_set_threads(threads);
+  return threads;
+}
+
+// Threads that parse genotype chunks side by side: as many as the parameter file's thread
+// count allows, up to the machine's cores.
+int parse_workers(std::int32_t requested) {
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return std::clamp<int>(requested, 1, cores);
 }
 
 void compute_snp_effects(RunState& state) {
@@ -53,7 +62,8 @@ void compute_snp_effects(RunState& state) {
   phase_end("Done reading in files");
 
   phase_start("Start computing SNP-effects");
-  use_blas_threads(parameters.n_threads, "Maximum number of threads to compute SNP-effects is: ");
+  list_write(OutputUnit::console(),
+             {"Maximum number of threads to compute SNP-effects is: ", use_blas_threads(parameters.n_threads)});
   {
     MatrixColumnBlocks blocks(state.dimensions, state.options.working_memory);
     SnpEffectsSolver solver(state.dimensions.n_snps, state.dimensions.n_matrix_snps, state.matrix_animals);
@@ -81,26 +91,40 @@ void read_stored_effects(RunState& state) {
                                           state.parameters.n_traits);
 }
 
+// The genotype file in chunks of animals, each chunk's breeding values computed as soon
+// as it is parsed: nothing of the genotypes outlives its chunk.
 void recompute_breeding_values(RunState& state) {
   const RunParameters& parameters = state.parameters;
   GenotypedAnimals& genotyped = state.genotyped;
 
   phase_start(state.loci.allele_coding ? "Start reading in alleles" : "Start reading in genotypes");
-  GenotypeFileContents contents =
-      read_genotype_file(parameters, state.loci, state.dimensions, genotyped.count_matches_matrix);
-  genotyped.ids = std::move(contents.ids);
-  genotyped.missing_replaced = contents.missing_replaced;
+  const std::int32_t blas_threads = use_blas_threads(parameters.n_threads);
+  const std::string_view file_name = trim_trailing_blanks(parameters.genotype_file);
+  GenotypeFileReader reader(file_name, state.loci, state.dimensions.n_snps);
+  const std::int32_t n_animals = reader.count_animals();
+  genotyped.count_matches_matrix = n_animals == state.dimensions.n_matrix_animals;
+  if (parameters.validation_requested && !genotyped.count_matches_matrix) report_count_mismatch();
+
+  genotyped.ids = Array1<std::int32_t>(n_animals);
+  genotyped.gebv = Array2<double>(n_animals, state.effects.effects.cols());
+  reader.start(n_animals, state.options.working_memory, parse_workers(parameters.n_threads));
+  while (const GenotypeChunk* chunk = reader.next()) {
+    recompute_gebv_rows(chunk->genotypes.data(), state.dimensions.n_snps, chunk->n_animals, state.effects,
+                        genotyped.gebv, chunk->first_animal);
+    std::copy(chunk->ids.begin(), chunk->ids.end(), genotyped.ids.data() + chunk->first_animal);
+    genotyped.missing_replaced += chunk->missing_replaced;
+  }
+
   OutputUnit& console = OutputUnit::console();
   formatted_write(console, Format::parse("(I10,A31,A60)"),
-                  {static_cast<std::int32_t>(genotyped.ids.size()), " genotypes were read from file ",
-                   trim_trailing_blanks(parameters.genotype_file)});
+                  {n_animals, " genotypes were read from file ", file_name});
   list_write(console, {static_cast<std::int32_t>(genotyped.missing_replaced),
                        "missing genotypes were replaced by the mean genotype on the locus"});
   phase_end("Done reading in genotypes");
 
+  // The products ran chunk by chunk during the reading; the step keeps its lines.
   phase_start("Start computing genomic breeding values");
-  use_blas_threads(parameters.n_threads, "Maximum number of threads to re-compute DGVs is: ");
-  genotyped.gebv = recompute_gebv(contents.genotypes, state.effects);
+  list_write(console, {"Maximum number of threads to re-compute DGVs is: ", blas_threads});
   phase_end("Done computing genomic breeding values");
 
   if (parameters.validation_requested && genotyped.count_matches_matrix) {

@@ -56,14 +56,15 @@ void multiply_into(const double* a, const double* b, std::int64_t b_ld, std::int
 }
 
 void multiply_transposed(const double* a, const double* b, std::int64_t rows, std::int64_t cols,
-                         std::int64_t common, double* out) {
+                         std::int64_t common, double* out, std::int64_t out_ld) {
   if (rows <= 0 || cols <= 0) return;
   if (common <= 0) {
-    for (std::int64_t k = 0; k < rows * cols; ++k) out[k] = 0.0;
+    for (std::int64_t j = 0; j < cols; ++j)
+      for (std::int64_t i = 0; i < rows; ++i) out[j * out_ld + i] = 0.0;
     return;
   }
   cblas_dgemm(CblasColMajor, CblasTrans, CblasNoTrans, dim(rows), dim(cols), dim(common), 1.0, a, dim(common), b,
-              dim(common), 0.0, out, dim(rows));
+              dim(common), 0.0, out, dim(out_ld));
 }
 
 }  // namespace mbs

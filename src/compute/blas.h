@@ -19,8 +19,8 @@ void multiply(const double* a, const double* b, std::int64_t rows, std::int64_t 
 void multiply_into(const double* a, const double* b, std::int64_t b_ld, std::int64_t rows, std::int64_t cols,
                    std::int64_t common, double* out, std::int64_t out_ld, bool add);
 // out := a' * b, with a common x rows (used transposed in place), b common x cols,
-// out rows x cols.
+// out rows x cols (leading dimension out_ld >= rows).
 void multiply_transposed(const double* a, const double* b, std::int64_t rows, std::int64_t cols,
-                         std::int64_t common, double* out);
+                         std::int64_t common, double* out, std::int64_t out_ld);
 
 }  // namespace mbs

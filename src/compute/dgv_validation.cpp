@@ -60,6 +60,17 @@ void warn_on_id_order(const Array1<std::int32_t>& genotype_ids, const Array1<std
 
 }  // namespace
 
+void report_count_mismatch() {
+  OutputUnit& console = OutputUnit::console();
+  const std::string plus_line(74, '+');
+  list_write(console, {plus_line});
+  list_write(console, {"+ The number of animals in the genotype file "});
+  list_write(console, {"+  is different from the number of animals used to compute the GRM "});
+  list_write(console, {"+ Therefore, DGV computed from SNP-effects will not be compared"});
+  list_write(console, {"+  to DGV computed by Quellix!"});
+  list_write(console, {plus_line});
+}
+
 void report_validation_unavailable() {
   list_write(OutputUnit::console(), {"No validation report: stored SNP-effects were read, so no initial DGVs are "
                                      "available to compare with."});

@@ -1,10 +1,12 @@
 // The genotype file: one animal per line (or per two lines for allele pairs), its ID and
 // its codes, in the layout that its first lines decide (inputs/genotype_layout.h).
 //
-// The file is read twice: a counting pass that looks only at the first integer of each
-// line, so that the arrays are created once at their final size, and a data pass that
-// hands out one animal at a time. Both passes take lines in place from the unit's reused
-// buffer; each data line is checked on its own (inputs/genotype_lines.h).
+// The file is read twice: a counting pass that looks only at the first item of each line,
+// so that the run's per-animal arrays are created once at their final size and every
+// stray line is found before any animal is used, and a data pass in chunks of animals.
+// The main thread copies each chunk's lines out of the unit's buffer; worker threads parse
+// chunks side by side, each with its own work vectors, into one reused genotype block per
+// chunk slot. Nothing grows with the number of animals but the IDs.
 #include "inputs/genotype_file.h"
 
 #include <algorithm>
@@ -12,17 +14,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <optional>
+#include <span>
 #include <string>
 #include <type_traits>
 
 #include "core/file_names.h"
 #include "inputs/genotype_lines.h"
 #include "textio/fixed_text.h"
-#include "textio/format.h"
 #include "textio/list_read.h"
-#include "textio/list_write.h"
-#include "textio/output_unit.h"
 
 namespace mbs {
 namespace {
@@ -100,22 +99,25 @@ std::int64_t store_real_codes(const double* __restrict codes, const double* __re
   return missing;
 }
 
-void print_count_banner() {
-  OutputUnit& console = OutputUnit::console();
-  const std::string plus_line(74, '+');
-  list_write(console, {plus_line});
-  list_write(console, {"+ The number of animals in the genotype file "});
-  list_write(console, {"+  is different from the number of animals used to compute the GRM "});
-  list_write(console, {"+ Therefore, DGV computed from SNP-effects will not be compared"});
-  list_write(console, {"+  to DGV computed by Quellix!"});
-  list_write(console, {plus_line});
+// Control bytes other than tab and carriage return do not occur in text: a line that
+// holds one comes from a binary or compressed file read as text.
+bool looks_like_text(std::string_view line) {
+  for (const char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && byte != '\t' && byte != '\r') || byte == 0x7f) return false;
+  }
+  return true;
+}
+
+bool begins_with_id(std::string_view line) {
+  std::int32_t id = 0;
+  const LineReadResult result = list_read_line(line, {id});
+  return result.status == ReadStatus::ok && result.values_read == 1;
 }
 
 }  // namespace
 
-GenotypeReader::GenotypeReader(InputUnit& unit, std::string_view file_name, const GenotypeLayout& layout,
-                               const LocusTable& loci)
-    : unit_(unit), file_name_(file_name), layout_(layout), loci_(loci) {
+AnimalParser::AnimalParser(const GenotypeLayout& layout, const LocusTable& loci) : layout_(layout), loci_(loci) {
   const std::size_t second_line_codes = layout.two_lines_per_animal ? static_cast<std::size_t>(layout.n_snps) : 0;
   if (layout.fixed) {
     digit_codes_.resize(static_cast<std::size_t>(layout.codes_per_line));
@@ -126,52 +128,20 @@ GenotypeReader::GenotypeReader(InputUnit& unit, std::string_view file_name, cons
   }
 }
 
-bool GenotypeReader::next_data_line(std::string_view& line) {
-  while (unit_.next_line(line)) {
-    if (!is_blank_line(line)) return true;
-  }
-  return false;
+std::optional<std::string> AnimalParser::read_line(int part, std::string_view line, std::int32_t& id) {
+  return layout_.fixed ? read_fixed_line(line, layout_, id, part == 0 ? digit_codes_ : second_digit_codes_)
+                       : read_separated_line(line, id, part == 0 ? real_codes_ : second_real_codes_);
 }
 
-std::int32_t GenotypeReader::count_animals() {
-  auto next_line_has_id = [this] {
-    std::string_view line;
-    std::int32_t id = 0;
-    if (!next_data_line(line)) return false;
-    LineReadResult result = list_read_line(line, {id});
-    return result.status == ReadStatus::ok && result.values_read == 1;
-  };
-  std::int32_t count = 0;
-  while (next_line_has_id() && (!layout_.two_lines_per_animal || next_line_has_id())) ++count;
-  unit_.rewind();
-  return count;
-}
-
-void GenotypeReader::next_line_of_animal(std::int64_t animal, std::string_view& line) {
-  if (!next_data_line(line)) {
-    stop_at_genotype_line(file_name_, unit_.line_number() + 1, animal_label(animal),
-                          "the file ends before the line of this animal.");
-  }
-}
-
-std::int64_t GenotypeReader::next_animal(std::int64_t animal, std::int32_t& id, double* genotypes) {
-  for (int part = 0; part < layout_.lines_per_animal(); ++part) {
-    std::string_view line;
-    next_line_of_animal(animal, line);
-    std::optional<std::string> fault =
-        layout_.fixed ? read_fixed_line(line, layout_, id, part == 0 ? digit_codes_ : second_digit_codes_)
-                      : read_separated_line(line, id, part == 0 ? real_codes_ : second_real_codes_);
-    if (fault) stop_at_genotype_line(file_name_, unit_.line_number(), animal_label(animal), *fault);
-  }
-  return layout_.fixed ? store_genotypes<std::int8_t>(digit_codes_, second_digit_codes_, genotypes)
-                       : store_genotypes<double>(real_codes_, second_real_codes_, genotypes);
+std::int64_t AnimalParser::store(double* genotypes) const {
+  return layout_.fixed ? store_codes<std::int8_t>(digit_codes_, second_digit_codes_, genotypes)
+                       : store_codes<double>(real_codes_, second_real_codes_, genotypes);
 }
 
 // One animal's codes into its column: allele pairs become the number of copies of the
 // locus's largest allele code; a missing genotype code becomes the locus mean.
 template <class Code>
-std::int64_t GenotypeReader::store_genotypes(const std::vector<Code>& c, const std::vector<Code>& d,
-                                             double* column) const {
+std::int64_t AnimalParser::store_codes(const std::vector<Code>& c, const std::vector<Code>& d, double* column) const {
   const std::int64_t n_snps = layout_.n_snps;
   if (!layout_.allele_coding) {
     if constexpr (std::is_same_v<Code, std::int8_t>) {
@@ -195,24 +165,198 @@ std::int64_t GenotypeReader::store_genotypes(const std::vector<Code>& c, const s
   return 0;  // a count of copies never exceeds 2: nothing is missing
 }
 
-GenotypeFileContents read_genotype_file(const RunParameters& parameters, const LocusTable& loci,
-                                        const MatrixDimensions& dimensions, bool& count_matches_matrix) {
-  const std::string_view name = trim_trailing_blanks(parameters.genotype_file);
-  InputUnit unit(files::kGenotypeUnit, name);
-  const GenotypeLayout layout = detect_genotype_layout(unit, name, loci.allele_coding, dimensions.n_snps);
-  GenotypeReader reader(unit, name, layout, loci);
+GenotypeFileReader::GenotypeFileReader(std::string_view file_name, const LocusTable& loci, std::int64_t n_snps)
+    : name_(file_name), unit_(files::kGenotypeUnit, file_name), loci_(loci),
+      layout_(detect_genotype_layout(unit_, name_, loci.allele_coding, n_snps)) {}
 
-  const std::int32_t n_animals = reader.count_animals();
-  count_matches_matrix = n_animals == dimensions.n_matrix_animals;
-  if (parameters.validation_requested && !count_matches_matrix) print_count_banner();
-
-  GenotypeFileContents contents;
-  contents.ids = Array1<std::int32_t>(n_animals);
-  contents.genotypes = Array2<double>(layout.n_snps, n_animals);
-  for (std::int32_t a = 0; a < n_animals; ++a) {
-    contents.missing_replaced += reader.next_animal(a, contents.ids[a], contents.genotypes.column(a));
+GenotypeFileReader::~GenotypeFileReader() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
   }
-  return contents;
+  changed_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+}
+
+bool GenotypeFileReader::next_data_line(std::string_view& line) {
+  while (unit_.next_line(line)) {
+    if (!is_blank_line(line)) return true;
+  }
+  return false;
+}
+
+void GenotypeFileReader::stop_on_unreadable_line(std::int64_t line_number, bool animals_before, bool is_text) const {
+  std::string what;
+  if (!is_text) {
+    what = "the line holds bytes that are not text: is this a binary file, or a compressed one in a format "
+           "not read here?";
+  } else if (!animals_before) {
+    what = "the line does not begin with an animal ID (an integer within 32 bits): genotype files have no "
+           "heading line.";
+  } else {
+    what = "the line does not begin with an animal ID (an integer within 32 bits), but animal lines follow "
+           "it: every line between the animals must be an animal's.";
+  }
+  stop_at_genotype_line(name_, line_number, "", what);
+}
+
+std::int32_t GenotypeFileReader::count_animals() {
+  std::int64_t id_lines = 0;
+  // The first line after the animals so far that is not an animal's: harmless at the end
+  // of the file, a lost animal when an animal line follows it.
+  std::optional<std::int64_t> stray_line;
+  bool stray_is_text = true;
+  std::string_view line;
+  while (next_data_line(line)) {
+    if (begins_with_id(line)) {
+      if (stray_line) stop_on_unreadable_line(*stray_line, true, stray_is_text);
+      ++id_lines;
+      continue;
+    }
+    if (id_lines == 0) stop_on_unreadable_line(unit_.line_number(), false, looks_like_text(line));
+    if (!stray_line) {
+      stray_line = unit_.line_number();
+      stray_is_text = looks_like_text(line);
+    }
+  }
+  unit_.rewind();
+  const std::int64_t animals = id_lines / layout_.lines_per_animal();
+  return static_cast<std::int32_t>(std::min<std::int64_t>(animals, INT32_MAX));
+}
+
+void GenotypeFileReader::start(std::int64_t n_animals, std::uint64_t working_memory, int workers) {
+  n_animals_ = n_animals;
+  workers = std::max(workers, 1);
+  const std::size_t n_slots = static_cast<std::size_t>(workers) + 1;
+  // A chunk slot holds its animals' genotypes (n_snps doubles each) and their text (about
+  // two bytes per separated code, one per fixed digit).
+  const std::uint64_t text_per_animal =
+      static_cast<std::uint64_t>(layout_.codes_per_line) * (layout_.fixed ? 1 : 2) * layout_.lines_per_animal();
+  const std::uint64_t per_animal = static_cast<std::uint64_t>(layout_.n_snps) * sizeof(double) + text_per_animal + 64;
+  chunk_animals_ = static_cast<std::int64_t>(std::max<std::uint64_t>(1, working_memory / (n_slots * per_animal)));
+  chunk_animals_ = std::min(chunk_animals_, std::max<std::int64_t>(n_animals, 1));
+  n_chunks_ = (n_animals + chunk_animals_ - 1) / chunk_animals_;
+
+  slots_.resize(std::min<std::size_t>(n_slots, static_cast<std::size_t>(std::max<std::int64_t>(n_chunks_, 1))));
+  for (Slot& slot : slots_) {
+    slot.chunk.genotypes = Array2<double>(layout_.n_snps, chunk_animals_);
+    slot.chunk.ids.reserve(static_cast<std::size_t>(chunk_animals_));
+    slot.text.text.reserve(static_cast<std::size_t>(text_per_animal * chunk_animals_));
+  }
+  if (workers == 1 || n_chunks_ <= 1) {
+    inline_parser_.emplace(layout_, loci_);
+  } else {
+    for (int w = 0; w < workers; ++w) workers_.emplace_back([this] { work(); });
+  }
+  bar_.emplace("genotypes", static_cast<std::uint64_t>(n_animals), ProgressBar::Unit::animals);
+}
+
+void GenotypeFileReader::read_chunk_text(ChunkText& text, std::int64_t first_animal) {
+  text.text.clear();
+  text.line_ends.clear();
+  text.line_numbers.clear();
+  text.first_animal = first_animal;
+  text.n_animals = 0;
+  text.ends_at_line.reset();
+  const std::int64_t wanted = std::min(chunk_animals_, n_animals_ - first_animal);
+  for (std::int64_t a = 0; a < wanted; ++a) {
+    for (int part = 0; part < layout_.lines_per_animal(); ++part) {
+      std::string_view line;
+      if (!next_data_line(line)) {
+        text.ends_at_line = unit_.line_number() + 1;
+        return;
+      }
+      text.text.append(line);
+      text.line_ends.push_back(text.text.size());
+      text.line_numbers.push_back(unit_.line_number());
+    }
+    ++text.n_animals;
+  }
+}
+
+void GenotypeFileReader::parse(Slot& slot, AnimalParser& parser) const {
+  const ChunkText& text = slot.text;
+  GenotypeChunk& chunk = slot.chunk;
+  chunk.first_animal = text.first_animal;
+  chunk.n_animals = 0;
+  chunk.ids.clear();
+  chunk.missing_replaced = 0;
+  chunk.fault.reset();
+  std::size_t line = 0;
+  std::size_t begin = 0;
+  for (std::int64_t a = 0; a < text.n_animals; ++a) {
+    std::int32_t id = 0;
+    for (int part = 0; part < layout_.lines_per_animal(); ++part, ++line) {
+      const std::string_view view(text.text.data() + begin, text.line_ends[line] - begin);
+      begin = text.line_ends[line];
+      if (std::optional<std::string> fault = parser.read_line(part, view, id)) {
+        chunk.fault = GenotypeChunk::Fault{text.line_numbers[line], text.first_animal + a, std::move(*fault)};
+        return;
+      }
+    }
+    chunk.missing_replaced += parser.store(chunk.genotypes.column(a));
+    chunk.ids.push_back(id);
+    ++chunk.n_animals;
+  }
+  if (text.ends_at_line) {
+    chunk.fault = GenotypeChunk::Fault{*text.ends_at_line, text.first_animal + text.n_animals,
+                                       "the file ends before the line of this animal."};
+  }
+}
+
+void GenotypeFileReader::work() {
+  AnimalParser parser(layout_, loci_);
+  for (;;) {
+    Slot* slot = nullptr;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      if (stopping_) return;
+      slot = queue_.front();
+      queue_.pop_front();
+    }
+    parse(*slot, parser);
+    {
+      std::lock_guard lock(mutex_);
+      slot->parsed = true;
+    }
+    changed_.notify_all();
+  }
+}
+
+const GenotypeChunk* GenotypeFileReader::next() {
+  if (chunks_handed_ == n_chunks_) return nullptr;
+  // Read ahead into every slot whose chunk is done with; the slot of the chunk handed out
+  // last is free again now.
+  const auto n_slots = static_cast<std::int64_t>(slots_.size());
+  while (chunks_read_ < n_chunks_ && chunks_read_ < chunks_handed_ + n_slots) {
+    Slot& slot = slots_[chunks_read_ % n_slots];
+    read_chunk_text(slot.text, chunks_read_ * chunk_animals_);
+    ++chunks_read_;
+    if (inline_parser_) {
+      parse(slot, *inline_parser_);
+      slot.parsed = true;
+    } else {
+      {
+        std::lock_guard lock(mutex_);
+        slot.parsed = false;
+        queue_.push_back(&slot);
+      }
+      changed_.notify_one();
+    }
+  }
+  Slot& slot = slots_[chunks_handed_ % n_slots];
+  if (!inline_parser_) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return slot.parsed; });
+  }
+  ++chunks_handed_;
+  const GenotypeChunk& chunk = slot.chunk;
+  if (chunk.fault) {
+    stop_at_genotype_line(name_, chunk.fault->line_number, animal_label(chunk.fault->animal), chunk.fault->what);
+  }
+  bar_->update(static_cast<std::uint64_t>(chunk.first_animal + chunk.n_animals));
+  return &chunk;
 }
 
 }  // namespace mbs

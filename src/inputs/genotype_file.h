@@ -1,61 +1,131 @@
 #pragma once
 // The genotype file: IDs and genotype codes of the animals whose breeding values are
-// recomputed, separated or in fixed columns, genotype or allele coding.
+// recomputed, separated or in fixed columns, genotype or allele coding, read in chunks of
+// animals that worker threads parse side by side while the file order is kept.
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "core/arrays.h"
+#include "core/progress_bar.h"
 #include "core/run_state.h"
 #include "inputs/genotype_layout.h"
 #include "textio/input_unit.h"
 
 namespace mbs {
 
-// Hands out the animals of an open genotype file one at a time, in file order, each as
-// its ID and one genotype value per locus: allele pairs become the number of copies of
-// the locus's largest allele code, a missing genotype code (above 2.9999) the locus mean.
-// Every line is checked; a faulty one stops the run naming the file and line.
-class GenotypeReader {
+// One animal's lines turned into its ID and one genotype value per locus: allele pairs
+// become the number of copies of the locus's largest allele code, a missing genotype code
+// (above 2.9999) the locus mean. Holds the work vectors of one thread.
+class AnimalParser {
  public:
-  GenotypeReader(InputUnit& unit, std::string_view file_name, const GenotypeLayout& layout, const LocusTable& loci);
-
-  // Counting pass: an animal is a line (or a pair of lines) whose first item is an
-  // integer; the first line that is not ends the data. Codes are not looked at. The unit
-  // is rewound afterwards.
-  std::int32_t count_animals();
-
-  // The next animal (0-based index `animal`, for messages): its ID, and its n_snps values
-  // into `genotypes`. Returns the number of missing codes replaced by their locus mean.
-  std::int64_t next_animal(std::int64_t animal, std::int32_t& id, double* genotypes);
+  AnimalParser(const GenotypeLayout& layout, const LocusTable& loci);
+  // Line `part` (0, or 1 for the second line of an allele pair) of the animal; the fault
+  // in words when the line has one.
+  std::optional<std::string> read_line(int part, std::string_view line, std::int32_t& id);
+  // The values of the lines read, into `genotypes` (n_snps); returns the codes replaced
+  // by their locus mean.
+  std::int64_t store(double* genotypes) const;
 
  private:
-  void next_line_of_animal(std::int64_t animal, std::string_view& line);
-  bool next_data_line(std::string_view& line);
   template <class Code>
-  std::int64_t store_genotypes(const std::vector<Code>& c, const std::vector<Code>& d, double* column) const;
+  std::int64_t store_codes(const std::vector<Code>& c, const std::vector<Code>& d, double* column) const;
 
-  InputUnit& unit_;
-  std::string_view file_name_;
   const GenotypeLayout& layout_;
   const LocusTable& loci_;
-  // One work vector per line of an animal, reused for every animal: digits in the fixed
-  // layout, reals in the separated one.
-  std::vector<std::int8_t> digit_codes_, second_digit_codes_;
-  std::vector<double> real_codes_, second_real_codes_;
+  std::vector<std::int8_t> digit_codes_, second_digit_codes_;  // fixed layout
+  std::vector<double> real_codes_, second_real_codes_;         // separated layout
 };
 
-// The genotypes of a whole file, one column per animal.
-struct GenotypeFileContents {
-  Array1<std::int32_t> ids;        // n_animals, file order
-  Array2<double> genotypes;        // n_snps x n_animals
+// The text of a chunk of whole animals, copied out of the unit's buffer so that a worker
+// can parse it while the next chunk is read.
+struct ChunkText {
+  std::string text;
+  std::vector<std::size_t> line_ends;       // end of each line in text (lines follow one another)
+  std::vector<std::int64_t> line_numbers;   // file line number of each line
+  std::int64_t first_animal = 0;            // 0-based index of the chunk's first animal
+  std::int64_t n_animals = 0;               // whole animals in the chunk
+  std::optional<std::int64_t> ends_at_line; // the file ended at this line before animal n_animals
+};
+
+// A chunk parsed: the animals' IDs and genotypes, or the first fault of its lines.
+struct GenotypeChunk {
+  std::int64_t first_animal = 0;
+  std::int64_t n_animals = 0;
+  std::vector<std::int32_t> ids;
+  Array2<double> genotypes;  // n_snps x capacity: column a is animal first_animal + a
   std::int64_t missing_replaced = 0;
+  struct Fault {
+    std::int64_t line_number;
+    std::int64_t animal;
+    std::string what;
+  };
+  std::optional<Fault> fault;
 };
 
-// Reads the file named on the parameter file's line 2. When the validation report is
-// requested and the file's animal count differs from the matrix's, a banner says that no
-// comparison will be made; count_matches_matrix tells the caller.
-GenotypeFileContents read_genotype_file(const RunParameters& parameters, const LocusTable& loci,
-                                        const MatrixDimensions& dimensions, bool& count_matches_matrix);
+// The genotype file's passes: the counting pass, then the animals chunk by chunk in file
+// order. Chunks are parsed by `workers` threads side by side (inline when 1); a faulty
+// line stops the run when its chunk's turn comes, so the first fault in file order is the
+// one reported, after every animal before it.
+class GenotypeFileReader {
+ public:
+  // file_name: the name as given, for messages. Reads the layout from the first lines.
+  GenotypeFileReader(std::string_view file_name, const LocusTable& loci, std::int64_t n_snps);
+  ~GenotypeFileReader();
+  GenotypeFileReader(const GenotypeFileReader&) = delete;
+  GenotypeFileReader& operator=(const GenotypeFileReader&) = delete;
+
+  const GenotypeLayout& layout() const { return layout_; }
+
+  // Counting pass: an animal is a line (or a pair of lines) whose first item is an ID
+  // (an integer within 32 bits). A line that holds something else stops the run when an
+  // animal line follows it, or when no animal line comes before it (a heading, a file
+  // that is not text); after the last animal such lines are ignored.
+  std::int32_t count_animals();
+
+  // Starts the data pass over n_animals animals, in chunks that fit working_memory.
+  void start(std::int64_t n_animals, std::uint64_t working_memory, int workers);
+  // The next chunk in file order, valid until the following call; nullptr after the last.
+  const GenotypeChunk* next();
+
+ private:
+  struct Slot {
+    ChunkText text;
+    GenotypeChunk chunk;
+    bool parsed = false;
+  };
+  bool next_data_line(std::string_view& line);
+  void read_chunk_text(ChunkText& text, std::int64_t first_animal);
+  void parse(Slot& slot, AnimalParser& parser) const;
+  void work();
+  [[noreturn]] void stop_on_unreadable_line(std::int64_t line_number, bool animals_before, bool is_text) const;
+
+  std::string name_;
+  InputUnit unit_;
+  const LocusTable& loci_;
+  GenotypeLayout layout_;
+  std::int64_t n_animals_ = 0;
+  std::int64_t chunk_animals_ = 1;
+  std::int64_t n_chunks_ = 0;
+  std::int64_t chunks_read_ = 0;      // chunk texts read by the main thread
+  std::int64_t chunks_handed_ = 0;    // chunks handed out by next()
+  std::optional<ProgressBar> bar_;
+
+  // Chunk i lives in slot i % slots_.size(), so a slot is reused once its chunk is handed
+  // out and done with: reading runs at most slots_.size() chunks ahead.
+  std::vector<Slot> slots_;
+  std::optional<AnimalParser> inline_parser_;  // with one worker, chunks are parsed here
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Slot*> queue_;  // read, waiting for a worker
+  bool stopping_ = false;
+  std::vector<std::thread> workers_;
+};
 
 }  // namespace mbs

@@ -25,13 +25,15 @@ void fill_digits(std::string& text, std::size_t position, int digits, std::int64
   text.replace(position, digits, internal_write(digits, format, {static_cast<std::int32_t>(value)}));
 }
 
-// Allele pairs come two lines per animal when lines 1 and 2 begin with the same ID.
+// Allele pairs come two lines per animal when lines 1 and 2 begin with the same ID. Lines
+// that do not begin with an ID (a heading) decide nothing here: the counting pass stops
+// the run on them with a message that names the line.
 bool first_items_match(InputUnit& unit) {
   std::int32_t first = 0, second = 0;
-  list_read(unit, {first});
-  list_read(unit, {second});
+  const bool both_read = list_read_status(unit, {first}) == ReadStatus::ok &&
+                         list_read_status(unit, {second}) == ReadStatus::ok;
   unit.rewind();
-  return first == second;
+  return both_read && first == second;
 }
 
 // The fixed layout's limits, checked on line 1 before any data line is read.
