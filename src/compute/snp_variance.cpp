@@ -38,7 +38,7 @@ VarianceWindows moving_windows(const LocusVariance& loci, std::int64_t width,
   if (width < 1) throw std::invalid_argument("moving_windows: a window holds at least one locus");
   const std::int64_t n = loci.variance.rows();
   const std::int64_t n_traits = loci.variance.cols();
-  VarianceWindows windows{width, std::vector<std::int64_t>(static_cast<std::size_t>(n)), Array2<double>(n, n_traits),
+  VarianceWindows windows{width, !chromosome_starts.empty(), std::vector<std::int64_t>(static_cast<std::size_t>(n)), Array2<double>(n, n_traits),
                           Array2<double>(n, n_traits)};
 
   // The stretches: [stretch_start[k], stretch_start[k + 1]).

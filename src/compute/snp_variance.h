@@ -28,10 +28,11 @@ LocusVariance locus_variance(const Array2<double>& effects, const Array1<double>
 // width - 1 windows of a chromosome are cut at its last locus, and a chromosome shorter
 // than `width` has only cut windows, the first of them covering it whole.
 struct VarianceWindows {
-  std::int64_t width = 0;         // loci per window asked for
+  std::int64_t width = 0;          // loci per window asked for
+  bool by_chromosome = false;      // windows stop where a chromosome ends (a map was given)
   std::vector<std::int64_t> last;  // per window w (which starts at locus w), its last locus, inclusive
-  Array2<double> variance;        // n_windows x n_traits: the loci's variance summed
-  Array2<double> percent;         // n_windows x n_traits: 100 x that / the trait's total (0 when that is 0)
+  Array2<double> variance;         // n_windows x n_traits: the loci's variance summed
+  Array2<double> percent;          // n_windows x n_traits: 100 x that / the trait's total (0 when that is 0)
 };
 
 // chromosome_starts: the first locus of each chromosome (core/genome_map.h); empty when
