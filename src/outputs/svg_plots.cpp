@@ -150,7 +150,7 @@ LocusAxis make_axis(std::int64_t n, std::span<const MapLocus> map) {
   LocusAxis axis;
   axis.x.resize(static_cast<std::size_t>(n));
   axis.segment.assign(static_cast<std::size_t>(n), 0);
-  if (map.empty() || static_cast<std::int64_t>(map.size()) != n) {
+  if (map.empty()) {
     for (std::int64_t i = 0; i < n; ++i)
       axis.x[static_cast<std::size_t>(i)] = kLeft + (static_cast<double>(i) + 0.5) / static_cast<double>(n) * kColumns;
     return axis;
@@ -225,8 +225,9 @@ std::string variance_plot_svg(const LocusVariance& loci, const VarianceWindows& 
                               std::span<const MapLocus> map, std::int64_t trait) {
   const std::int64_t n = loci.percent.rows();
   const std::int64_t n_windows = windows.percent.rows();
-  if (trait < 0 || trait >= loci.percent.cols() || windows.percent.cols() != loci.percent.cols() || n_windows != n)
-    throw std::invalid_argument("variance_plot_svg: loci, windows and trait do not match");
+  if (trait < 0 || trait >= loci.percent.cols() || windows.percent.cols() != loci.percent.cols() || n_windows != n ||
+      (!map.empty() && static_cast<std::int64_t>(map.size()) != n))
+    throw std::invalid_argument("variance_plot_svg: loci, windows, map and trait do not match");
   const LocusAxis axis = make_axis(n, map);
   const bool with_map = !axis.starts.empty();
   const double* percent = loci.percent.column(trait);

@@ -134,6 +134,12 @@ TEST(VariancePlots, MapTextIsEscaped) {
             std::string::npos);
 }
 
+TEST(VariancePlots, AMapOfAnotherLengthIsRefused) {
+  const Genome g = genome(40, 5, {});
+  EXPECT_THROW(variance_plot_svg(g.loci, g.windows, two_chromosome_map(20, 19), 0), std::invalid_argument);
+  EXPECT_THROW(variance_plot_svg(g.loci, g.windows, {}, 2), std::invalid_argument) << "no third trait";
+}
+
 TEST(VariancePlots, NoLociStillGivesAnEmptyFrame) {
   InScratchDir scratch;
   const LocusVariance loci = locus_variance(Array2<double>(0, 1), Array1<double>(0));
