@@ -6,8 +6,9 @@ ifeq ($(SANITIZE),1)
   CMAKE_FLAGS += -DMBS_SANITIZE=ON
 endif
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
-.PHONY: all deps build test demo bench fuzz clean
+.PHONY: all deps build test demo install bench fuzz clean
 
 all: build
 
@@ -23,6 +24,10 @@ test: build
 
 demo: build
 	bash tools/demo.sh $(BUILD)
+
+# Installs the program as $(PREFIX)/bin/marker_backsolve (DESTDIR is honoured for packaging).
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 bench: build
 	bash bench/run_bench.sh $(BUILD)

@@ -2,7 +2,10 @@
 # `make demo`: generates a small simulated evaluation in demo/, back-solves the SNP effects
 # from it with the validation report, then recomputes breeding values of young animals from
 # the stored effects.   usage: bash tools/demo.sh BUILD_DIR
+# PLOTS=1 also writes a map of five chromosomes for the demo loci and asks both runs for
+# the variance files and the plots (--plots --map).
 set -euo pipefail
+plots=${PLOTS:-0}
 
 if [ $# -ne 1 ]; then
   echo "usage: bash tools/demo.sh BUILD_DIR" >&2
@@ -24,25 +27,44 @@ start=$SECONDS
 echo "== Generating the data set in demo/"
 "$generator" --dir "$demo" --animals 1000 --young 200 --snps 5000 --traits 2 --seed 1
 
+plot_args=()
+if [ "$plots" = 1 ]; then
+  # One map line per locus of genotype_statistics.txt: five chromosomes of equal length,
+  # a locus every 20 kb.
+  n_loci=$(wc -l < "$demo/genotype_statistics.txt")
+  awk -v n="$n_loci" '{ per = int(n / 5); c = 1 + int((NR - 1) * 5 / n);
+                        printf "%d snp%d 0 %d\n", c, NR, ((NR - 1) % per) * 20000 + 5000 }' \
+    "$demo/genotype_statistics.txt" > "$demo/chip.map"
+  plot_args=(--plots --map chip.map)
+fi
+
 echo
 echo "== Run 1 in demo/: back-solve SNP effects from the matrix and the DGVs, recompute the"
 echo "   matrix animals' breeding values and compare them with their DGVs"
-(cd "$demo" && "$program")
+(cd "$demo" && "$program" "${plot_args[@]}")
 
 # The stored-effects run needs the counts, the locus statistics, the effects of run 1 and
 # the young animals' genotypes; its parameter file reads the effects instead of solving.
 cp "$demo"/{ZPZZP-1_first_10_lines.txt,genotype_statistics.txt,SNP-effects.txt,young_fixed.txt} "$demo/young/"
 cp "$demo/stored.inp" "$demo/young/marker_backsolve.inp"
+[ "$plots" = 1 ] && cp "$demo/chip.map" "$demo/young/"
 
 echo
 echo "== Run 2 in demo/young/: breeding values of 200 young animals from the stored effects"
-(cd "$demo/young" && "$program")
+(cd "$demo/young" && "$program" "${plot_args[@]}")
 
 echo
 echo "== Done in $((SECONDS - start)) s. Outputs:"
 echo "   demo/SNP-effects.txt        intercepts (line 1) and the effect of every SNP on each trait"
 echo "   demo/GEBVs.txt              recomputed breeding values of the 1,000 matrix animals"
 echo "   demo/young/GEBVs.txt        breeding values of the 200 young animals"
+if [ "$plots" = 1 ]; then
+  echo "   demo/SNP-variance.txt       per locus and trait: variance SD^2 x effect^2 and its percent"
+  echo "   demo/SNP-windows.txt        the same summed over windows of adjacent loci"
+  for f in "$demo"/plots/*.svg "$demo"/young/plots/*.svg; do
+    if [ -e "$f" ]; then echo "   ${f#"$PWD"/}"; fi
+  done
+fi
 echo "   demo/                       also the generated inputs (make_demo_data --help says which)"
 echo
 echo "First lines of demo/SNP-effects.txt:"

@@ -5,41 +5,17 @@
 #include "compute/dgv_validation.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "compute/trait_fit.h"
 #include "textio/format.h"
 #include "textio/list_write.h"
 #include "textio/output_unit.h"
 
 namespace mbs {
 namespace {
-
-struct TraitFit {
-  double correlation;
-  double slope;
-  double intercept;
-};
-
-// x: recomputed values, y: centred initial DGVs, both of length n.
-TraitFit fit_trait(const double* x, const double* y, std::int64_t n, double dgv_mean) {
-  double sx = 0.0, sy = 0.0, sxx = 0.0, syy = 0.0, sxy = 0.0;
-  for (std::int64_t i = 0; i < n; ++i) {
-    sx += x[i];
-    sy += y[i];
-    sxx += x[i] * x[i];
-    syy += y[i] * y[i];
-    sxy += x[i] * y[i];
-  }
-  const double count = static_cast<double>(n);
-  const double degrees = static_cast<double>(n - 1);
-  const double cov = (sxy - sx * sy / count) / degrees;
-  const double var_x = (sxx - sx * sx / count) / degrees;
-  const double var_y = (syy - sy * sy / count) / degrees;
-  return {cov / std::sqrt(var_x * var_y), cov / var_x, dgv_mean - sx / count};
-}
 
 // The report pairs animals by position; say where the genotype file leaves matrix order.
 void warn_on_id_order(const Array1<std::int32_t>& genotype_ids, const Array1<std::int32_t>& matrix_ids,
