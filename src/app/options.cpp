@@ -28,6 +28,17 @@ const char* const kUsage =
     "  --memory SIZE  working memory for the matrix blocks and genotype chunks, with K, M\n"
     "                 or G; a bare number is MiB (default 16M). The matrix and the\n"
     "                 genotypes are streamed through it, so any size of data runs in it.\n"
+    "  --plots        also write SNP-variance.txt (per locus and trait the variance of its\n"
+    "                 contribution, SD^2 x effect^2, and its percent), SNP-windows.txt (the\n"
+    "                 same summed over windows of adjacent loci) and plots/ (per trait an SVG\n"
+    "                 of the variance along the genome; after a validation report, an SVG of\n"
+    "                 recomputed against initial DGV).\n"
+    "  --map FILE     with --plots: a plink .map or .bim file, one line per locus in locus\n"
+    "                 order; windows then stay within a chromosome and the plots place loci\n"
+    "                 by chromosome and position.\n"
+    "  --window N     with --plots: loci per window (default 20).\n"
+    "\n"
+    "Example: marker_backsolve --memory 256M --plots --map chip.bim --window 50\n"
     "\n"
     "Exit status: 0 complete, 1 I/O failure, 2 bad usage, 9 inconsistent input.\n";
 
@@ -66,6 +77,8 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
     line.action = CommandLine::Action::version;
     return line;
   }
+  bool map_given = false;
+  bool window_given = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
     const bool has_value = i + 1 < arguments.size();
@@ -78,10 +91,30 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
                       std::string(value) + "'");
       }
       line.options.working_memory = *bytes;
+    } else if (argument == "--plots") {
+      line.options.plots = true;
+    } else if (argument == "--map") {
+      if (!has_value) return refuse("--map needs a file name, e.g. --map chip.bim");
+      line.options.map_file = std::string(arguments[++i]);
+      map_given = true;
+    } else if (argument == "--window") {
+      if (!has_value) return refuse("--window needs a number of loci, e.g. --window 20");
+      const std::string_view value = arguments[++i];
+      std::int32_t loci = 0;
+      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), loci);
+      if (error != std::errc() || end != value.data() + value.size() || loci < 1) {
+        return refuse("--window takes a number of loci of at least 1, not '" + std::string(value) + "'");
+      }
+      line.options.window = loci;
+      window_given = true;
     } else {
       // --help and --version stand alone; anything else is refused.
       return refuse("unexpected argument '" + std::string(argument) + "' (see --help)");
     }
+  }
+  // The map and the window shape only what --plots writes: alone they would do nothing.
+  if ((map_given || window_given) && !line.options.plots) {
+    return refuse(std::string(map_given ? "--map" : "--window") + " only works with --plots");
   }
   return line;
 }

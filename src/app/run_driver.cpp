@@ -14,17 +14,21 @@
 #include "compute/dgv_validation.h"
 #include "compute/gebv_recompute.h"
 #include "compute/snp_backsolve.h"
+#include "compute/snp_variance.h"
 #include "core/file_names.h"
 #include "inputs/animal_ids.h"
 #include "inputs/dgv_file.h"
 #include "inputs/genotype_file.h"
 #include "inputs/genotype_statistics.h"
+#include "inputs/map_file.h"
 #include "inputs/matrix_files.h"
 #include "inputs/parameter_file.h"
 #include "inputs/stored_snp_effects.h"
 #include "outputs/gebv_file.h"
 #include "outputs/single_snp_files.h"
 #include "outputs/snp_effects_file.h"
+#include "outputs/svg_plots.h"
+#include "outputs/variance_files.h"
 #include "textio/fixed_text.h"
 #include "textio/format.h"
 #include "textio/list_write.h"
@@ -48,6 +52,26 @@ int parse_workers(std::int32_t requested) {
   return std::clamp<int>(requested, 1, cores);
 }
 
+// The map of --map, read as soon as the number of loci is known, so that a bad map stops
+// the run before anything is written.
+void read_map(RunState& state) {
+  if (state.options.plots && !state.options.map_file.empty()) {
+    state.map = read_map_file(state.options.map_file, state.dimensions.n_snps);
+  }
+}
+
+// What --plots writes once the effects are known: the variance of every locus and of
+// every window, and their plots.
+void write_variance_outputs(const RunState& state) {
+  phase_start("Start writing SNP variance, windows and plots");
+  const LocusVariance variance = locus_variance(state.effects.effects, state.loci.sd);
+  const VarianceWindows windows = moving_windows(variance, state.options.window, chromosome_starts(state.map));
+  write_snp_variance_file(variance);
+  write_snp_windows_file(windows);
+  write_variance_plots(variance, windows, state.map);
+  phase_end("Done writing SNP variance, windows and plots");
+}
+
 void compute_snp_effects(RunState& state) {
   const RunParameters& parameters = state.parameters;
   phase_start("Start reading in files");
@@ -55,6 +79,7 @@ void compute_snp_effects(RunState& state) {
   Array1<std::int32_t> animal_ids = read_animal_ids(state.dimensions.n_matrix_animals);
   state.matrix_animals = read_dgv_file(parameters, std::move(animal_ids), *state.log);
   state.loci = read_genotype_statistics(state.dimensions, parameters.compute_effects);
+  read_map(state);
   phase_start("Start reading in ZPZZP-1.bin");
   check_zpzzp(state.dimensions);
   // Both end lines measure from the latest start line: the stopwatch is shared.
@@ -82,13 +107,16 @@ void compute_snp_effects(RunState& state) {
     write_single_snp_files(state.effects, state.loci);
     phase_end("Done writing files for vantor");
   }
+  if (state.options.plots) write_variance_outputs(state);
 }
 
 void read_stored_effects(RunState& state) {
   state.dimensions = read_matrix_dimensions();
   state.loci = read_genotype_statistics(state.dimensions, state.parameters.compute_effects);
+  read_map(state);
   state.effects = read_stored_snp_effects(state.parameters.snp_effects_file, state.dimensions.n_snps,
                                           state.parameters.n_traits);
+  if (state.options.plots) write_variance_outputs(state);
 }
 
 // The genotype file in chunks of animals, each chunk's breeding values computed as soon
@@ -130,6 +158,11 @@ void recompute_breeding_values(RunState& state) {
   if (parameters.validation_requested && genotyped.count_matches_matrix) {
     if (parameters.compute_effects) {
       report_dgv_validation(genotyped, state.matrix_animals);
+      if (state.options.plots) {
+        phase_start("Start writing validation plots");
+        write_validation_plots(genotyped.gebv, state.matrix_animals.dgv, state.matrix_animals.dgv_mean);
+        phase_end("Done writing validation plots");
+      }
     } else {
       report_validation_unavailable();
     }

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/arrays.h"
+#include "core/genome_map.h"
 
 namespace mbs {
 
@@ -83,6 +85,7 @@ struct RunState {
   RunParameters parameters;
   MatrixDimensions dimensions;
   LocusTable loci;
+  std::vector<MapLocus> map;  // n_snps entries from --map, or none
   MatrixAnimals matrix_animals;
   SnpEffects effects;
   GenotypedAnimals genotyped;
