@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/file_names.h"
 #include "core/run_stop.h"
@@ -34,6 +35,17 @@ constexpr std::size_t kFirstLineLength = 100;  // words beyond column 100 are no
 [[noreturn]] void stop_on_locus_out_of_range(std::int64_t line, std::int32_t locus, std::int32_t n_snps) {
   stop_run({list_line({"Line", static_cast<std::int32_t>(line), " of genotype_statistics.txt names the locus", locus, ","}),
             list_line({"but the loci are numbered from 1 to", n_snps, " (ZPZZP-1_first_10_lines.txt)."}),
+            list_line({"Program is stopped!"})});
+}
+
+// Each line is read on its own: one that does not hold the values of the file's form
+// would otherwise lose the loci after it or shift them by taking values from the next line.
+[[noreturn]] void stop_on_unreadable_line(std::int64_t line, bool allele_coding, bool statistics_follow) {
+  const char* values = allele_coding ? " a locus number, a mean, an SD and two allele codes"
+                                     : " a locus number, a mean and an SD";
+  stop_run({list_line({"Line", static_cast<std::int32_t>(line), " of genotype_statistics.txt does not hold", values, ","}),
+            list_line({statistics_follow ? "but statistics lines follow it: no other line may stand between the loci."
+                                         : "and no statistics line comes before it: the file has no heading line."}),
             list_line({"Program is stopped!"})});
 }
 
@@ -99,15 +111,23 @@ LocusTable read_genotype_statistics(const MatrixDimensions& dimensions, bool com
   std::int32_t max_code = 0;
   std::int32_t count = 0;
   std::int64_t last_line = 0;
-  for (;;) {
-    // A line that does not read as the chosen form (a heading, the end of the file) ends
-    // the data without a message.
-    const ReadStatus status = loci.allele_coding ? list_read_status(unit, {locus, mean, sd, min_code, max_code})
-                                                  : list_read_status(unit, {locus, mean, sd});
-    if (status != ReadStatus::ok) break;
+  // The first line since the last statistics line that does not hold statistics: harmless
+  // at the end of the file, a lost or shifted locus when statistics follow it.
+  std::int64_t stray_line = 0;
+  std::string_view text;
+  while (unit.next_line(text)) {
+    if (text.find_first_not_of(" \t\r") == std::string_view::npos) continue;  // blank lines hold no values
+    const LineReadResult read = loci.allele_coding ? list_read_line(text, {locus, mean, sd, min_code, max_code})
+                                                   : list_read_line(text, {locus, mean, sd});
+    const std::int64_t line = unit.line_number();
+    if (read.status != ReadStatus::ok) {
+      if (count == 0 && n_snps > 0) stop_on_unreadable_line(line, loci.allele_coding, false);
+      if (stray_line == 0) stray_line = line;
+      continue;
+    }
+    if (stray_line != 0) stop_on_unreadable_line(stray_line, loci.allele_coding, true);
     ++count;
     if (count > n_snps) stop_on_too_many_lines(unit, count, n_matrix_snps);
-    const std::int64_t line = unit.line_number();
     if (locus < 1 || locus > n_snps) stop_on_locus_out_of_range(line, locus, n_snps);
     if (rows_need_loci && count <= n_matrix_snps && count > 1 && locus <= loci.stat_loci[count - 2]) {
       stop_on_matrix_row_order(line, locus, loci.stat_loci[count - 2]);
