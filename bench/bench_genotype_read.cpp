@@ -126,29 +126,34 @@ class QuietStdout {
   int saved_;
 };
 
-void read_with_reader(benchmark::State& state, const std::filesystem::path& path) {
+void read_with_reader(benchmark::State& state, const std::filesystem::path& path, int workers) {
   files();  // generated before the clock starts
   for (auto _ : state) {
-    mbs::RunParameters parameters;
-    parameters.genotype_file = mbs::fixed_text(path.string(), 60);
-    mbs::MatrixDimensions dimensions;
-    dimensions.n_snps = kSnps;
     mbs::LocusTable loci;
     loci.mean = Array1<double>(kSnps);
-    bool count_matches = false;
-    mbs::GenotypeFileContents contents;
+    std::int64_t animals = 0;
+    double sum = 0.0;
     {
       QuietStdout quiet;
-      contents = mbs::read_genotype_file(parameters, loci, dimensions, count_matches);
+      mbs::GenotypeFileReader reader(path.string(), loci, kSnps);
+      const std::int32_t n_animals = reader.count_animals();
+      reader.start(n_animals, mbs::RunOptions::kDefaultWorkingMemory, workers);
+      while (const mbs::GenotypeChunk* chunk = reader.next()) {
+        animals += chunk->n_animals;
+        sum += chunk->genotypes.data()[0];
+      }
     }
-    if (contents.ids.size() != kAnimals) state.SkipWithError("the reader found another animal count");
-    benchmark::DoNotOptimize(contents.genotypes.data());
+    if (animals != kAnimals) state.SkipWithError("the reader found another animal count");
+    benchmark::DoNotOptimize(sum);
   }
   set_bytes(state, path);
 }
 
-void BM_ReaderFixed(benchmark::State& state) { read_with_reader(state, files().fixed); }
-void BM_ReaderSeparated(benchmark::State& state) { read_with_reader(state, files().separated); }
+// The reader's data pass in chunks, on one thread and on two parsing threads.
+void BM_ReaderFixed(benchmark::State& state) { read_with_reader(state, files().fixed, 1); }
+void BM_ReaderSeparated(benchmark::State& state) { read_with_reader(state, files().separated, 1); }
+void BM_ReaderFixedTwoThreads(benchmark::State& state) { read_with_reader(state, files().fixed, 2); }
+void BM_ReaderSeparatedTwoThreads(benchmark::State& state) { read_with_reader(state, files().separated, 2); }
 
 // Bare fixed layout: one pass, the ID skipped, each code column turned into a double.
 void BM_BareLoopFixed(benchmark::State& state) {
@@ -211,6 +216,8 @@ BENCHMARK(BM_ReaderFixed)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareLoopFixed)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CountLinesFixed)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReaderSeparated)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReaderFixedTwoThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReaderSeparatedTwoThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareLoopSeparated)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CountLinesSeparated)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,5 +1,5 @@
-// Loading "ZPZZP-1.bin": read_zpzzp against the bound of its design, a bare read() loop
-// of the same file into a fresh huge-page-advised buffer of the same size. Both read a
+// Streaming "ZPZZP-1.bin": the structure check and the pass in blocks of animals (no
+// product) against bare read() loops through one reused buffer. Both read a
 // 1 GiB matrix (16384 SNPs x 8192 animals, stored as two subrecords) from the page
 // cache; the file is written once under /tmp and removed when the program ends.
 //
@@ -82,47 +82,50 @@ class MatrixFixture {
   std::filesystem::path dir_;
 };
 
-void BM_read_zpzzp(benchmark::State& bench) {
+void BM_stream_zpzzp(benchmark::State& bench) {
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(MatrixFixture::get().dir());
   for (auto _ : bench) {
     mbs::MatrixDimensions dimensions;
     dimensions.n_matrix_snps = dimensions.n_snps = kSnps;
     dimensions.n_matrix_animals = kAnimals;
-    const mbs::Array2<double> zpzzp = mbs::read_zpzzp(dimensions);
-    benchmark::DoNotOptimize(zpzzp.data());
+    mbs::check_zpzzp(dimensions);
+    mbs::MatrixColumnBlocks blocks(dimensions, mbs::RunOptions::kDefaultWorkingMemory);
+    double sum = 0.0;
+    for (mbs::MatrixColumnBlocks::Block block; blocks.next(block);) sum += block.columns[0];
+    benchmark::DoNotOptimize(sum);
   }
   std::filesystem::current_path(previous);
   bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * kMatrixBytes));
 }
 
-// The bound: the whole file into a fresh 2 MB-aligned, huge-page-advised mapping with
-// read() calls as large as the kernel takes, no record logic at all.
-void BM_bare_read_loop(benchmark::State& bench) {
+// The bound: the whole file through one reused buffer of the streamed pass's block size
+// with read() calls of that size, no record logic and no second thread.
+void bare_read_loop(benchmark::State& bench, std::size_t buffer_bytes) {
   const std::string file = MatrixFixture::get().file().string();
-  const std::size_t bytes = static_cast<std::size_t>(std::filesystem::file_size(file));
-  const std::size_t mapped = (bytes + kHugePage - 1) / kHugePage * kHugePage + kHugePage;
+  std::vector<char> buffer(buffer_bytes);
   for (auto _ : bench) {
-    void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (raw == MAP_FAILED) throw std::runtime_error("mmap failed");
-    auto* buffer = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(raw) + kHugePage - 1) / kHugePage * kHugePage);
-    madvise(buffer, mapped - kHugePage, MADV_HUGEPAGE);
     int fd = ::open(file.c_str(), O_RDONLY);
-    for (std::size_t done = 0; done < bytes;) {
-      ssize_t n = ::read(fd, buffer + done, std::min<std::size_t>(bytes - done, 0x7ffff000));
-      if (n <= 0) throw std::runtime_error("read failed");
-      done += static_cast<std::size_t>(n);
+    while (true) {
+      const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+      if (n < 0) throw std::runtime_error("read failed");
+      if (n == 0) break;
     }
     ::close(fd);
-    benchmark::DoNotOptimize(buffer);
-    munmap(raw, mapped);
+    benchmark::DoNotOptimize(buffer.data());
   }
   bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * kMatrixBytes));
 }
 
+// Two buffer sizes, as a check that the bound is the fastest simple loop and not one
+// buffer size's accident: the streamed pass's 8 MiB blocks and cat's 128 KiB.
+void BM_bare_read_8M(benchmark::State& bench) { bare_read_loop(bench, std::size_t{8} << 20); }
+void BM_bare_read_128K(benchmark::State& bench) { bare_read_loop(bench, std::size_t{128} << 10); }
+
 // One load per repetition, many repetitions: on a shared machine the median of single
 // loads, interleaved at random with the other case, is the steadiest figure.
-BENCHMARK(BM_read_zpzzp)->Iterations(1)->Repetitions(15)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_bare_read_loop)->Iterations(1)->Repetitions(15)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_stream_zpzzp)->Iterations(1)->Repetitions(15)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_bare_read_8M)->Iterations(1)->Repetitions(15)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_bare_read_128K)->Iterations(1)->Repetitions(15)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The genotype file in both layouts, genotype and allele coding: the first bytes give
-// the number of loci (1 to 32), the coding and the report switch, and the animal count
-// of the matrix; the rest is the file. A stop on its content (RunStop) and the I/O
+// the number of loci (1 to 32), the coding and how the data pass is cut into chunks and
+// threads; the rest is the file. A stop on its content (RunStop) and the I/O
 // diagnostics (IoError) are expected ends.
 #include <cstdint>
 
@@ -23,10 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t flags = input.byte();
   mbs::LocusTable loci;
   loci.allele_coding = flags & 1;
-  mbs::RunParameters parameters;
-  parameters.validation_requested = flags & 2;
-  dimensions.n_matrix_animals = input.byte();
-  parameters.genotype_file = mbs::fixed_text("genotypes.txt", 60);
   loci.mean = mbs::Array1<double>(dimensions.n_snps);
   loci.max_allele_code = mbs::Array1<std::int32_t>(dimensions.n_snps);
   for (std::int32_t s = 0; s < dimensions.n_snps; ++s) {
@@ -35,13 +31,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   mbs::fuzz::write_file("genotypes.txt", input.rest());
   try {
-    bool count_matches = false;
-    const mbs::GenotypeFileContents contents = mbs::read_genotype_file(parameters, loci, dimensions, count_matches);
+    mbs::GenotypeFileReader reader("genotypes.txt", loci, dimensions.n_snps);
+    const std::int32_t n_animals = reader.count_animals();
+    // Small chunks and two parsing threads, so that chunk edges and the hand-over are met.
+    reader.start(n_animals, 1024 * (1 + flags / 4 % 8), 1 + (flags & 4) / 4);
     // Every stored genotype is read once, so that the sanitizers see any element that
     // lies outside the arrays or was never written.
     double sum = 0.0;
-    for (std::int64_t i = 0; i < contents.genotypes.size(); ++i) sum += contents.genotypes.data()[i];
-    for (std::int64_t a = 0; a < contents.ids.size(); ++a) sum += contents.ids[a];
+    while (const mbs::GenotypeChunk* chunk = reader.next()) {
+      for (std::int64_t i = 0; i < chunk->n_animals * dimensions.n_snps; ++i) sum += chunk->genotypes.data()[i];
+      for (const std::int32_t id : chunk->ids) sum += id;
+    }
     mbs::fuzz::keep(sum);
   } catch (const mbs::RunStop&) {
   } catch (const mbs::IoError&) {

@@ -2,10 +2,10 @@
 # `make demo`: generates a small simulated evaluation in demo/, back-solves the SNP effects
 # from it with the validation report, then recomputes breeding values of young animals from
 # the stored effects.   usage: bash tools/demo.sh BUILD_DIR
-# PLOTS=1 also writes a map of five chromosomes for the demo loci and asks both runs for
-# the variance files and the plots (--plots --map).
+# It also writes a map of five chromosomes for the demo loci and asks both runs for
+# the variance files and the plots (--plots --map); PLOTS=0 leaves them out.
 set -euo pipefail
-plots=${PLOTS:-0}
+plots=${PLOTS:-1}
 
 if [ $# -ne 1 ]; then
   echo "usage: bash tools/demo.sh BUILD_DIR" >&2

@@ -27,11 +27,11 @@ int finish(mbs::ExitStatus status) {
 // An early end: the console lines come first, then the log is flushed and closed so that
 // the warnings written so far remain. A log that cannot be closed any more changes nothing
 // about how the run ended.
-void end_early(mbs::RunState& state) {
+void end_early(std::unique_ptr<mbs::OutputUnit>& open_log) {
   mbs::OutputUnit::console().flush();
-  if (!state.log) return;
+  if (!open_log) return;
   try {
-    std::unique_ptr<mbs::OutputUnit> log = std::move(state.log);
+    std::unique_ptr<mbs::OutputUnit> log = std::move(open_log);
     log->close();
   } catch (const mbs::IoError&) {
   }
@@ -63,22 +63,23 @@ int main(int argc, char** argv) {
 
   mbs::RunState state;
   state.options = command_line.options;
+  std::unique_ptr<mbs::OutputUnit> log;
   try {
-    mbs::run_marker_backsolve(state);
+    mbs::run_marker_backsolve(state, log);
   } catch (const mbs::RunStop& stop) {
     for (const std::string& line : stop.lines()) mbs::OutputUnit::console().write_line(line);
-    end_early(state);
+    end_early(log);
     return finish(ExitStatus::inconsistent_input);
   } catch (const mbs::IoError& error) {
-    end_early(state);
+    end_early(log);
     report_failure(error.what());
     return finish(ExitStatus::io_failure);
   } catch (const std::bad_alloc&) {
-    end_early(state);
+    end_early(log);
     report_failure(mbs::io_error_text(mbs::IoErrorCode::out_of_memory, 0, ""));
     return finish(ExitStatus::io_failure);
   } catch (const std::exception& error) {
-    end_early(state);
+    end_early(log);
     report_failure(error.what());
     return finish(ExitStatus::io_failure);
   }

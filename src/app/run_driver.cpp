@@ -72,12 +72,12 @@ void write_variance_outputs(const RunState& state) {
   phase_end("Done writing SNP variance, windows and plots");
 }
 
-void compute_snp_effects(RunState& state) {
+void compute_snp_effects(RunState& state, OutputUnit& log) {
   const RunParameters& parameters = state.parameters;
   phase_start("Start reading in files");
   state.dimensions = read_matrix_dimensions();
   Array1<std::int32_t> animal_ids = read_animal_ids(state.dimensions.n_matrix_animals);
-  state.matrix_animals = read_dgv_file(parameters, std::move(animal_ids), *state.log);
+  state.matrix_animals = read_dgv_file(parameters, std::move(animal_ids), log);
   state.loci = read_genotype_statistics(state.dimensions, parameters.compute_effects);
   read_map(state);
   phase_start("Start reading in ZPZZP-1.bin");
@@ -175,22 +175,22 @@ void recompute_breeding_values(RunState& state) {
 
 }  // namespace
 
-void run_marker_backsolve(RunState& state) {
+void run_marker_backsolve(RunState& state, std::unique_ptr<OutputUnit>& log) {
   state.parameters = read_parameter_file();
   // The log starts empty in every run that opens it, so that an earlier run's warnings
   // are never taken for this run's.
-  state.log = std::make_unique<OutputUnit>(files::kLog.unit, files::kLog.name, OutputUnit::Mode::truncate_in_place);
+  log = std::make_unique<OutputUnit>(files::kLog.unit, files::kLog.name, OutputUnit::Mode::truncate_in_place);
 
   if (state.parameters.compute_effects) {
-    compute_snp_effects(state);
+    compute_snp_effects(state, *log);
   } else {
     read_stored_effects(state);
   }
   if (state.parameters.genotype_file_given) recompute_breeding_values(state);
 
-  // Taken out of the state first, so that a failing close is not attempted twice.
-  std::unique_ptr<OutputUnit> log = std::move(state.log);
-  log->close();
+  // Taken out first, so that a failing close is not attempted twice.
+  std::unique_ptr<OutputUnit> closing = std::move(log);
+  closing->close();
 }
 
 }  // namespace mbs

@@ -4,7 +4,6 @@
 // during the run. Texts are kept at their fixed lengths (blank-padded); arrays are
 // column-major, element (i, j) of the 1-based description at at(i - 1, j - 1).
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,8 +11,6 @@
 #include "core/genome_map.h"
 
 namespace mbs {
-
-class OutputUnit;
 
 // The command line's options; fixed for the whole run.
 struct RunOptions {
@@ -79,7 +76,7 @@ struct GenotypedAnimals {
   bool count_matches_matrix = false;  // as many animals as the matrix has: the validation report can pair them
 };
 
-// The whole run, owned by main so that an early end can still close the log.
+// The whole run, owned by main.
 struct RunState {
   RunOptions options;
   RunParameters parameters;
@@ -89,7 +86,6 @@ struct RunState {
   MatrixAnimals matrix_animals;
   SnpEffects effects;
   GenotypedAnimals genotyped;
-  std::unique_ptr<OutputUnit> log;  // the run's log, open from the parameter file to the end
 };
 
 }  // namespace mbs
