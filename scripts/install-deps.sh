@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and benchmarking need, when missing.
 set -euo pipefail
-# The plot tests add an XML parser, an SVG renderer, a PNG decoder and a font to draw text with.
+# Compressed inputs are read with ISA-L (gzip, BGZF) and libzstd; zlib writes the tests'
+# compressed fixtures. The plot tests add an XML parser, an SVG renderer, a PNG decoder
+# and a font to draw text with.
 packages=(cmake ninja-build g++ make libopenblas-dev libgtest-dev libgmock-dev libbenchmark-dev time
+          libisal-dev libzstd-dev zlib1g-dev
           librsvg2-bin libxml2-utils libpng-dev fonts-dejavu-core "$@")
 missing=()
 for p in "${packages[@]}"; do

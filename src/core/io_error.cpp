@@ -15,6 +15,7 @@ const char* error_template(IoErrorCode code) {
     case IoErrorCode::file_not_found: return "file not found, unit %d, file %s";
     case IoErrorCode::open_failure: return "open failure, unit %d, file %s";
     case IoErrorCode::read_error: return "error during read, unit %d, file %s";
+    case IoErrorCode::corrupt_compressed: return "corrupt or truncated compressed data, unit %d, file %s";
     case IoErrorCode::out_of_memory: return "insufficient virtual memory";
     case IoErrorCode::list_syntax: return "list-directed I/O syntax error, unit %d, file %s";
     case IoErrorCode::format_mismatch: return "format/variable-type mismatch, unit %d, file %s";

@@ -14,6 +14,7 @@ enum class IoErrorCode : int {
   file_not_found = 29,        // "file not found, unit %d, file %s"
   open_failure = 30,          // "open failure, unit %d, file %s"
   read_error = 39,            // "error during read, unit %d, file %s"
+  corrupt_compressed = 40,    // "corrupt or truncated compressed data, unit %d, file %s" (gzip, zstd)
   out_of_memory = 41,         // "insufficient virtual memory"
   list_syntax = 59,           // "list-directed I/O syntax error, unit %d, file %s"
   format_mismatch = 61,       // "format/variable-type mismatch, unit %d, file %s"

@@ -85,8 +85,4 @@ void PlainFileSource::skip(std::uint64_t bytes) {
 
 void PlainFileSource::advise_sequential() const { ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL); }
 
-std::unique_ptr<ByteSource> open_text_source(int unit_number, std::string_view file_name) {
-  return std::make_unique<PlainFileSource>(unit_number, file_name);
-}
-
 }  // namespace mbs

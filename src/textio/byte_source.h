@@ -71,7 +71,11 @@ class PlainFileSource final : public ByteSource {
   std::uint64_t bytes_read_ = 0;
 };
 
-// The source for a text input: the file as stored.
+// The source for a text input, chosen by the file's first bytes, never by its name: a
+// gzip or BGZF file (1f 8b) or a zstd file (28 b5 2f fd, or a skippable frame) is read
+// as the text it holds, decompressed on a thread of its own ahead of the reader; any other
+// file, and anything not a regular file, as it is stored (a PlainFileSource).
+// Defined in text_source.cpp.
 std::unique_ptr<ByteSource> open_text_source(int unit_number, std::string_view file_name);
 
 }  // namespace mbs
