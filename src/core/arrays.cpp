@@ -13,8 +13,10 @@ namespace mbs {
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
-// Below this, the heap is as good and the mapping's bookkeeping not worth it.
-constexpr std::size_t kMapThreshold = std::size_t{8} << 20;
+// Below one huge page, the heap is as good and the mapping's bookkeeping not worth it; from
+// one huge page up, a mapping advised for huge pages costs one fault per 2 MB instead of
+// 512 faults of about 13 us each (the streamed passes' reused buffers are of this size).
+constexpr std::size_t kMapThreshold = kHugePage;
 
 // Mapped memory is only committed when touched, so the kernel grants any size, and a
 // garbled count in an input file would end in the out-of-memory killer halfway through
