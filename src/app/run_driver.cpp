@@ -8,6 +8,7 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "app/phase_lines.h"
 #include "compute/blas.h"
@@ -129,19 +130,35 @@ void recompute_breeding_values(RunState& state) {
   const std::int32_t blas_threads = use_blas_threads(parameters.n_threads);
   const std::string_view file_name = trim_trailing_blanks(parameters.genotype_file);
   GenotypeFileReader reader(file_name, state.loci, state.dimensions.n_snps);
-  const std::int32_t n_animals = reader.count_animals();
-  genotyped.count_matches_matrix = n_animals == state.dimensions.n_matrix_animals;
-  if (parameters.validation_requested && !genotyped.count_matches_matrix) report_count_mismatch();
+  // The animals' count is known at the end of the file (or before a stop on a faulty line):
+  // only then can the run say that the report will not pair them with the matrix animals.
+  const auto on_animal_count = [&](std::int64_t n_animals) {
+    genotyped.count_matches_matrix = n_animals == state.dimensions.n_matrix_animals;
+    if (parameters.validation_requested && !genotyped.count_matches_matrix) report_count_mismatch();
+  };
+  reader.start(state.options.working_memory, parse_workers(parameters.n_threads), on_animal_count);
 
-  genotyped.ids = Array1<std::int32_t>(n_animals);
-  genotyped.gebv = Array2<double>(n_animals, state.effects.effects.cols());
-  reader.start(n_animals, state.options.working_memory, parse_workers(parameters.n_threads));
+  // Per animal its ID and its breeding values, in file order: these alone grow with the
+  // number of animals.
+  const std::int64_t n_traits = state.effects.effects.cols();
+  std::vector<std::int32_t> ids;
+  std::vector<double> values;  // animal-major: the traits of one animal side by side
+  Array2<double> chunk_values;
   while (const GenotypeChunk* chunk = reader.next()) {
+    if (chunk_values.rows() < chunk->n_animals) chunk_values = Array2<double>(chunk->genotypes.cols(), n_traits);
     recompute_gebv_rows(chunk->genotypes.data(), state.dimensions.n_snps, chunk->n_animals, state.effects,
-                        genotyped.gebv, chunk->first_animal);
-    std::copy(chunk->ids.begin(), chunk->ids.end(), genotyped.ids.data() + chunk->first_animal);
+                        chunk_values, 0);
+    for (std::int64_t a = 0; a < chunk->n_animals; ++a)
+      for (std::int64_t t = 0; t < n_traits; ++t) values.push_back(chunk_values.at(a, t));
+    ids.insert(ids.end(), chunk->ids.begin(), chunk->ids.end());
     genotyped.missing_replaced += chunk->missing_replaced;
   }
+  const auto n_animals = static_cast<std::int32_t>(ids.size());
+  genotyped.ids = Array1<std::int32_t>(n_animals);
+  std::copy(ids.begin(), ids.end(), genotyped.ids.data());
+  genotyped.gebv = Array2<double>(n_animals, n_traits);
+  for (std::int64_t a = 0; a < n_animals; ++a)
+    for (std::int64_t t = 0; t < n_traits; ++t) genotyped.gebv.at(a, t) = values[a * n_traits + t];
 
   OutputUnit& console = OutputUnit::console();
   formatted_write(console, Format::parse("(I10,A31,A60)"),

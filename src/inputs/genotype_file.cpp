@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -185,93 +186,107 @@ bool GenotypeFileReader::next_data_line(std::string_view& line) {
   return false;
 }
 
-void GenotypeFileReader::stop_on_unreadable_line(std::int64_t line_number, bool animals_before, bool is_text) const {
+void GenotypeFileReader::stop_on_stray_line(const ChunkText::StrayLine& stray) const {
   std::string what;
-  if (!is_text) {
+  if (!stray.is_text) {
     what = "the line holds bytes that are not text: is this a binary file, or a compressed one in a format "
            "not read here?";
-  } else if (!animals_before) {
+  } else if (stray.heading) {
     what = "the line does not begin with an animal ID (an integer within 32 bits): genotype files have no "
            "heading line.";
   } else {
     what = "the line does not begin with an animal ID (an integer within 32 bits), but animal lines follow "
            "it: every line between the animals must be an animal's.";
   }
-  stop_at_genotype_line(name_, line_number, "", what);
+  stop_at_genotype_line(name_, stray.line_number, "", what);
 }
 
-std::int32_t GenotypeFileReader::count_animals() {
-  std::int64_t id_lines = 0;
-  // The first line after the animals so far that is not an animal's: harmless at the end
-  // of the file, a lost animal when an animal line follows it.
-  std::optional<std::int64_t> stray_line;
-  bool stray_is_text = true;
-  std::string_view line;
-  while (next_data_line(line)) {
-    if (begins_with_id(line)) {
-      if (stray_line) stop_on_unreadable_line(*stray_line, true, stray_is_text);
-      ++id_lines;
-      continue;
-    }
-    if (id_lines == 0) stop_on_unreadable_line(unit_.line_number(), false, looks_like_text(line));
-    if (!stray_line) {
-      stray_line = unit_.line_number();
-      stray_is_text = looks_like_text(line);
-    }
-  }
-  unit_.rewind();
-  const std::int64_t animals = id_lines / layout_.lines_per_animal();
-  return static_cast<std::int32_t>(std::min<std::int64_t>(animals, INT32_MAX));
-}
-
-void GenotypeFileReader::start(std::int64_t n_animals, std::uint64_t working_memory, int workers) {
-  n_animals_ = n_animals;
+void GenotypeFileReader::start(std::uint64_t working_memory, int workers, OnAnimalCount on_animal_count) {
+  on_animal_count_ = std::move(on_animal_count);
   workers = std::max(workers, 1);
   const std::size_t n_slots = static_cast<std::size_t>(workers) + 1;
   // A chunk slot holds its animals' genotypes (n_snps doubles each) and their text (about
-  // two bytes per separated code, one per fixed digit).
+  // two bytes per separated code, one per fixed digit). A few hundred animals per chunk
+  // make the product efficient; more would only cost memory when loci are few.
+  constexpr std::int64_t kMostAnimalsPerChunk = 512;
   const std::uint64_t text_per_animal =
       static_cast<std::uint64_t>(layout_.codes_per_line) * (layout_.fixed ? 1 : 2) * layout_.lines_per_animal();
   const std::uint64_t per_animal = static_cast<std::uint64_t>(layout_.n_snps) * sizeof(double) + text_per_animal + 64;
-  chunk_animals_ = static_cast<std::int64_t>(std::max<std::uint64_t>(1, working_memory / (n_slots * per_animal)));
-  chunk_animals_ = std::min(chunk_animals_, std::max<std::int64_t>(n_animals, 1));
-  n_chunks_ = (n_animals + chunk_animals_ - 1) / chunk_animals_;
-
-  slots_.resize(std::min<std::size_t>(n_slots, static_cast<std::size_t>(std::max<std::int64_t>(n_chunks_, 1))));
+  chunk_animals_ = static_cast<std::int64_t>(std::clamp<std::uint64_t>(working_memory / (n_slots * per_animal), 1,
+                                                                       kMostAnimalsPerChunk));
+  slots_.resize(n_slots);
   for (Slot& slot : slots_) {
     slot.chunk.genotypes = Array2<double>(layout_.n_snps, chunk_animals_);
     slot.chunk.ids.reserve(static_cast<std::size_t>(chunk_animals_));
     slot.text.text.reserve(static_cast<std::size_t>(text_per_animal * chunk_animals_));
   }
-  if (workers == 1 || n_chunks_ <= 1) {
+  if (workers == 1) {
     inline_parser_.emplace(layout_, loci_);
   } else {
     for (int w = 0; w < workers; ++w) workers_.emplace_back([this] { work(); });
   }
-  bar_.emplace("genotypes", static_cast<std::uint64_t>(n_animals), ProgressBar::Unit::animals);
+  std::error_code unknown;
+  file_size_ = std::filesystem::file_size(unit_.path(), unknown);
+  if (unknown) file_size_ = 0;
+  bar_.emplace("genotypes", file_size_, ProgressBar::Unit::bytes);
 }
 
-void GenotypeFileReader::read_chunk_text(ChunkText& text, std::int64_t first_animal) {
+void GenotypeFileReader::read_chunk_text(ChunkText& text) {
   text.text.clear();
   text.line_ends.clear();
   text.line_numbers.clear();
-  text.first_animal = first_animal;
+  text.first_animal = animals_read_;
   text.n_animals = 0;
-  text.ends_at_line.reset();
-  const std::int64_t wanted = std::min(chunk_animals_, n_animals_ - first_animal);
-  for (std::int64_t a = 0; a < wanted; ++a) {
-    for (int part = 0; part < layout_.lines_per_animal(); ++part) {
-      std::string_view line;
-      if (!next_data_line(line)) {
-        text.ends_at_line = unit_.line_number() + 1;
-        return;
+  text.stray.reset();
+  int lines_of_animal = 0;  // lines taken of the animal being read
+  while (text.n_animals < chunk_animals_) {
+    std::string_view line;
+    if (!next_data_line(line)) {
+      data_ended_ = true;
+      break;
+    }
+    if (begins_with_id(line)) {
+      if (stray_at_) {  // an animal line after a stray one: the stray one lost animals
+        text.stray = ChunkText::StrayLine{*stray_at_, false, stray_is_text_};
+        data_ended_ = true;
+        break;
       }
+      ++id_lines_;
       text.text.append(line);
       text.line_ends.push_back(text.text.size());
       text.line_numbers.push_back(unit_.line_number());
+      if (++lines_of_animal == layout_.lines_per_animal()) {
+        lines_of_animal = 0;
+        ++text.n_animals;
+      }
+      continue;
     }
-    ++text.n_animals;
+    if (id_lines_ == 0) {  // nothing but this before it: a heading, or not text at all
+      text.stray = ChunkText::StrayLine{unit_.line_number(), true, looks_like_text(line)};
+      data_ended_ = true;
+      break;
+    }
+    if (!stray_at_) {
+      stray_at_ = unit_.line_number();
+      stray_is_text_ = looks_like_text(line);
+    }
   }
+  // The first line of an allele pair whose second line never came is not an animal.
+  for (; lines_of_animal > 0; --lines_of_animal) {
+    text.line_ends.pop_back();
+    text.line_numbers.pop_back();
+  }
+  animals_read_ += text.n_animals;
+}
+
+std::int64_t GenotypeFileReader::count_rest() {
+  // The count the run reports runs to the first line that is not an animal's.
+  std::string_view line;
+  while (!data_ended_ && !stray_at_ && next_data_line(line)) {
+    if (!begins_with_id(line)) break;
+    ++id_lines_;
+  }
+  return id_lines_ / layout_.lines_per_animal();
 }
 
 void GenotypeFileReader::parse(Slot& slot, AnimalParser& parser) const {
@@ -298,10 +313,6 @@ void GenotypeFileReader::parse(Slot& slot, AnimalParser& parser) const {
     chunk.ids.push_back(id);
     ++chunk.n_animals;
   }
-  if (text.ends_at_line) {
-    chunk.fault = GenotypeChunk::Fault{*text.ends_at_line, text.first_animal + text.n_animals,
-                                       "the file ends before the line of this animal."};
-  }
 }
 
 void GenotypeFileReader::work() {
@@ -325,13 +336,14 @@ void GenotypeFileReader::work() {
 }
 
 const GenotypeChunk* GenotypeFileReader::next() {
-  if (chunks_handed_ == n_chunks_) return nullptr;
+  if (pending_stray_) stop_on_stray_line(*pending_stray_);
   // Read ahead into every slot whose chunk is done with; the slot of the chunk handed out
   // last is free again now.
   const auto n_slots = static_cast<std::int64_t>(slots_.size());
-  while (chunks_read_ < n_chunks_ && chunks_read_ < chunks_handed_ + n_slots) {
+  while (!data_ended_ && chunks_read_ < chunks_handed_ + n_slots) {
     Slot& slot = slots_[chunks_read_ % n_slots];
-    read_chunk_text(slot.text, chunks_read_ * chunk_animals_);
+    read_chunk_text(slot.text);
+    if (slot.text.n_animals == 0 && !slot.text.stray) break;  // the end of the file
     ++chunks_read_;
     if (inline_parser_) {
       parse(slot, *inline_parser_);
@@ -345,6 +357,11 @@ const GenotypeChunk* GenotypeFileReader::next() {
       changed_.notify_one();
     }
   }
+  if (chunks_handed_ == chunks_read_) {
+    if (on_animal_count_) on_animal_count_(animals_handed_);
+    on_animal_count_ = nullptr;
+    return nullptr;
+  }
   Slot& slot = slots_[chunks_handed_ % n_slots];
   if (!inline_parser_) {
     std::unique_lock lock(mutex_);
@@ -353,9 +370,15 @@ const GenotypeChunk* GenotypeFileReader::next() {
   ++chunks_handed_;
   const GenotypeChunk& chunk = slot.chunk;
   if (chunk.fault) {
+    if (on_animal_count_) on_animal_count_(count_rest());
     stop_at_genotype_line(name_, chunk.fault->line_number, animal_label(chunk.fault->animal), chunk.fault->what);
   }
-  bar_->update(static_cast<std::uint64_t>(chunk.first_animal + chunk.n_animals));
+  if (slot.text.stray) {
+    if (chunk.n_animals == 0) stop_on_stray_line(*slot.text.stray);
+    pending_stray_ = slot.text.stray;  // raised once the animals before it are used
+  }
+  animals_handed_ += chunk.n_animals;
+  bar_->update(unit_.source().file_bytes_read());
   return &chunk;
 }
 

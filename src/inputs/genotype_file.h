@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -51,7 +52,15 @@ struct ChunkText {
   std::vector<std::int64_t> line_numbers;   // file line number of each line
   std::int64_t first_animal = 0;            // 0-based index of the chunk's first animal
   std::int64_t n_animals = 0;               // whole animals in the chunk
-  std::optional<std::int64_t> ends_at_line; // the file ended at this line before animal n_animals
+  // A line that is not an animal's where none may stand (before the first animal, or
+  // with animals after it): the data end there, and the run stops when the chunk's turn
+  // comes, after the animals before it.
+  struct StrayLine {
+    std::int64_t line_number;
+    bool heading;  // no animal line came before it
+    bool is_text;
+  };
+  std::optional<StrayLine> stray;
 };
 
 // A chunk parsed: the animals' IDs and genotypes, or the first fault of its lines.
@@ -69,12 +78,21 @@ struct GenotypeChunk {
   std::optional<Fault> fault;
 };
 
-// The genotype file's passes: the counting pass, then the animals chunk by chunk in file
-// order. Chunks are parsed by `workers` threads side by side (inline when 1); a faulty
-// line stops the run when its chunk's turn comes, so the first fault in file order is the
-// one reported, after every animal before it.
+// The genotype file, read once, chunk by chunk of animals in file order. Chunks are parsed
+// by `workers` threads side by side (inline when 1); a faulty line stops the run when its
+// chunk's turn comes, so the first fault in file order is the one reported, after every
+// animal before it.
+//
+// An animal is a line (or a pair of lines) whose first item is an ID, an integer within
+// 32 bits. A line that holds something else stops the run when an animal line follows it,
+// or when no animal line comes before it (a heading, a file that is not text); after the
+// last animal such lines are ignored.
 class GenotypeFileReader {
  public:
+  // Told the number of animals once it is known: at the end of the data, or before the
+  // run stops on a faulty animal line (the count then runs to the end of the data).
+  using OnAnimalCount = std::function<void(std::int64_t n_animals)>;
+
   // file_name: the name as given, for messages. Reads the layout from the first lines.
   GenotypeFileReader(std::string_view file_name, const LocusTable& loci, std::int64_t n_snps);
   ~GenotypeFileReader();
@@ -83,16 +101,12 @@ class GenotypeFileReader {
 
   const GenotypeLayout& layout() const { return layout_; }
 
-  // Counting pass: an animal is a line (or a pair of lines) whose first item is an ID
-  // (an integer within 32 bits). A line that holds something else stops the run when an
-  // animal line follows it, or when no animal line comes before it (a heading, a file
-  // that is not text); after the last animal such lines are ignored.
-  std::int32_t count_animals();
-
-  // Starts the data pass over n_animals animals, in chunks that fit working_memory.
-  void start(std::int64_t n_animals, std::uint64_t working_memory, int workers);
+  // Starts the pass, in chunks that fit working_memory.
+  void start(std::uint64_t working_memory, int workers, OnAnimalCount on_animal_count = {});
   // The next chunk in file order, valid until the following call; nullptr after the last.
   const GenotypeChunk* next();
+  // Animals handed out so far (all of them once next() returned nullptr).
+  std::int64_t animals_read() const { return animals_handed_; }
 
  private:
   struct Slot {
@@ -101,21 +115,30 @@ class GenotypeFileReader {
     bool parsed = false;
   };
   bool next_data_line(std::string_view& line);
-  void read_chunk_text(ChunkText& text, std::int64_t first_animal);
+  void read_chunk_text(ChunkText& text);
+  std::int64_t count_rest();
   void parse(Slot& slot, AnimalParser& parser) const;
   void work();
-  [[noreturn]] void stop_on_unreadable_line(std::int64_t line_number, bool animals_before, bool is_text) const;
+  [[noreturn]] void stop_on_stray_line(const ChunkText::StrayLine& stray) const;
 
   std::string name_;
   InputUnit unit_;
   const LocusTable& loci_;
   GenotypeLayout layout_;
-  std::int64_t n_animals_ = 0;
   std::int64_t chunk_animals_ = 1;
-  std::int64_t n_chunks_ = 0;
-  std::int64_t chunks_read_ = 0;      // chunk texts read by the main thread
-  std::int64_t chunks_handed_ = 0;    // chunks handed out by next()
+  OnAnimalCount on_animal_count_;
+  // The main thread's scan of the file, ahead of the chunks handed out.
+  std::int64_t id_lines_ = 0;             // lines that begin with an ID, so far
+  std::int64_t animals_read_ = 0;         // whole animals put into chunk texts
+  bool data_ended_ = false;               // the end of the file, or a stray line, was met
+  std::optional<std::int64_t> stray_at_; // a non-animal line after the animals so far
+  bool stray_is_text_ = true;
+  std::int64_t chunks_read_ = 0;          // chunk texts read
+  std::int64_t chunks_handed_ = 0;        // chunks handed out by next()
+  std::int64_t animals_handed_ = 0;
+  std::optional<ChunkText::StrayLine> pending_stray_;  // ends the data after the chunk handed out
   std::optional<ProgressBar> bar_;
+  std::uint64_t file_size_ = 0;
 
   // Chunk i lives in slot i % slots_.size(), so a slot is reused once its chunk is handed
   // out and done with: reading runs at most slots_.size() chunks ahead.
