@@ -127,7 +127,10 @@ void recompute_breeding_values(RunState& state) {
   GenotypedAnimals& genotyped = state.genotyped;
 
   phase_start(state.loci.allele_coding ? "Start reading in alleles" : "Start reading in genotypes");
-  const std::int32_t blas_threads = use_blas_threads(parameters.n_threads);
+  // The threads go to parsing: each chunk's product is small, and a BLAS thread that
+  // spins between products would take a core from the parsers.
+  const std::int32_t blas_threads = std::min(parameters.n_threads, blas_thread_limit());
+  blas_set_threads(1);
   const std::string_view file_name = trim_trailing_blanks(parameters.genotype_file);
   GenotypeFileReader reader(file_name, state.loci, state.dimensions.n_snps);
   // The animals' count is known at the end of the file (or before a stop on a faulty line):
