@@ -127,10 +127,8 @@ void recompute_breeding_values(RunState& state) {
   GenotypedAnimals& genotyped = state.genotyped;
 
   phase_start(state.loci.allele_coding ? "Start reading in alleles" : "Start reading in genotypes");
-  // The threads go to parsing: each chunk's product is small, and a BLAS thread that
-  // spins between products would take a core from the parsers.
+  // The threads parse and multiply, each its own chunks: the BLAS has no part here.
   const std::int32_t blas_threads = std::min(parameters.n_threads, blas_thread_limit());
-  blas_set_threads(1);
   const std::string_view file_name = trim_trailing_blanks(parameters.genotype_file);
   GenotypeFileReader reader(file_name, state.loci, state.dimensions.n_snps);
   // The animals' count is known at the end of the file (or before a stop on a faulty line):
@@ -139,20 +137,21 @@ void recompute_breeding_values(RunState& state) {
     genotyped.count_matches_matrix = n_animals == state.dimensions.n_matrix_animals;
     if (parameters.validation_requested && !genotyped.count_matches_matrix) report_count_mismatch();
   };
-  reader.start(state.options.working_memory, parse_workers(parameters.n_threads), on_animal_count);
+  const std::int64_t n_snps = state.dimensions.n_snps;
+  const std::int64_t n_traits = state.effects.effects.cols();
+  const auto chunk_breeding_values = [&](GenotypeChunk& chunk) {
+    chunk.results.resize(static_cast<std::size_t>(chunk.n_animals * n_traits));
+    breeding_values(chunk.genotypes.data(), n_snps, chunk.n_animals, state.effects, chunk.results.data());
+  };
+  reader.start(state.options.working_memory, parse_workers(parameters.n_threads), on_animal_count,
+               chunk_breeding_values);
 
   // Per animal its ID and its breeding values, in file order: these alone grow with the
   // number of animals.
-  const std::int64_t n_traits = state.effects.effects.cols();
   std::vector<std::int32_t> ids;
   std::vector<double> values;  // animal-major: the traits of one animal side by side
-  Array2<double> chunk_values;
   while (const GenotypeChunk* chunk = reader.next()) {
-    if (chunk_values.rows() < chunk->n_animals) chunk_values = Array2<double>(chunk->genotypes.cols(), n_traits);
-    recompute_gebv_rows(chunk->genotypes.data(), state.dimensions.n_snps, chunk->n_animals, state.effects,
-                        chunk_values, 0);
-    for (std::int64_t a = 0; a < chunk->n_animals; ++a)
-      for (std::int64_t t = 0; t < n_traits; ++t) values.push_back(chunk_values.at(a, t));
+    values.insert(values.end(), chunk->results.begin(), chunk->results.end());
     ids.insert(ids.end(), chunk->ids.begin(), chunk->ids.end());
     genotyped.missing_replaced += chunk->missing_replaced;
   }

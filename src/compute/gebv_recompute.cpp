@@ -18,16 +18,48 @@ Array2<double> recompute_gebv(const Array2<double>& genotypes, const SnpEffects&
   return gebv;
 }
 
-void recompute_gebv_rows(const double* genotypes, std::int64_t n_snps, std::int64_t n_animals,
-                         const SnpEffects& effects, Array2<double>& gebv, std::int64_t first_animal) {
-  const std::int64_t n_traits = gebv.cols();
-  double* rows = gebv.data() + first_animal;
-  multiply_transposed(genotypes, effects.effects.data(), n_animals, n_traits, n_snps, rows, gebv.rows());
-  for (std::int64_t j = 0; j < n_traits; ++j) {
-    const double value = effects.intercept[j];
-    double* column = rows + j * gebv.rows();
-    for (std::int64_t a = 0; a < n_animals; ++a) column[a] += value;
+namespace {
+
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define MBS_WITH_AVX2_CLONE __attribute__((target_clones("avx2", "default")))
+#else
+#define MBS_WITH_AVX2_CLONE
+#endif
+
+// Sum of g[s] * e[s] over n loci in four lanes, combined in a fixed order: the same bits
+// whatever the chunk an animal falls in. Four separate lanes let g++ keep one vector of
+// sums (AVX2 where the machine has it) instead of one chain of scalar additions.
+MBS_WITH_AVX2_CLONE
+double dot(const double* __restrict g, const double* __restrict e, std::int64_t n) {
+  double lanes[4] = {0.0, 0.0, 0.0, 0.0};
+  std::int64_t s = 0;
+  for (; s + 4 <= n; s += 4) {
+    for (int j = 0; j < 4; ++j) lanes[j] += g[s + j] * e[s + j];
   }
+  double total = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+  for (; s < n; ++s) total += g[s] * e[s];
+  return total;
+}
+
+}  // namespace
+
+void breeding_values(const double* genotypes, std::int64_t n_snps, std::int64_t n_animals, const SnpEffects& effects,
+                     double* values) {
+  const Array2<double>& e = effects.effects;
+  const std::int64_t n_traits = e.cols();
+  // Loci in blocks whose effects (every trait) stay in the first-level cache while each
+  // animal's codes of the block pass.
+  constexpr std::int64_t kBlock = 512;
+  for (std::int64_t k = 0; k < n_animals * n_traits; ++k) values[k] = 0.0;
+  for (std::int64_t start = 0; start < n_snps; start += kBlock) {
+    const std::int64_t length = std::min(kBlock, n_snps - start);
+    for (std::int64_t a = 0; a < n_animals; ++a) {
+      const double* g = genotypes + a * n_snps + start;
+      for (std::int64_t t = 0; t < n_traits; ++t) values[a * n_traits + t] += dot(g, e.column(t) + start, length);
+    }
+  }
+  for (std::int64_t a = 0; a < n_animals; ++a)
+    for (std::int64_t t = 0; t < n_traits; ++t) values[a * n_traits + t] += effects.intercept[t];
 }
 
 void add_intercepts(Array2<double>& gebv, const Array1<double>& intercept) {

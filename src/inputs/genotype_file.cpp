@@ -126,15 +126,21 @@ AnimalParser::AnimalParser(const GenotypeLayout& layout, const LocusTable& loci)
   } else {
     real_codes_.resize(static_cast<std::size_t>(layout.codes_per_line));
     second_real_codes_.resize(second_line_codes);
+    if (!layout.allele_coding) separated_digits_.resize(static_cast<std::size_t>(layout.codes_per_line));
   }
 }
 
 std::optional<std::string> AnimalParser::read_line(int part, std::string_view line, std::int32_t& id) {
+  // Separated genotype codes are nearly always single digits after single blanks; such a
+  // line is read as digits, four times as fast as free-form reals, with the same values.
+  digits_read_ = !layout_.fixed && !layout_.allele_coding && read_separated_digit_line(line, id, separated_digits_);
+  if (digits_read_) return std::nullopt;
   return layout_.fixed ? read_fixed_line(line, layout_, id, part == 0 ? digit_codes_ : second_digit_codes_)
                        : read_separated_line(line, id, part == 0 ? real_codes_ : second_real_codes_);
 }
 
 std::int64_t AnimalParser::store(double* genotypes) const {
+  if (digits_read_) return store_digit_codes(separated_digits_.data(), loci_.mean.data(), genotypes, layout_.n_snps);
   return layout_.fixed ? store_codes<std::int8_t>(digit_codes_, second_digit_codes_, genotypes)
                        : store_codes<double>(real_codes_, second_real_codes_, genotypes);
 }
@@ -201,19 +207,25 @@ void GenotypeFileReader::stop_on_stray_line(const ChunkText::StrayLine& stray) c
   stop_at_genotype_line(name_, stray.line_number, "", what);
 }
 
-void GenotypeFileReader::start(std::uint64_t working_memory, int workers, OnAnimalCount on_animal_count) {
+void GenotypeFileReader::start(std::uint64_t working_memory, int workers, OnAnimalCount on_animal_count,
+                               ChunkWork chunk_work) {
   on_animal_count_ = std::move(on_animal_count);
+  chunk_work_ = std::move(chunk_work);
   workers = std::max(workers, 1);
   const std::size_t n_slots = static_cast<std::size_t>(workers) + 1;
   // A chunk slot holds its animals' genotypes (n_snps doubles each) and their text (about
   // two bytes per separated code, one per fixed digit). A few hundred animals per chunk
   // make the product efficient; more would only cost memory when loci are few.
   constexpr std::int64_t kMostAnimalsPerChunk = 512;
+  // The genotypes of a chunk are used at once by the thread that parsed them: a chunk of
+  // at most about 1 MB of genotypes stays in that core's cache.
+  constexpr std::uint64_t kCacheBytes = std::uint64_t{1} << 20;
   const std::uint64_t text_per_animal =
       static_cast<std::uint64_t>(layout_.codes_per_line) * (layout_.fixed ? 1 : 2) * layout_.lines_per_animal();
   const std::uint64_t per_animal = static_cast<std::uint64_t>(layout_.n_snps) * sizeof(double) + text_per_animal + 64;
-  chunk_animals_ = static_cast<std::int64_t>(std::clamp<std::uint64_t>(working_memory / (n_slots * per_animal), 1,
-                                                                       kMostAnimalsPerChunk));
+  const std::uint64_t fitting = std::min(working_memory / (n_slots * per_animal),
+                                         kCacheBytes / (static_cast<std::uint64_t>(layout_.n_snps) * sizeof(double) + 1));
+  chunk_animals_ = static_cast<std::int64_t>(std::clamp<std::uint64_t>(fitting, 1, kMostAnimalsPerChunk));
   slots_.resize(n_slots);
   for (Slot& slot : slots_) {
     slot.chunk.genotypes = Array2<double>(layout_.n_snps, chunk_animals_);
@@ -313,6 +325,7 @@ void GenotypeFileReader::parse(Slot& slot, AnimalParser& parser) const {
     chunk.ids.push_back(id);
     ++chunk.n_animals;
   }
+  if (chunk_work_) chunk_work_(chunk);
 }
 
 void GenotypeFileReader::work() {

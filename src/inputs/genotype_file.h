@@ -42,6 +42,8 @@ class AnimalParser {
   const LocusTable& loci_;
   std::vector<std::int8_t> digit_codes_, second_digit_codes_;  // fixed layout
   std::vector<double> real_codes_, second_real_codes_;         // separated layout
+  std::vector<std::int8_t> separated_digits_;  // separated genotype codes of the common form
+  bool digits_read_ = false;                   // the last line was of that form
 };
 
 // The text of a chunk of whole animals, copied out of the unit's buffer so that a worker
@@ -70,6 +72,7 @@ struct GenotypeChunk {
   std::vector<std::int32_t> ids;
   Array2<double> genotypes;  // n_snps x capacity: column a is animal first_animal + a
   std::int64_t missing_replaced = 0;
+  std::vector<double> results;  // what the caller's per-chunk work made of the genotypes
   struct Fault {
     std::int64_t line_number;
     std::int64_t animal;
@@ -92,6 +95,9 @@ class GenotypeFileReader {
   // Told the number of animals once it is known: at the end of the data, or before the
   // run stops on a faulty animal line (the count then runs to the end of the data).
   using OnAnimalCount = std::function<void(std::int64_t n_animals)>;
+  // Work on a chunk's genotypes done on the thread that parsed it, so that the genotypes
+  // are used while they are in the cache, and in parallel; it fills chunk.results.
+  using ChunkWork = std::function<void(GenotypeChunk& chunk)>;
 
   // file_name: the name as given, for messages. Reads the layout from the first lines.
   GenotypeFileReader(std::string_view file_name, const LocusTable& loci, std::int64_t n_snps);
@@ -102,7 +108,7 @@ class GenotypeFileReader {
   const GenotypeLayout& layout() const { return layout_; }
 
   // Starts the pass, in chunks that fit working_memory.
-  void start(std::uint64_t working_memory, int workers, OnAnimalCount on_animal_count = {});
+  void start(std::uint64_t working_memory, int workers, OnAnimalCount on_animal_count = {}, ChunkWork chunk_work = {});
   // The next chunk in file order, valid until the following call; nullptr after the last.
   const GenotypeChunk* next();
   // Animals handed out so far (all of them once next() returned nullptr).
@@ -127,6 +133,7 @@ class GenotypeFileReader {
   GenotypeLayout layout_;
   std::int64_t chunk_animals_ = 1;
   OnAnimalCount on_animal_count_;
+  ChunkWork chunk_work_;
   // The main thread's scan of the file, ahead of the chunks handed out.
   std::int64_t id_lines_ = 0;             // lines that begin with an ID, so far
   std::int64_t animals_read_ = 0;         // whole animals put into chunk texts

@@ -118,6 +118,32 @@ std::optional<std::string> read_separated_line(std::string_view line, std::int32
   return std::nullopt;
 }
 
+bool read_separated_digit_line(std::string_view line, std::int32_t& id, std::span<std::int8_t> codes) {
+  const std::size_t id_start = line.find_first_not_of(' ');
+  if (id_start == std::string_view::npos) return false;
+  const std::size_t id_end = std::min(line.find(' ', id_start), line.size());
+  const std::string_view rest = line.substr(id_end);
+  const std::size_t n = codes.size();
+  if (rest.size() != 2 * n) return false;
+  std::int32_t read_id = 0;
+  const LineReadResult id_read = list_read_line(line.substr(id_start, id_end - id_start), {read_id});
+  if (id_read.status != ReadStatus::ok || id_read.values_read != 1 || id_read.more_values) return false;
+  // Every other byte a blank, every byte between a digit: one pass that g++ vectorises,
+  // with the verdict taken once at the end.
+  const auto* bytes = reinterpret_cast<const unsigned char*>(rest.data());
+  std::int8_t* out = codes.data();
+  unsigned bad = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned blank = bytes[2 * i];
+    const unsigned digit = bytes[2 * i + 1] - unsigned{'0'};
+    bad |= (blank ^ unsigned{' '}) | (digit > 9 ? 1u : 0u);
+    out[i] = static_cast<std::int8_t>(digit);
+  }
+  if (bad != 0) return false;
+  id = read_id;
+  return true;
+}
+
 bool is_blank_line(std::string_view line) { return line.find_first_not_of(" \t\r") == std::string_view::npos; }
 
 std::string animal_label(std::int64_t animal) { return " (animal " + std::to_string(animal + 1) + ")"; }

@@ -20,6 +20,11 @@ std::optional<std::string> read_fixed_line(std::string_view line, const Genotype
 // Reads the ID and exactly codes.size() codes of a separated line; the fault instead.
 std::optional<std::string> read_separated_line(std::string_view line, std::int32_t& id, std::span<double> codes);
 
+// The common form of a separated line read fast: the ID, then every code a single digit
+// after a single blank, nothing else. True when the line has that form and was read (the
+// same values as read_separated_line gives); false leaves it to read_separated_line.
+bool read_separated_digit_line(std::string_view line, std::int32_t& id, std::span<std::int8_t> codes);
+
 // A line of blanks, tabs or nothing stands between animals, as for any free-form read.
 bool is_blank_line(std::string_view line);
 
