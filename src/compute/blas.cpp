@@ -29,18 +29,6 @@ void blas_set_threads(std::int32_t n_threads) {
   if (n_threads > 0) openblas_set_num_threads(n_threads);
 }
 
-void multiply(const double* a, const double* b, std::int64_t rows, std::int64_t cols, std::int64_t common,
-              double* out, std::int64_t out_ld) {
-  if (rows <= 0 || cols <= 0) return;
-  if (common <= 0) {  // an empty sum: the BLAS may skip the call, so clear the result here
-    for (std::int64_t j = 0; j < cols; ++j)
-      for (std::int64_t i = 0; i < rows; ++i) out[j * out_ld + i] = 0.0;
-    return;
-  }
-  cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, dim(rows), dim(cols), dim(common), 1.0, a, dim(rows), b,
-              dim(common), 0.0, out, dim(out_ld));
-}
-
 void multiply_into(const double* a, const double* b, std::int64_t b_ld, std::int64_t rows, std::int64_t cols,
                    std::int64_t common, double* out, std::int64_t out_ld, bool add) {
   if (rows <= 0 || cols <= 0) return;
@@ -53,18 +41,6 @@ void multiply_into(const double* a, const double* b, std::int64_t b_ld, std::int
   }
   cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, dim(rows), dim(cols), dim(common), 1.0, a, dim(rows), b,
               dim(b_ld), add ? 1.0 : 0.0, out, dim(out_ld));
-}
-
-void multiply_transposed(const double* a, const double* b, std::int64_t rows, std::int64_t cols,
-                         std::int64_t common, double* out, std::int64_t out_ld) {
-  if (rows <= 0 || cols <= 0) return;
-  if (common <= 0) {
-    for (std::int64_t j = 0; j < cols; ++j)
-      for (std::int64_t i = 0; i < rows; ++i) out[j * out_ld + i] = 0.0;
-    return;
-  }
-  cblas_dgemm(CblasColMajor, CblasTrans, CblasNoTrans, dim(rows), dim(cols), dim(common), 1.0, a, dim(common), b,
-              dim(common), 0.0, out, dim(out_ld));
 }
 
 }  // namespace mbs

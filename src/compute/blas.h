@@ -1,6 +1,6 @@
 #pragma once
-// The thin layer over the BLAS (OpenBLAS): the thread count and the two product shapes
-// the program needs, each one DGEMM on column-major arrays passed in place.
+// The thin layer over the BLAS (OpenBLAS): the thread count and the product shape the
+// back-solving needs, one DGEMM on column-major arrays passed in place.
 #include <cstdint>
 
 namespace mbs {
@@ -10,17 +10,9 @@ std::int32_t blas_thread_limit();
 // Sets the BLAS thread count; a count of zero or less leaves the setting as it is.
 void blas_set_threads(std::int32_t n_threads);
 
-// out := a * b, with a rows x common, b common x cols, out rows x cols (leading
-// dimension out_ld >= rows).
-void multiply(const double* a, const double* b, std::int64_t rows, std::int64_t cols, std::int64_t common,
-              double* out, std::int64_t out_ld);
 // out := a * b (add false) or out += a * b (add true), with a rows x common, b common x
 // cols of leading dimension b_ld >= common, out rows x cols (leading dimension out_ld).
 void multiply_into(const double* a, const double* b, std::int64_t b_ld, std::int64_t rows, std::int64_t cols,
                    std::int64_t common, double* out, std::int64_t out_ld, bool add);
-// out := a' * b, with a common x rows (used transposed in place), b common x cols,
-// out rows x cols (leading dimension out_ld >= rows).
-void multiply_transposed(const double* a, const double* b, std::int64_t rows, std::int64_t cols,
-                         std::int64_t common, double* out, std::int64_t out_ld);
 
 }  // namespace mbs

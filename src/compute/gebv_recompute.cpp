@@ -1,25 +1,16 @@
-// Breeding values of the genotyped animals: one BLAS product of the transposed genotypes
-// of a chunk of animals (used in place, one column per animal) with the effects of all
-// traits, then the intercepts. The codes enter as they are: the locus means are already in the intercepts.
+// Breeding values of the genotyped animals: per animal and trait the intercept plus the
+// sum over loci of the genotype value times the effect. The values enter as they are: the
+// locus means are already in the intercepts.
 #include "compute/gebv_recompute.h"
 
 #include <algorithm>
 #include <cstdint>
-
-#include "compute/blas.h"
+#include <vector>
 
 namespace mbs {
-
-Array2<double> recompute_gebv(const Array2<double>& genotypes, const SnpEffects& effects) {
-  Array2<double> gebv(genotypes.cols(), effects.effects.cols());
-  multiply_transposed(genotypes.data(), effects.effects.data(), gebv.rows(), gebv.cols(), genotypes.rows(), gebv.data(),
-                      gebv.rows());
-  add_intercepts(gebv, effects.intercept);
-  return gebv;
-}
-
 namespace {
 
+// Compiled for AVX2 as well as for the baseline, picked when the program starts.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
 #define MBS_WITH_AVX2_CLONE __attribute__((target_clones("avx2", "default")))
 #else
@@ -28,7 +19,7 @@ namespace {
 
 // Sum of g[s] * e[s] over n loci in four lanes, combined in a fixed order: the same bits
 // whatever the chunk an animal falls in. Four separate lanes let g++ keep one vector of
-// sums (AVX2 where the machine has it) instead of one chain of scalar additions.
+// sums instead of one chain of scalar additions.
 MBS_WITH_AVX2_CLONE
 double dot(const double* __restrict g, const double* __restrict e, std::int64_t n) {
   double lanes[4] = {0.0, 0.0, 0.0, 0.0};
@@ -48,7 +39,7 @@ void breeding_values(const double* genotypes, std::int64_t n_snps, std::int64_t 
   const Array2<double>& e = effects.effects;
   const std::int64_t n_traits = e.cols();
   // Loci in blocks whose effects (every trait) stay in the first-level cache while each
-  // animal's codes of the block pass.
+  // animal's values of the block pass.
   constexpr std::int64_t kBlock = 512;
   for (std::int64_t k = 0; k < n_animals * n_traits; ++k) values[k] = 0.0;
   for (std::int64_t start = 0; start < n_snps; start += kBlock) {
@@ -62,12 +53,15 @@ void breeding_values(const double* genotypes, std::int64_t n_snps, std::int64_t 
     for (std::int64_t t = 0; t < n_traits; ++t) values[a * n_traits + t] += effects.intercept[t];
 }
 
-void add_intercepts(Array2<double>& gebv, const Array1<double>& intercept) {
-  for (std::int64_t j = 0; j < gebv.cols(); ++j) {
-    const double value = intercept[j];
-    double* column = gebv.column(j);
-    for (std::int64_t a = 0; a < gebv.rows(); ++a) column[a] += value;
-  }
+Array2<double> recompute_gebv(const Array2<double>& genotypes, const SnpEffects& effects) {
+  const std::int64_t n_animals = genotypes.cols();
+  const std::int64_t n_traits = effects.effects.cols();
+  std::vector<double> values(static_cast<std::size_t>(n_animals * n_traits));
+  breeding_values(genotypes.data(), genotypes.rows(), n_animals, effects, values.data());
+  Array2<double> gebv(n_animals, n_traits);
+  for (std::int64_t a = 0; a < n_animals; ++a)
+    for (std::int64_t t = 0; t < n_traits; ++t) gebv.at(a, t) = values[a * n_traits + t];
+  return gebv;
 }
 
 }  // namespace mbs
