@@ -88,8 +88,8 @@ void compute_snp_effects(RunState& state, OutputUnit& log) {
   phase_end("Done reading in files");
 
   phase_start("Start computing SNP-effects");
-  list_write(OutputUnit::console(),
-             {"Maximum number of threads to compute SNP-effects is: ", use_blas_threads(parameters.n_threads)});
+  const std::int32_t threads = use_blas_threads(parameters.n_threads);
+  list_write(OutputUnit::console(), {"Maximum number of threads to compute SNP-effects is: ", threads});
   {
     MatrixColumnBlocks blocks(state.dimensions, state.options.working_memory);
     SnpEffectsSolver solver(state.dimensions.n_snps, state.dimensions.n_matrix_snps, state.matrix_animals);
