@@ -139,9 +139,11 @@ void recompute_breeding_values(RunState& state) {
   };
   const std::int64_t n_snps = state.dimensions.n_snps;
   const std::int64_t n_traits = state.effects.effects.cols();
-  const auto chunk_breeding_values = [&](GenotypeChunk& chunk) {
+  // Runs on the parsing threads, which may outlive this frame's locals while a stop
+  // unwinds: it holds copies, and the effects live in the run state.
+  const auto chunk_breeding_values = [n_snps, n_traits, &effects = state.effects](GenotypeChunk& chunk) {
     chunk.results.resize(static_cast<std::size_t>(chunk.n_animals * n_traits));
-    breeding_values(chunk.genotypes.data(), n_snps, chunk.n_animals, state.effects, chunk.results.data());
+    breeding_values(chunk.genotypes.data(), n_snps, chunk.n_animals, effects, chunk.results.data());
   };
   reader.start(state.options.working_memory, parse_workers(parameters.n_threads), on_animal_count,
                chunk_breeding_values);

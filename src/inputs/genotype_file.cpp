@@ -339,9 +339,15 @@ void GenotypeFileReader::work() {
       slot = queue_.front();
       queue_.pop_front();
     }
-    parse(*slot, parser);
+    std::exception_ptr failure;
+    try {
+      parse(*slot, parser);
+    } catch (...) {
+      failure = std::current_exception();
+    }
     {
       std::lock_guard lock(mutex_);
+      slot->failure = failure;
       slot->parsed = true;
     }
     changed_.notify_all();
@@ -381,6 +387,7 @@ const GenotypeChunk* GenotypeFileReader::next() {
     changed_.wait(lock, [&] { return slot.parsed; });
   }
   ++chunks_handed_;
+  if (slot.failure) std::rethrow_exception(slot.failure);
   const GenotypeChunk& chunk = slot.chunk;
   if (chunk.fault) {
     if (on_animal_count_) on_animal_count_(count_rest());

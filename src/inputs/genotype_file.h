@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -119,6 +120,7 @@ class GenotypeFileReader {
     ChunkText text;
     GenotypeChunk chunk;
     bool parsed = false;
+    std::exception_ptr failure;  // thrown while a worker parsed it, raised by next()
   };
   bool next_data_line(std::string_view& line);
   void read_chunk_text(ChunkText& text);
