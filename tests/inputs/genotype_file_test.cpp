@@ -236,7 +236,7 @@ TEST_F(GenotypeFileTest, BannerWhenTheAnimalCountDiffersFromTheMatrix) {
 TEST_F(GenotypeFileTest, LinesThatWouldBeMisreadStopTheRun) {
   struct Case {
     std::string content;
-    std::string message;  // the lines between the first progress line and the end
+    std::string message;  // the stop's lines before the last one
   } cases[] = {
       {"  1234 0120\n    56 012\n",
        " Genotype file genotypes.txt, line 2 (animal 2):\n"
