@@ -38,6 +38,7 @@ struct PhaseRun {
   std::optional<IoErrorCode> error;  // io_error only: the diagnostic's number
   std::string message;               // stopped: the stop's lines, each ended by "\n"; io_error, other: what()
   std::string out;                   // standard output, timings masked; a stop's lines at its end
+  std::string raw_out;               // the same with the timings as printed
   std::string err;                   // standard error
 };
 
@@ -101,7 +102,8 @@ PhaseRun run_phase(Phase&& phase) {
       run.message = "an exception of a type other than std::exception";
     }
     auto [out, err] = capture.take();
-    run.out = mask_timings(out + stop_lines);
+    run.raw_out = out + stop_lines;
+    run.out = mask_timings(run.raw_out);
     run.err = std::move(err);
   }
   return run;
