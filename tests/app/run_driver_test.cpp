@@ -70,10 +70,10 @@ std::string computing(const std::string& threads) {
          done_line("Done computing SNP-effects") + " Start writing SNP-effects to file\n" +
          done_line("Done writing SNP-effects to file");
 }
-std::string genotypes_read(int n_animals, const std::string& banner = "") {
+std::string genotypes_read(int n_animals, const std::string& banner = "", int missing = 0) {
   return " Start reading in genotypes\n" + banner + "         " + std::to_string(n_animals) +
-         " genotypes were read from file " + std::string(47, ' ') + "genotypes.txt\n" +
-         "           0missing genotypes were replaced by the mean genotype on the locus\n" +
+         " genotypes were read from file " + std::string(47, ' ') + "genotypes.txt\n" + "           " +
+         std::to_string(missing) + "missing genotypes were replaced by the mean genotype on the locus\n" +
          done_line("Done reading in genotypes");
 }
 std::string recomputing(const std::string& threads) {
@@ -134,6 +134,9 @@ TEST(RunDriver, BranchesAndTheirConsoleText) {
   three_animals.genotypes = "11 2 0\n12 0 2\n13 1 1\n";
   SmallRun three_animals_no_report = three_animals;
   three_animals_no_report.genotype_line = "genotypes.txt";
+  SmallRun missing_codes;
+  missing_codes.genotype_line = "genotypes.txt";
+  missing_codes.genotypes = "11 2 9\n12 3 2\n";
   SmallRun stored;
   stored.line7 = "read_SNP_effects stored.txt";
   SmallRun vantor;
@@ -161,6 +164,9 @@ TEST(RunDriver, BranchesAndTheirConsoleText) {
            kWritingGebv},
       {"no RP and other animals: neither banner nor report", three_animals_no_report,
        kFirstMethod + kReadingFiles + computing(kOneThread) + genotypes_read(3) + recomputing(kOneThread) +
+           kWritingGebv},
+      {"missing codes are counted", missing_codes,
+       kFirstMethod + kReadingFiles + computing(kOneThread) + genotypes_read(2, "", 2) + recomputing(kOneThread) +
            kWritingGebv},
       {"stored effects: no matrix, and a line instead of the report", stored,
        kFirstMethod + stored_read + genotypes_read(2) + recomputing(kOneThread) +
