@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <time.h>
 
+#include "support/phase_run.h"
+
 #include <cstdint>
 #include <chrono>
 #include <regex>
@@ -62,9 +64,9 @@ TEST(PhaseLines, WallSecondsAreASinglePrecisionQuotient) {
 }
 
 TEST(PhaseLines, StartLineIsTheTrimmedMessageAfterOneBlank) {
-  ::testing::internal::CaptureStdout();
-  phase_start("Start reading in files    ");
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), " Start reading in files\n");
+  const auto run = testing::run_phase([] { phase_start("Start reading in files    "); });
+  ASSERT_EQ(run.end, testing::PhaseEnd::completed) << run;
+  EXPECT_EQ(run.out, " Start reading in files\n");
 }
 
 double process_cpu_seconds() {
@@ -76,17 +78,19 @@ double process_cpu_seconds() {
 // End lines do not restart the stopwatch: after work between a start line and two end
 // lines, both end lines show at least that work, in the documented columns.
 TEST(PhaseLines, EndLinesMeasureFromTheLatestStartLine) {
-  ::testing::internal::CaptureStdout();
-  phase_start("Start reading in ZPZZP-1.bin");
-  // Busy until both clocks have moved on: the process's CPU time also counts other
-  // threads (the BLAS's, a sanitizer's), so it can run ahead of the wall clock.
-  const double busy_until = process_cpu_seconds() + 0.05;
-  const auto wall_until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
-  volatile double sink = 0.0;
-  while (process_cpu_seconds() < busy_until || std::chrono::steady_clock::now() < wall_until) sink = sink + 1.0;
-  phase_end("Done reading in ZPZZP-1.bin");
-  phase_end("Done reading in files  ");
-  std::istringstream out(::testing::internal::GetCapturedStdout());
+  const auto run = testing::run_phase([] {
+    phase_start("Start reading in ZPZZP-1.bin");
+    // Busy until both clocks have moved on: the process's CPU time also counts other
+    // threads (the BLAS's, a sanitizer's), so it can run ahead of the wall clock.
+    const double busy_until = process_cpu_seconds() + 0.05;
+    const auto wall_until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+    volatile double sink = 0.0;
+    while (process_cpu_seconds() < busy_until || std::chrono::steady_clock::now() < wall_until) sink = sink + 1.0;
+    phase_end("Done reading in ZPZZP-1.bin");
+    phase_end("Done reading in files  ");
+  });
+  ASSERT_EQ(run.end, testing::PhaseEnd::completed) << run;
+  std::istringstream out(run.raw_out);
 
   std::vector<std::string> lines;
   for (std::string line; std::getline(out, line);) lines.push_back(line);

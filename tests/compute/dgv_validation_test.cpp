@@ -5,12 +5,14 @@
 #include <sstream>
 #include <vector>
 
-#include "support/in_process.h"
+#include "support/arrays_of.h"
+#include "support/phase_run.h"
 
 namespace mbs {
 namespace {
 
-using testing::capture;
+using testing::PhaseEnd;
+using testing::run_phase;
 using testing::rows_of;
 using testing::vector_of;
 
@@ -27,27 +29,34 @@ const std::string kRegressionHeading =
     "  on DGV computed from back-solved SNP-effects, are:\n";
 const std::string kClosing = " +++++++++++++++++++++++++++++++++++++++++++++++++++++ \n";
 
+// The report of one pairing, with how it ended: it stops nothing and prints no diagnostic.
+std::string report(const GenotypedAnimals& genotyped, const MatrixAnimals& matrix_animals) {
+  const auto run = run_phase([&] { report_dgv_validation(genotyped, matrix_animals); });
+  EXPECT_EQ(run.end, PhaseEnd::completed) << run;
+  EXPECT_EQ(run.err, "");
+  return run.out;
+}
+
 // Four animals, two traits. Trait 1 is recomputed exactly (the centred DGVs plus their
 // mean 5); trait 2 as twice its centred DGVs (mean 0.75), so slope 0.5 and intercept 0.75.
-RunState four_animals() {
-  RunState state;
-  state.compare_dgv = true;
-  state.compute_effects = true;
-  state.n_animals = 4;
-  state.n_traits = 2;
-  state.dgv = rows_of<double>(4, 2, {-3, 1,
-                                     -1, -1,
-                                     1, 2,
-                                     3, -2});
-  state.dgv_mean = vector_of<double>({5.0, 0.75});
-  state.gebv = rows_of<double>(4, 2, {2, 2,
-                                      4, -2,
-                                      6, 4,
-                                      8, -4});
-  state.animal_ids = vector_of<std::int32_t>({11, 12, 13, 14});
-  state.genotype_ids = vector_of<std::int32_t>({11, 12, 13, 14});
-  return state;
-}
+struct FourAnimals {
+  MatrixAnimals matrix;
+  GenotypedAnimals genotyped;
+  FourAnimals() {
+    matrix.ids = vector_of<std::int32_t>({11, 12, 13, 14});
+    matrix.dgv = rows_of<double>(4, 2, {-3, 1,
+                                        -1, -1,
+                                        1, 2,
+                                        3, -2});
+    matrix.dgv_mean = vector_of<double>({5.0, 0.75});
+    genotyped.ids = vector_of<std::int32_t>({11, 12, 13, 14});
+    genotyped.gebv = rows_of<double>(4, 2, {2, 2,
+                                            4, -2,
+                                            6, 4,
+                                            8, -4});
+    genotyped.count_matches_matrix = true;
+  }
+};
 
 const std::string kFourAnimalsReport = kOpening +
                                        "   Correlation for trait   1, is:  1.000000\n"
@@ -61,47 +70,37 @@ const std::string kFourAnimalsReport = kOpening +
                                        kClosing;
 
 TEST(ReportDgvValidation, ExactAndDoubledRecomputation) {
-  RunState state = four_animals();
-  EXPECT_EQ(capture([&] { report_dgv_validation(state); }).out, kFourAnimalsReport);
-}
-
-TEST(ReportDgvValidation, NothingWhenNotAskedFor) {
-  RunState state = four_animals();
-  state.compare_dgv = false;
-  EXPECT_EQ(capture([&] { report_dgv_validation(state); }).out, "");
+  FourAnimals four;
+  EXPECT_EQ(report(four.genotyped, four.matrix), kFourAnimalsReport);
 }
 
 TEST(ReportDgvValidation, NoTraitsStillPrintsTheFrame) {
-  RunState state;
-  state.compare_dgv = true;
-  state.n_animals = 3;
-  state.n_traits = 0;
-  state.animal_ids = vector_of<std::int32_t>({1, 2, 3});
-  state.genotype_ids = vector_of<std::int32_t>({1, 2, 3});
-  EXPECT_EQ(capture([&] { report_dgv_validation(state); }).out, kOpening + kRegressionHeading + "  \n" + kClosing);
+  MatrixAnimals matrix;
+  matrix.ids = vector_of<std::int32_t>({1, 2, 3});
+  matrix.dgv = Array2<double>(3, 0);
+  matrix.dgv_mean = Array1<double>(0);
+  GenotypedAnimals genotyped;
+  genotyped.ids = vector_of<std::int32_t>({1, 2, 3});
+  genotyped.gebv = Array2<double>(3, 0);
+  EXPECT_EQ(report(genotyped, matrix), kOpening + kRegressionHeading + "  \n" + kClosing);
 }
 
 // The report pairs rows by position: when the genotype file leaves matrix order, the first
 // difference is named before the report, which follows unchanged.
 TEST(ReportDgvValidation, WarnsWhereTheGenotypeFileLeavesMatrixOrder) {
-  RunState state = four_animals();
-  state.genotype_ids = vector_of<std::int32_t>({11, 12, 14, 13});
-  EXPECT_EQ(capture([&] { report_dgv_validation(state); }).out,
+  FourAnimals four;
+  four.genotyped.ids = vector_of<std::int32_t>({11, 12, 14, 13});
+  EXPECT_EQ(report(four.genotyped, four.matrix),
             " WARNING: animal 3 of the genotype file has ID 14 where Animal_ID_in_ZPZZP-1.txt has 13;"
             " the report pairs animals by position.\n" +
                 kFourAnimalsReport);
 }
 
-// Stored effects come without initial DGVs (none of dgv, dgv_mean, animal_ids exists).
+// Stored effects come without initial DGVs: one line says so (the driver decides when).
 TEST(ReportDgvValidation, StoredEffectsHaveNoDgvsToCompareWith) {
-  RunState state;
-  state.compare_dgv = true;
-  state.compute_effects = false;
-  state.n_animals = 2;
-  state.n_traits = 1;
-  state.gebv = rows_of<double>(2, 1, {1, 2});
-  state.genotype_ids = vector_of<std::int32_t>({7, 8});
-  EXPECT_EQ(capture([&] { report_dgv_validation(state); }).out,
+  const auto run = run_phase([] { report_validation_unavailable(); });
+  ASSERT_EQ(run.end, PhaseEnd::completed) << run;
+  EXPECT_EQ(run.out,
             " No validation report: stored SNP-effects were read, so no initial DGVs are available to compare "
             "with.\n");
 }
@@ -109,16 +108,14 @@ TEST(ReportDgvValidation, StoredEffectsHaveNoDgvsToCompareWith) {
 // One animal leaves n - 1 = 0: correlation and slope are not finite, yet every line keeps
 // its layout (label, trait number, a 10-column field).
 TEST(ReportDgvValidation, NonFiniteFiguresKeepTheirFieldWidth) {
-  RunState state;
-  state.compare_dgv = true;
-  state.n_animals = 1;
-  state.n_traits = 1;
-  state.dgv = rows_of<double>(1, 1, {0});
-  state.dgv_mean = vector_of<double>({2.0});
-  state.gebv = rows_of<double>(1, 1, {1.5});
-  state.animal_ids = vector_of<std::int32_t>({1});
-  state.genotype_ids = vector_of<std::int32_t>({1});
-  std::istringstream lines(capture([&] { report_dgv_validation(state); }).out);
+  MatrixAnimals matrix;
+  matrix.ids = vector_of<std::int32_t>({1});
+  matrix.dgv = rows_of<double>(1, 1, {0});
+  matrix.dgv_mean = vector_of<double>({2.0});
+  GenotypedAnimals genotyped;
+  genotyped.ids = vector_of<std::int32_t>({1});
+  genotyped.gebv = rows_of<double>(1, 1, {1.5});
+  std::istringstream lines(report(genotyped, matrix));
   std::vector<std::string> per_trait;
   for (std::string line; std::getline(lines, line);)
     if (line.find("for trait") != std::string::npos) per_trait.push_back(line);

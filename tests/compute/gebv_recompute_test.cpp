@@ -2,56 +2,68 @@
 
 #include <gtest/gtest.h>
 
-#include "support/in_process.h"
+#include "support/arrays_of.h"
+#include "support/phase_run.h"
 
 namespace mbs {
 namespace {
 
-using testing::capture;
-using testing::done_line;
+using testing::PhaseEnd;
 using testing::rows_of;
+using testing::run_phase;
+using testing::values_of;
 using testing::vector_of;
 
-// Trait 1: one locus of effect 0.5 and intercept 10 gives 10, 10.5 and 11 for the codes
-// 0, 1 and 2 there (0 elsewhere). Trait 2 shows the intercept of its own column.
-TEST(RecomputeGebv, AddsTheInterceptToTheSumOfCodesTimesEffects) {
-  RunState state;
-  state.n_snps = 2;
-  state.n_animals = 3;
-  state.n_traits = 2;
-  state.n_threads = 1;
-  state.genotypes = rows_of<double>(2, 3, {0, 1, 2,    // locus 1: animals 1, 2, 3
-                                           0, 0, 0});  // locus 2
-  state.snp_effects = rows_of<double>(2, 2, {0.5, -1,
-                                             3.0, 2});
-  state.trait_intercept = vector_of<double>({10.0, 1.0});
+struct GebvCase {
+  const char* title;
+  Array2<double> genotypes;  // loci x animals
+  SnpEffects effects;
+  std::int64_t n_animals, n_traits;
+  std::vector<double> gebv;  // column-major: animals of trait 1, then of trait 2
+};
 
-  const auto captured = capture([&] { recompute_gebv(state); });
-
-  EXPECT_EQ(captured.out,
-            " Start computing genomic breeding values\n"
-            " Maximum number of threads to re-compute DGVs is:            1\n" +
-                done_line("Done computing genomic breeding values"));
-  ASSERT_EQ(state.gebv.rows(), 3);
-  ASSERT_EQ(state.gebv.cols(), 2);
-  const double expected[3][2] = {{10.0, 1.0}, {10.5, 0.0}, {11.0, -1.0}};
-  for (int a = 0; a < 3; ++a)
-    for (int t = 0; t < 2; ++t) EXPECT_EQ(state.gebv.at(a, t), expected[a][t]) << "animal " << a + 1 << ", trait " << t + 1;
+SnpEffects effects_of(Array2<double> effects, Array1<double> intercept) {
+  SnpEffects model;
+  model.effects = std::move(effects);
+  model.intercept = std::move(intercept);
+  return model;
 }
 
-// Without loci every animal gets the intercept.
-TEST(RecomputeGebv, NoLociGivesTheIntercept) {
-  RunState state;
-  state.n_snps = 0;
-  state.n_animals = 2;
-  state.n_traits = 1;
-  state.n_threads = 1;
-  state.genotypes = Array2<double>(0, 2);
-  state.snp_effects = Array2<double>(0, 1);
-  state.trait_intercept = vector_of<double>({-3.25});
-  capture([&] { recompute_gebv(state); });
-  EXPECT_EQ(state.gebv.at(0, 0), -3.25);
-  EXPECT_EQ(state.gebv.at(1, 0), -3.25);
+// A breeding value is the intercept plus the sum of codes times effects; the step prints
+// nothing of its own (the driver frames it).
+TEST(RecomputeGebv, InterceptPlusCodesTimesEffects) {
+  GebvCase cases[] = {
+      // Trait 1: one locus of effect 0.5 and intercept 10 gives 10, 10.5 and 11 for the
+      // codes 0, 1 and 2 there (0 elsewhere). Trait 2 shows the intercept of its own column.
+      {"two loci, three animals, two traits",
+       rows_of<double>(2, 3, {0, 1, 2,    // locus 1: animals 1, 2, 3
+                              0, 0, 0}),  // locus 2
+       effects_of(rows_of<double>(2, 2, {0.5, -1,
+                                         3.0, 2}),
+                  vector_of<double>({10.0, 1.0})),
+       3, 2, {10.0, 10.5, 11.0, 1.0, 0.0, -1.0}},
+      {"no loci: every animal gets the intercept", Array2<double>(0, 2),
+       effects_of(Array2<double>(0, 1), vector_of<double>({-3.25})), 2, 1, {-3.25, -3.25}},
+      {"no animals", Array2<double>(2, 0), effects_of(rows_of<double>(2, 1, {1, 2}), vector_of<double>({5.0})), 0,
+       1, {}},
+  };
+  for (const GebvCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    Array2<double> gebv;
+    const auto run = run_phase([&] { gebv = recompute_gebv(c.genotypes, c.effects); });
+    ASSERT_EQ(run.end, PhaseEnd::completed) << run;
+    EXPECT_EQ(run.out, "");
+    ASSERT_EQ(gebv.rows(), c.n_animals);
+    ASSERT_EQ(gebv.cols(), c.n_traits);
+    EXPECT_EQ(values_of(gebv), c.gebv);
+  }
+}
+
+TEST(AddIntercepts, EachTraitsInterceptGoesToItsColumn) {
+  Array2<double> gebv = rows_of<double>(2, 3, {1, 2, 3,
+                                               4, 5, 6});
+  add_intercepts(gebv, vector_of<double>({0.5, -2, 100}));
+  EXPECT_EQ(values_of(gebv), (std::vector<double>{1.5, 4.5, 0, 3, 103, 106}));
 }
 
 }  // namespace

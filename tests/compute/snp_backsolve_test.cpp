@@ -2,15 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "compute/blas.h"
-#include "support/in_process.h"
+#include "support/arrays_of.h"
+#include "support/phase_run.h"
 
 namespace mbs {
 namespace {
 
-using testing::capture;
-using testing::done_line;
+using testing::PhaseEnd;
 using testing::rows_of;
+using testing::run_phase;
+using testing::values_of;
 using testing::vector_of;
 
 // Effects as rows x traits, for comparison with a table written row by row.
@@ -24,38 +25,32 @@ void expect_effects(const Array2<double>& effects, const Array2<double>& expecte
 
 // Three matrix rows for six loci: the product rows go to the loci 2, 5 and 6 that the
 // statistics file lists, and every other locus keeps 0.0.
-TEST(SolveSnpEffects, MovesProductRowsToTheirLociAndPrintsItsLines) {
-  RunState state;
-  state.n_snps = 6;
-  state.n_matrix_snps = 3;
-  state.n_animals = 2;
-  state.n_traits = 2;
-  state.n_threads = 1;
-  state.zpzzp = rows_of<double>(3, 2, {1, 0,
-                                       0, 1,
-                                       1, 1});
-  state.dgv = rows_of<double>(2, 2, {2, -1,
-                                     3, 4});
-  state.trait_intercept = vector_of<double>({10, 20});
-  state.genotype_mean = vector_of<double>({0, 0, 0, 0, 0, 0});
-  state.genotype_sd = vector_of<double>({1, 1, 1, 1, 1, 1});
-  state.stat_loci = vector_of<std::int32_t>({2, 5, 6, 0, 0, 0});
+TEST(SolveSnpEffects, MovesProductRowsToTheirLociAndPrintsItsLine) {
+  const Array2<double> zpzzp = rows_of<double>(3, 2, {1, 0,
+                                                      0, 1,
+                                                      1, 1});
+  MatrixAnimals animals;
+  animals.ids = vector_of<std::int32_t>({7, 8});
+  animals.dgv = rows_of<double>(2, 2, {2, -1,
+                                       3, 4});
+  animals.dgv_mean = vector_of<double>({10, 20});
+  LocusTable loci;
+  loci.mean = vector_of<double>({0, 0, 0, 0, 0, 0});
+  loci.sd = vector_of<double>({1, 1, 1, 1, 1, 1});
+  loci.stat_loci = vector_of<std::int32_t>({2, 5, 6, 0, 0, 0});
 
-  const auto captured = capture([&] { solve_snp_effects(state); });
+  SnpEffects solved;
+  const auto run = run_phase([&] { solved = solve_snp_effects(zpzzp, animals, loci, 6, false); });
 
-  EXPECT_EQ(captured.out,
-            " Start computing SNP-effects\n"
-            " Maximum number of threads to compute SNP-effects is:            1\n"
-            "  *** \n" +
-                done_line("Done computing SNP-effects"));
-  expect_effects(state.snp_effects, rows_of<double>(6, 2, {0, 0,
-                                                           2, -1,
-                                                           0, 0,
-                                                           0, 0,
-                                                           3, 4,
-                                                           5, 3}));
-  EXPECT_EQ(state.trait_intercept[0], 10.0);
-  EXPECT_EQ(state.trait_intercept[1], 20.0);
+  ASSERT_EQ(run.end, PhaseEnd::completed) << run;
+  EXPECT_EQ(run.out, "  *** \n");
+  expect_effects(solved.effects, rows_of<double>(6, 2, {0, 0,
+                                                        2, -1,
+                                                        0, 0,
+                                                        0, 0,
+                                                        3, 4,
+                                                        5, 3}));
+  EXPECT_EQ(values_of(solved.intercept), (std::vector<double>{10.0, 20.0}));
 }
 
 // Products 4, 2, -2 for three loci with SDs 2, 0, 0.5 and means 1, 5, 0.25; the mean DGV
@@ -69,25 +64,23 @@ class SolveSnpEffectsMethod : public ::testing::TestWithParam<MethodCase> {};
 
 TEST_P(SolveSnpEffectsMethod, ScalesZeroesAndTakesTheMeansIntoTheIntercept) {
   const MethodCase& c = GetParam();
-  RunState state;
-  state.n_snps = state.n_matrix_snps = 3;
-  state.n_animals = 2;
-  state.n_traits = 1;
-  state.n_threads = 1;
-  state.vanraden2 = c.vanraden2;
-  state.zpzzp = rows_of<double>(3, 2, {1, 0,
-                                       1, 1,
-                                       0, 1});
-  state.dgv = rows_of<double>(2, 1, {4, -2});
-  state.trait_intercept = vector_of<double>({10});
-  state.genotype_sd = vector_of<double>({2, 0, 0.5});
-  state.genotype_mean = vector_of<double>({1, 5, 0.25});
-  state.stat_loci = vector_of<std::int32_t>({3, 1, 2});
+  const Array2<double> zpzzp = rows_of<double>(3, 2, {1, 0,
+                                                      1, 1,
+                                                      0, 1});
+  MatrixAnimals animals;
+  animals.dgv = rows_of<double>(2, 1, {4, -2});
+  animals.dgv_mean = vector_of<double>({10});
+  LocusTable loci;
+  loci.sd = vector_of<double>({2, 0, 0.5});
+  loci.mean = vector_of<double>({1, 5, 0.25});
+  loci.stat_loci = vector_of<std::int32_t>({3, 1, 2});
 
-  capture([&] { solve_snp_effects(state); });
+  SnpEffects solved;
+  const auto run = run_phase([&] { solved = solve_snp_effects(zpzzp, animals, loci, 3, c.vanraden2); });
 
-  expect_effects(state.snp_effects, rows_of<double>(3, 1, {c.effect1, c.effect2, c.effect3}));
-  EXPECT_EQ(state.trait_intercept[0], c.intercept);
+  ASSERT_EQ(run.end, PhaseEnd::completed) << run;
+  expect_effects(solved.effects, rows_of<double>(3, 1, {c.effect1, c.effect2, c.effect3}));
+  EXPECT_EQ(values_of(solved.intercept), (std::vector<double>{c.intercept}));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothMethods, SolveSnpEffectsMethod,
@@ -95,42 +88,29 @@ INSTANTIATE_TEST_SUITE_P(BothMethods, SolveSnpEffectsMethod,
                                            MethodCase{true, 2, 0, -4, 9.0}),  // 10 - (2*1 - 4*0.25)
                          [](const auto& info) { return info.param.vanraden2 ? "VanRaden2" : "VanRaden1"; });
 
-RunState one_locus_state(std::int32_t n_threads) {
-  RunState state;
-  state.n_snps = state.n_matrix_snps = 1;
-  state.n_animals = 1;
-  state.n_traits = 1;
-  state.n_threads = n_threads;
-  state.zpzzp = rows_of<double>(1, 1, {1});
-  state.dgv = rows_of<double>(1, 1, {1});
-  state.trait_intercept = vector_of<double>({0});
-  state.genotype_sd = vector_of<double>({1});
-  state.genotype_mean = vector_of<double>({0});
-  state.stat_loci = vector_of<std::int32_t>({1});
-  return state;
-}
-
-// The count as a list-directed integer (I12) prints it.
-std::string thread_line(int n) {
-  std::string digits = std::to_string(n);
-  return " Maximum number of threads to compute SNP-effects is: " + std::string(12 - digits.size(), ' ') + digits + "\n";
-}
-
-TEST(SolveSnpEffects, CapsTheThreadCountAtTheBlasMaximumAndKeepsIt) {
-  const int maximum = blas_max_threads();
-  RunState state = one_locus_state(1000);
-  const auto captured = capture([&] { solve_snp_effects(state); });
-  EXPECT_NE(captured.out.find(thread_line(maximum)), std::string::npos) << captured.out;
-  EXPECT_EQ(state.n_threads, maximum);
-}
-
-TEST(SolveSnpEffects, ThreadCountOfZeroIsShownAndLeavesTheBlasSetting) {
-  const int before = blas_max_threads();
-  RunState state = one_locus_state(0);
-  const auto captured = capture([&] { solve_snp_effects(state); });
-  EXPECT_NE(captured.out.find(thread_line(0)), std::string::npos) << captured.out;
-  EXPECT_EQ(state.n_threads, 0);
-  EXPECT_EQ(blas_max_threads(), before);
+// Stored and solved effects share the scaling; it is in place and leaves the DGV means.
+TEST(ScaleToRawCodes, DividesBySdUnderTheSecondMethodOnlyAndZeroesConstantLoci) {
+  struct Case {
+    const char* title;
+    bool vanraden2;
+    std::vector<double> effects;
+    double intercept;
+  } cases[] = {
+      {"first method", false, {4, 0, -2}, 10 - (4 * 1.0 - 2 * 0.25)},
+      {"second method", true, {2, 0, -4}, 10 - (2 * 1.0 - 4 * 0.25)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    Array2<double> effects = rows_of<double>(3, 1, {4, 2, -2});
+    LocusTable loci;
+    loci.sd = vector_of<double>({2, 0, 0.5});
+    loci.mean = vector_of<double>({1, 5, 0.25});
+    const Array1<double> dgv_mean = vector_of<double>({10});
+    const Array1<double> intercept = scale_to_raw_codes(effects, dgv_mean, loci, c.vanraden2);
+    EXPECT_EQ(values_of(effects), c.effects);
+    EXPECT_EQ(values_of(intercept), (std::vector<double>{c.intercept}));
+    EXPECT_EQ(dgv_mean[0], 10.0);
+  }
 }
 
 }  // namespace

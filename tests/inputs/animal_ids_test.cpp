@@ -5,18 +5,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/run_state.h"
-#include "inputs/phase_run.h"
+#include "support/arrays_of.h"
+#include "support/phase_run.h"
 
 namespace mbs {
 namespace {
 
+using testing::PhaseEnd;
 using testing::run_phase;
+using testing::values_of;
 using testing::WorkingScratchDir;
-
-std::vector<std::int32_t> ids_of(const RunState& state) {
-  return {state.animal_ids.data(), state.animal_ids.data() + state.animal_ids.size()};
-}
 
 struct IdCase {
   const char* content;
@@ -38,11 +36,12 @@ TEST(AnimalIds, HeadingSkippedThenOneIdPerLine) {
     SCOPED_TRACE(c.content);
     WorkingScratchDir dir;
     dir.write("Animal_ID_in_ZPZZP-1.txt", c.content);
-    RunState state;
-    state.n_animals = c.n_animals;
-    read_animal_ids(state);
-    EXPECT_TRUE(state.animal_ids.allocated());
-    EXPECT_EQ(ids_of(state), c.ids);
+    Array1<std::int32_t> ids;
+    auto run = run_phase([&] { ids = read_animal_ids(c.n_animals); });
+    ASSERT_EQ(run.end, PhaseEnd::completed) << run;
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(ids.allocated());
+    EXPECT_EQ(values_of(ids), c.ids);
   }
 }
 
@@ -56,23 +55,19 @@ TEST(AnimalIds, NonIntegerOrTooFewIdsAreIoErrorsOnUnit4) {
     SCOPED_TRACE(content);
     WorkingScratchDir dir;
     dir.write("Animal_ID_in_ZPZZP-1.txt", content);
-    RunState state;
-    state.n_animals = 2;
-    auto result = run_phase([&] { read_animal_ids(state); });
-    EXPECT_EQ(result.error, code);
-    EXPECT_NE(result.error_text.find("unit 4, file " + (dir / "Animal_ID_in_ZPZZP-1.txt").string()),
-              std::string::npos)
-        << result.error_text;
+    auto run = run_phase([&] { read_animal_ids(2); });
+    ASSERT_EQ(run.end, PhaseEnd::io_error) << run;
+    EXPECT_EQ(run.error, code);
+    EXPECT_EQ(run.message, io_error_text(code, 4, dir.full_path("Animal_ID_in_ZPZZP-1.txt"))) << run;
   }
 }
 
 TEST(AnimalIds, MissingFileStopsWithTheProgramsMessage) {
   WorkingScratchDir dir;
-  RunState state;
-  state.n_animals = 2;
-  auto result = run_phase([&] { read_animal_ids(state); });
-  EXPECT_TRUE(result.stopped);
-  EXPECT_EQ(result.out, " Problem opening input file  Animal_ID_in_ZPZZP-1.txt!\n Program is stopped!\n");
+  auto run = run_phase([&] { read_animal_ids(2); });
+  EXPECT_EQ(run.end, PhaseEnd::stopped) << run;
+  EXPECT_EQ(run.out, " Problem opening input file  Animal_ID_in_ZPZZP-1.txt!\n Program is stopped!\n");
+  EXPECT_FALSE(dir.exists("Animal_ID_in_ZPZZP-1.txt"));
 }
 
 }  // namespace

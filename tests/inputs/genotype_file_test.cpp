@@ -1,5 +1,6 @@
 // The genotype reader, in process: a scratch directory as the working directory, the
-// console captured. Expected texts are written out by hand.
+// console captured. Expected texts are written out by hand. The start, end and count
+// lines around the read are the driver's (tests/app/run_driver_test.cpp).
 #include "inputs/genotype_file.h"
 
 #include <gtest/gtest.h>
@@ -9,85 +10,57 @@
 #include <string>
 #include <vector>
 
-#include "core/run_stop.h"
-#include "support/run_program.h"
+#include "support/arrays_of.h"
+#include "support/phase_run.h"
 #include "textio/fixed_text.h"
-#include "core/io_error.h"
 
 namespace mbs {
 namespace {
 
-using testing::mask_timings;
+using testing::column_of;
+using testing::PhaseEnd;
+using testing::PhaseRun;
+using testing::run_phase;
 using testing::ScratchDir;
+using testing::values_of;
+using testing::vector_of;
+using testing::WorkingScratchDir;
 
-const std::string kDone = "               <cpu> (              <wall>)s  : Done reading in genotypes\n";
-// The summary line for a file named "genotypes.txt": I10, the text, the name in A60.
-std::string read_line(int n_animals) {
-  std::string count = std::to_string(n_animals);
-  return std::string(10 - count.size(), ' ') + count + " genotypes were read from file " + std::string(47, ' ') +
-         "genotypes.txt\n";
-}
-std::string missing_line(int missing) {
-  std::string count = std::to_string(missing);
-  return std::string(12 - count.size(), ' ') + count + "missing genotypes were replaced by the mean genotype on the locus\n";
-}
 const std::string kFixedGenotypes = "  Fixed format without spaces between genotypes is assumed.\n";
 const std::string kFixedAlleles = "  Fixed format without spaces between alleles is assumed.\n";
-
-enum class End { completed, stopped, io_error, other_exception };
-struct Outcome {
-  End end = End::completed;
-  int io_code = 0;
-  std::string out;  // standard output, timings masked
-};
 
 // A run of the reader on `content` as "genotypes.txt" in a fresh working directory.
 class GenotypeFileTest : public ::testing::Test {
  protected:
-  GenotypeFileTest() : previous_(std::filesystem::current_path()) { std::filesystem::current_path(dir_.path()); }
-  ~GenotypeFileTest() override { std::filesystem::current_path(previous_); }
-
-  void set_loci(std::vector<double> means, std::vector<int> max_allele = {}) {
-    state_.n_snps = static_cast<std::int32_t>(means.size());
-    state_.genotype_mean = Array1<double>(state_.n_snps);
-    for (std::size_t s = 0; s < means.size(); ++s) state_.genotype_mean[s] = means[s];
-    state_.allele_coding = !max_allele.empty();
-    state_.max_allele_code = Array1<std::int32_t>(state_.n_snps);
-    for (std::size_t s = 0; s < max_allele.size(); ++s) state_.max_allele_code[s] = max_allele[s];
+  void set_loci(std::vector<double> means, std::vector<std::int32_t> max_allele = {}) {
+    dimensions_.n_snps = static_cast<std::int32_t>(means.size());
+    loci_.mean = vector_of(means);
+    loci_.allele_coding = !max_allele.empty();
+    if (max_allele.empty()) max_allele.assign(means.size(), 1);
+    loci_.max_allele_code = vector_of(max_allele);
   }
 
-  Outcome read(const std::string& content) {
+  PhaseRun read(const std::string& content) {
     dir_.write("genotypes.txt", content);
-    state_.genotype_file = fixed_text("genotypes.txt", 60);
-    Outcome outcome;
-    std::string unexpected;
-    ::testing::internal::CaptureStdout();
-    try {
-      read_genotype_file(state_);
-    } catch (const RunStop&) {
-      outcome.end = End::stopped;
-    } catch (const IoError& e) {
-      outcome.end = End::io_error;
-      outcome.io_code = static_cast<int>(e.code());
-    } catch (const std::exception& e) {
-      outcome.end = End::other_exception;
-      ADD_FAILURE() << e.what();
-    }
-    outcome.out = mask_timings(::testing::internal::GetCapturedStdout());
-    return outcome;
+    return read_file("genotypes.txt");
+  }
+  PhaseRun read_file(const std::string& name) {
+    parameters_.genotype_file = fixed_text(name, 60);
+    contents_ = GenotypeFileContents{};
+    count_matches_matrix_ = false;
+    return run_phase(
+        [&] { contents_ = read_genotype_file(parameters_, loci_, dimensions_, count_matches_matrix_); });
   }
 
-  std::vector<double> column(int a) const {
-    const double* c = state_.genotypes.column(a);
-    return std::vector<double>(c, c + state_.n_snps);
-  }
-  std::vector<std::int32_t> ids() const {
-    return std::vector<std::int32_t>(state_.genotype_ids.data(), state_.genotype_ids.data() + state_.n_animals);
-  }
+  std::vector<double> column(int a) const { return column_of(contents_.genotypes, a); }
+  std::vector<std::int32_t> ids() const { return values_of(contents_.ids); }
 
-  ScratchDir dir_;
-  std::filesystem::path previous_;
-  RunState state_;
+  WorkingScratchDir dir_;
+  RunParameters parameters_;
+  MatrixDimensions dimensions_;
+  LocusTable loci_;
+  GenotypeFileContents contents_;
+  bool count_matches_matrix_ = false;
 };
 
 std::string pad33(const std::string& format) { return format + std::string(33 - format.size(), ' '); }
@@ -113,9 +86,10 @@ TEST(BuildGenotypeFormat, FillsTheTemplateFromLineOneAndTheCodeCount) {
 
 TEST_F(GenotypeFileTest, FixedLayoutReplacesCodesAboveTwoByTheLocusMean) {
   set_loci({0.25, 0.5, 0.75, 1.25});
-  Outcome o = read("  1234 0120\n    56 3592  \r\n");
-  ASSERT_EQ(o.end, End::completed) << o.out;
-  EXPECT_EQ(o.out, " Start reading in genotypes\n" + kFixedGenotypes + read_line(2) + missing_line(3) + kDone);
+  PhaseRun o = read("  1234 0120\n    56 3592  \r\n");
+  ASSERT_EQ(o.end, PhaseEnd::completed) << o;
+  EXPECT_EQ(o.out, kFixedGenotypes);
+  EXPECT_EQ(contents_.missing_replaced, 3);
   EXPECT_EQ(ids(), (std::vector<std::int32_t>{1234, 56}));
   EXPECT_EQ(column(0), (std::vector<double>{0, 1, 2, 0}));
   EXPECT_EQ(column(1), (std::vector<double>{0.25, 0.5, 0.75, 2}));
@@ -123,9 +97,10 @@ TEST_F(GenotypeFileTest, FixedLayoutReplacesCodesAboveTwoByTheLocusMean) {
 
 TEST_F(GenotypeFileTest, FixedLayoutFindsMissingCodesAnywhereOnALongLine) {
   set_loci({0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5, 8.5, 9.5, 10.5, 11.5, 12.5, 13.5, 14.5, 15.5, 16.5, 17.5, 18.5});
-  Outcome o = read("42 0123456789012345678\n");
-  ASSERT_EQ(o.end, End::completed) << o.out;
-  EXPECT_EQ(o.out, " Start reading in genotypes\n" + kFixedGenotypes + read_line(1) + missing_line(13) + kDone);
+  PhaseRun o = read("42 0123456789012345678\n");
+  ASSERT_EQ(o.end, PhaseEnd::completed) << o;
+  EXPECT_EQ(o.out, kFixedGenotypes);
+  EXPECT_EQ(contents_.missing_replaced, 13);
   EXPECT_EQ(column(0), (std::vector<double>{0, 1, 2, 3.5, 4.5, 5.5, 6.5, 7.5, 8.5, 9.5, 0, 1, 2, 13.5, 14.5, 15.5, 16.5,
                                             17.5, 18.5}));
 }
@@ -145,9 +120,10 @@ TEST_F(GenotypeFileTest, FixedLayoutLinesOfMoreThan30000Codes) {
     }
     codes[k - 1] = '9';
     expected[k - 1] = 0.75;
-    Outcome o = read("  7 " + codes + "\n  8 " + std::string(k, '2') + "\n");
-    ASSERT_EQ(o.end, End::completed) << k << o.out;
-    EXPECT_EQ(o.out, " Start reading in genotypes\n" + kFixedGenotypes + read_line(2) + missing_line(1) + kDone) << k;
+    PhaseRun o = read("  7 " + codes + "\n  8 " + std::string(k, '2') + "\n");
+    ASSERT_EQ(o.end, PhaseEnd::completed) << k << o;
+    EXPECT_EQ(o.out, kFixedGenotypes) << k;
+    EXPECT_EQ(contents_.missing_replaced, 1) << k;
     EXPECT_EQ(ids(), (std::vector<std::int32_t>{7, 8})) << k;
     EXPECT_EQ(column(0), expected) << k;
     EXPECT_EQ(column(1), std::vector<double>(k, 2.0)) << k;
@@ -156,19 +132,20 @@ TEST_F(GenotypeFileTest, FixedLayoutLinesOfMoreThan30000Codes) {
 
 TEST_F(GenotypeFileTest, FixedLayoutTakesTheIdAnywhereInItsField) {
   set_loci({0, 0, 0});
-  Outcome o = read("123456  012\n    7   210\n 89     111\n");
-  ASSERT_EQ(o.end, End::completed) << o.out;
+  PhaseRun o = read("123456  012\n    7   210\n 89     111\n");
+  ASSERT_EQ(o.end, PhaseEnd::completed) << o;
   EXPECT_EQ(ids(), (std::vector<std::int32_t>{123456, 7, 89}));
   EXPECT_EQ(column(1), (std::vector<double>{2, 1, 0}));
 }
 
 TEST_F(GenotypeFileTest, SeparatedLayoutMissingThresholdIsSinglePrecision2_9999) {
   set_loci({0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8});
-  Outcome o = read(
+  PhaseRun o = read(
       "31 2.9999 2.99995 3 -9 2.9999001026153564 2.999900102615357 1.5 1e9\n"
       "32\t0, 1 2 0 1 2 0 1  \r\n");
-  ASSERT_EQ(o.end, End::completed) << o.out;
-  EXPECT_EQ(o.out, " Start reading in genotypes\n" + read_line(2) + missing_line(4) + kDone);
+  ASSERT_EQ(o.end, PhaseEnd::completed) << o;
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(contents_.missing_replaced, 4);
   EXPECT_EQ(column(0), (std::vector<double>{2.9999, 0.2, 0.3, -9, 2.9999001026153564, 0.6, 1.5, 0.8}));
   EXPECT_EQ(column(1), (std::vector<double>{0, 1, 2, 0, 1, 2, 0, 1}));
 }
@@ -181,9 +158,10 @@ TEST_F(GenotypeFileTest, SeparatedLayoutReplacesMissingCodesInLongLines) {
   codes[2049] = "9.5";
   std::string line = "3";
   for (const std::string& c : codes) line += " " + c;
-  Outcome o = read(line + "\n");
-  ASSERT_EQ(o.end, End::completed) << o.out;
-  EXPECT_EQ(o.out, " Start reading in genotypes\n" + read_line(1) + missing_line(2) + kDone);
+  PhaseRun o = read(line + "\n");
+  ASSERT_EQ(o.end, PhaseEnd::completed) << o;
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(contents_.missing_replaced, 2);
   std::vector<double> expected(2050, 1.0);
   expected[5] = 0.25;
   expected[2049] = 0.25;
@@ -192,26 +170,28 @@ TEST_F(GenotypeFileTest, SeparatedLayoutReplacesMissingCodesInLongLines) {
 
 TEST_F(GenotypeFileTest, CountingEndsAtTheFirstLineWithoutAnIntegerIdAndSkipsBlankLines) {
   set_loci({0, 0, 0});
-  Outcome o = read("5 0 1 2\n\n6 2 1 0\nEND\n7 1 1 1\n");
-  ASSERT_EQ(o.end, End::completed) << o.out;
+  PhaseRun o = read("5 0 1 2\n\n6 2 1 0\nEND\n7 1 1 1\n");
+  ASSERT_EQ(o.end, PhaseEnd::completed) << o;
   EXPECT_EQ(ids(), (std::vector<std::int32_t>{5, 6}));
   EXPECT_EQ(column(1), (std::vector<double>{2, 1, 0}));
 }
 
 TEST_F(GenotypeFileTest, AllelePairsOnOneLineCountCopiesOfTheLargestAllele) {
   set_loci({0, 0, 0, 0, 0}, {2, 2, 2, 2, 4});
-  Outcome o = read("11 2 2 1 2 2 1 1 1 4 4\n12 0 2 0 0 2 0 0 1 2 4\n");
-  ASSERT_EQ(o.end, End::completed) << o.out;
-  EXPECT_EQ(o.out, " Start reading in alleles\n" + read_line(2) + missing_line(0) + kDone);
+  PhaseRun o = read("11 2 2 1 2 2 1 1 1 4 4\n12 0 2 0 0 2 0 0 1 2 4\n");
+  ASSERT_EQ(o.end, PhaseEnd::completed) << o;
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(contents_.missing_replaced, 0);
   EXPECT_EQ(column(0), (std::vector<double>{2, 1, 1, 0, 2}));
   EXPECT_EQ(column(1), (std::vector<double>{1, 0, 1, 0, 1}));
 }
 
 TEST_F(GenotypeFileTest, AllelesOnTwoLinesPerAnimalWhenTheFirstTwoIdsMatch) {
   set_loci({0, 0, 0, 0}, {2, 2, 2, 2});
-  Outcome o = read("11 2 1 1 0\n11 2 2 1 1\n12 1 1 2 2\n12 1 2 2 1\n13 2 2 2 2\n");
-  ASSERT_EQ(o.end, End::completed) << o.out;
-  EXPECT_EQ(o.out, " Start reading in alleles\n" + read_line(2) + missing_line(0) + kDone);
+  PhaseRun o = read("11 2 1 1 0\n11 2 2 1 1\n12 1 1 2 2\n12 1 2 2 1\n13 2 2 2 2\n");
+  ASSERT_EQ(o.end, PhaseEnd::completed) << o;
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(contents_.missing_replaced, 0);
   EXPECT_EQ(ids(), (std::vector<std::int32_t>{11, 12}));
   EXPECT_EQ(column(0), (std::vector<double>{2, 1, 0, 0}));
   EXPECT_EQ(column(1), (std::vector<double>{0, 1, 2, 1}));
@@ -219,9 +199,10 @@ TEST_F(GenotypeFileTest, AllelesOnTwoLinesPerAnimalWhenTheFirstTwoIdsMatch) {
 
 TEST_F(GenotypeFileTest, FixedLayoutAllelesOnTwoLines) {
   set_loci({0, 0, 0}, {2, 2, 3});
-  Outcome o = read("11 213\n11 223\n12 111\n12 121\n");
-  ASSERT_EQ(o.end, End::completed) << o.out;
-  EXPECT_EQ(o.out, " Start reading in alleles\n" + kFixedAlleles + read_line(2) + missing_line(0) + kDone);
+  PhaseRun o = read("11 213\n11 223\n12 111\n12 121\n");
+  ASSERT_EQ(o.end, PhaseEnd::completed) << o;
+  EXPECT_EQ(o.out, kFixedAlleles);
+  EXPECT_EQ(contents_.missing_replaced, 0);
   EXPECT_EQ(column(0), (std::vector<double>{2, 1, 2}));
   EXPECT_EQ(column(1), (std::vector<double>{0, 1, 0}));
 }
@@ -234,28 +215,28 @@ TEST_F(GenotypeFileTest, BannerWhenTheAnimalCountDiffersFromTheMatrix) {
                              " + Therefore, DGV computed from SNP-effects will not be compared\n" +
                              " +  to DGV computed by Quellix!\n" + plus;
   struct Case {
-    bool compare_dgv;
+    bool validation_requested;
     int matrix_animals;
     bool banner;
-  } cases[] = {{true, 3, true}, {true, 2, false}, {false, 3, false}};
+  } cases[] = {{true, 3, true}, {true, 2, false}, {false, 3, false}, {false, 2, false}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "validation " << c.validation_requested << ", " << c.matrix_animals
+                                      << " matrix animals");
     set_loci({0, 0, 0});
-    state_.compare_dgv = c.compare_dgv;
-    state_.n_animals = c.matrix_animals;
-    Outcome o = read("1 0 1 2\n2 2 1 0\n");
-    ASSERT_EQ(o.end, End::completed) << o.out;
-    std::string expected = " Start reading in genotypes\n";
-    if (c.banner) expected += banner;
-    EXPECT_EQ(o.out, expected + read_line(2) + missing_line(0) + kDone) << c.compare_dgv << " " << c.matrix_animals;
-    EXPECT_EQ(state_.compare_dgv, c.compare_dgv && !c.banner);
-    EXPECT_EQ(state_.n_animals, 2);
+    parameters_.validation_requested = c.validation_requested;
+    dimensions_.n_matrix_animals = c.matrix_animals;
+    PhaseRun o = read("1 0 1 2\n2 2 1 0\n");
+    ASSERT_EQ(o.end, PhaseEnd::completed) << o;
+    EXPECT_EQ(o.out, c.banner ? banner : "");
+    EXPECT_EQ(count_matches_matrix_, c.matrix_animals == 2);
+    EXPECT_EQ(ids(), (std::vector<std::int32_t>{1, 2}));
   }
 }
 
 TEST_F(GenotypeFileTest, LinesThatWouldBeMisreadStopTheRun) {
   struct Case {
     std::string content;
-    std::string message;  // the lines between the first progress line and the end
+    std::string message;  // the stop's lines before the last one
   } cases[] = {
       {"  1234 0120\n    56 012\n",
        " Genotype file genotypes.txt, line 2 (animal 2):\n"
@@ -293,10 +274,9 @@ TEST_F(GenotypeFileTest, LinesThatWouldBeMisreadStopTheRun) {
   };
   for (const Case& c : cases) {
     set_loci({0, 0, 0, 0});
-    Outcome o = read(c.content);
-    EXPECT_EQ(o.end, End::stopped) << c.content;
+    PhaseRun o = read(c.content);
+    EXPECT_EQ(o.end, PhaseEnd::stopped) << c.content << o;
     std::string out = o.out;
-    out.erase(0, out.find('\n') + 1);  // the start line
     if (out.starts_with(kFixedGenotypes)) out.erase(0, kFixedGenotypes.size());
     EXPECT_EQ(out, c.message + " Program is stopped!\n") << c.content;
   }
@@ -304,20 +284,14 @@ TEST_F(GenotypeFileTest, LinesThatWouldBeMisreadStopTheRun) {
 
 TEST_F(GenotypeFileTest, MissingOrEmptyFileIsAnIoFailure) {
   set_loci({0});
-  state_.genotype_file = fixed_text("absent.txt", 60);
-  ::testing::internal::CaptureStdout();
-  try {
-    read_genotype_file(state_);
-    ADD_FAILURE() << "a missing file was read";
-  } catch (const IoError& e) {
-    EXPECT_EQ(e.code(), IoErrorCode::file_not_found);
-  }
-  ::testing::internal::GetCapturedStdout();
+  PhaseRun missing = read_file("absent.txt");
+  ASSERT_EQ(missing.end, PhaseEnd::io_error) << missing;
+  EXPECT_EQ(missing.message, io_error_text(IoErrorCode::file_not_found, 2, dir_.full_path("absent.txt")));
   EXPECT_FALSE(dir_.exists("absent.txt"));  // no empty file is left behind
 
-  Outcome empty = read("");
-  EXPECT_EQ(empty.end, End::io_error);
-  EXPECT_EQ(empty.io_code, static_cast<int>(IoErrorCode::end_of_file));
+  PhaseRun empty = read("");
+  ASSERT_EQ(empty.end, PhaseEnd::io_error) << empty;
+  EXPECT_EQ(empty.message, io_error_text(IoErrorCode::end_of_file, 2, dir_.full_path("genotypes.txt")));
 }
 
 // Through the executable: a stop here ends the run with status 9 before "GEBVs.txt".

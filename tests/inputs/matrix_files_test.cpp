@@ -7,13 +7,16 @@
 #include <vector>
 
 #include "core/run_state.h"
-#include "inputs/phase_run.h"
+#include "support/arrays_of.h"
+#include "support/phase_run.h"
 
 namespace mbs {
 namespace {
 
 using testing::matrix_record;
+using testing::PhaseEnd;
 using testing::run_phase;
+using testing::values_of;
 using testing::WorkingScratchDir;
 
 // ---- "ZPZZP-1_first_10_lines.txt" ----
@@ -34,11 +37,13 @@ TEST(MatrixDimensions, ReadsTheFirstThreeValuesListDirected) {
     SCOPED_TRACE(c.content);
     WorkingScratchDir dir;
     dir.write("ZPZZP-1_first_10_lines.txt", c.content);
-    RunState state;
-    read_matrix_dimensions(state);
-    EXPECT_EQ(state.n_matrix_snps, c.n_matrix_snps);
-    EXPECT_EQ(state.n_animals, c.n_animals);
-    EXPECT_EQ(state.n_snps, c.n_snps);
+    MatrixDimensions dimensions;
+    auto run = run_phase([&] { dimensions = read_matrix_dimensions(); });
+    ASSERT_EQ(run.end, PhaseEnd::completed) << run;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(dimensions.n_matrix_snps, c.n_matrix_snps);
+    EXPECT_EQ(dimensions.n_matrix_animals, c.n_animals);
+    EXPECT_EQ(dimensions.n_snps, c.n_snps);
   }
 }
 
@@ -52,20 +57,33 @@ TEST(MatrixDimensions, EmptyShortOrNonNumericFileIsAnIoErrorOnUnit3) {
     SCOPED_TRACE(content);
     WorkingScratchDir dir;
     dir.write("ZPZZP-1_first_10_lines.txt", content);
-    RunState state;
-    auto result = run_phase([&] { read_matrix_dimensions(state); });
-    EXPECT_EQ(result.error, code);
-    EXPECT_NE(result.error_text.find("unit 3, file " + (dir / "ZPZZP-1_first_10_lines.txt").string()),
-              std::string::npos)
-        << result.error_text;
+    auto run = run_phase([] { read_matrix_dimensions(); });
+    ASSERT_EQ(run.end, PhaseEnd::io_error) << run;
+    EXPECT_EQ(run.message, io_error_text(code, 3, dir.full_path("ZPZZP-1_first_10_lines.txt")));
+  }
+}
+
+// A negative count describes no matrix: the file is damaged, and the run stops naming it.
+TEST(MatrixDimensions, ANegativeCountStops) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"-1 8 20\n", " ZPZZP-1_first_10_lines.txt gives          -1 matrix SNPs,\n"},
+      {"16 -8 20\n", " ZPZZP-1_first_10_lines.txt gives          -8 matrix animals,\n"},
+      {"16 8 -2147483648\n", " ZPZZP-1_first_10_lines.txt gives -2147483648 SNPs,\n"},
+  };
+  for (const auto& [content, first_line] : cases) {
+    SCOPED_TRACE(content);
+    WorkingScratchDir dir;
+    dir.write("ZPZZP-1_first_10_lines.txt", content);
+    auto run = run_phase([] { read_matrix_dimensions(); });
+    EXPECT_EQ(run.end, PhaseEnd::stopped) << run;
+    EXPECT_EQ(run.out, std::string(first_line) + " but a count cannot be negative.\n Program is stopped!\n");
   }
 }
 
 TEST(MatrixDimensions, MissingFileIsFileNotFoundAndIsNotCreated) {
   WorkingScratchDir dir;
-  RunState state;
-  auto result = run_phase([&] { read_matrix_dimensions(state); });
-  EXPECT_EQ(result.error, IoErrorCode::file_not_found);
+  auto run = run_phase([] { read_matrix_dimensions(); });
+  EXPECT_EQ(run.error, IoErrorCode::file_not_found) << run;
   EXPECT_FALSE(dir.exists("ZPZZP-1_first_10_lines.txt"));
 }
 
@@ -79,11 +97,12 @@ std::vector<double> matrix_values(std::size_t count) {
   return values;
 }
 
-RunState matrix_state() {
-  RunState state;
-  state.n_matrix_snps = kRows;
-  state.n_animals = kCols;
-  return state;
+MatrixDimensions matrix_dimensions() {
+  MatrixDimensions dimensions;
+  dimensions.n_matrix_snps = kRows;
+  dimensions.n_matrix_animals = kCols;
+  dimensions.n_snps = kRows;
+  return dimensions;
 }
 
 TEST(MatrixFile, OneSubrecordOrAnySplitGivesTheSameMatrix) {
@@ -95,13 +114,15 @@ TEST(MatrixFile, OneSubrecordOrAnySplitGivesTheSameMatrix) {
     SCOPED_TRACE(::testing::PrintToString(split));
     WorkingScratchDir dir;
     dir.write("ZPZZP-1.bin", matrix_record(values, split));
-    RunState state = matrix_state();
-    read_zpzzp(state);
-    ASSERT_EQ(state.zpzzp.rows(), kRows);
-    ASSERT_EQ(state.zpzzp.cols(), kCols);
-    EXPECT_EQ(state.zpzzp.at(0, 0), 11.125);
-    EXPECT_EQ(state.zpzzp.at(2, 3), 43.125);
-    EXPECT_EQ(std::vector<double>(state.zpzzp.data(), state.zpzzp.data() + state.zpzzp.size()), values);
+    Array2<double> zpzzp;
+    auto run = run_phase([&] { zpzzp = read_zpzzp(matrix_dimensions()); });
+    ASSERT_EQ(run.end, PhaseEnd::completed) << run;
+    EXPECT_EQ(run.out, "");
+    ASSERT_EQ(zpzzp.rows(), kRows);
+    ASSERT_EQ(zpzzp.cols(), kCols);
+    EXPECT_EQ(zpzzp.at(0, 0), 11.125);
+    EXPECT_EQ(zpzzp.at(2, 3), 43.125);
+    EXPECT_EQ(values_of(zpzzp), values);
   }
 }
 
@@ -119,9 +140,10 @@ TEST(MatrixFile, ExtraDataFurtherRecordsAndAMissingLastTrailingMarkerAreNotRead)
   for (const std::string& bytes : cases) {
     WorkingScratchDir dir;
     dir.write("ZPZZP-1.bin", bytes);
-    RunState state = matrix_state();
-    read_zpzzp(state);
-    EXPECT_EQ(std::vector<double>(state.zpzzp.data(), state.zpzzp.data() + state.zpzzp.size()), values);
+    Array2<double> zpzzp;
+    auto run = run_phase([&] { zpzzp = read_zpzzp(matrix_dimensions()); });
+    ASSERT_EQ(run.end, PhaseEnd::completed) << run;
+    EXPECT_EQ(values_of(zpzzp), values);
   }
 }
 
@@ -147,37 +169,35 @@ TEST(MatrixFile, ShortTruncatedEmptyAndMissingFilesAreIoErrorsOnUnit4) {
     SCOPED_TRACE(c.what);
     WorkingScratchDir dir;
     dir.write("ZPZZP-1.bin", c.bytes);
-    RunState state = matrix_state();
-    auto result = run_phase([&] { read_zpzzp(state); });
-    EXPECT_EQ(result.error, c.code);
-    EXPECT_NE(result.error_text.find("unit 4, file " + (dir / "ZPZZP-1.bin").string()), std::string::npos)
-        << result.error_text;
+    auto run = run_phase([] { read_zpzzp(matrix_dimensions()); });
+    ASSERT_EQ(run.end, PhaseEnd::io_error) << run;
+    EXPECT_EQ(run.message, io_error_text(c.code, 4, dir.full_path("ZPZZP-1.bin")));
   }
 }
 
 TEST(MatrixFile, MissingFileIsFileNotFound) {
   WorkingScratchDir dir;
-  RunState state = matrix_state();
-  auto result = run_phase([&] { read_zpzzp(state); });
-  EXPECT_EQ(result.error, IoErrorCode::file_not_found);
-  EXPECT_NE(result.error_text.find("file not found, unit 4, file " + (dir / "ZPZZP-1.bin").string()),
-            std::string::npos)
-      << result.error_text;
+  auto run = run_phase([] { read_zpzzp(matrix_dimensions()); });
+  ASSERT_EQ(run.end, PhaseEnd::io_error) << run;
+  EXPECT_EQ(run.message, io_error_text(IoErrorCode::file_not_found, 4, dir.full_path("ZPZZP-1.bin")));
+  EXPECT_FALSE(dir.exists("ZPZZP-1.bin"));
 }
 
 TEST(MatrixFile, EmptyMatrixStillNeedsTheRecord) {
   WorkingScratchDir dir;
-  RunState state;
-  state.n_matrix_snps = 0;
-  state.n_animals = -2;
+  MatrixDimensions dimensions;
+  dimensions.n_matrix_snps = 0;
+  dimensions.n_matrix_animals = -2;
   dir.write("ZPZZP-1.bin", matrix_record({}));
-  read_zpzzp(state);
-  EXPECT_TRUE(state.zpzzp.allocated());
-  EXPECT_EQ(state.zpzzp.size(), 0);
+  Array2<double> zpzzp;
+  auto run = run_phase([&] { zpzzp = read_zpzzp(dimensions); });
+  ASSERT_EQ(run.end, PhaseEnd::completed) << run;
+  EXPECT_TRUE(zpzzp.allocated());
+  EXPECT_EQ(zpzzp.size(), 0);
 
   dir.write("ZPZZP-1.bin", "");
-  auto result = run_phase([&] { read_zpzzp(state); });
-  EXPECT_EQ(result.error, IoErrorCode::end_of_file);
+  auto empty = run_phase([&] { read_zpzzp(dimensions); });
+  EXPECT_EQ(empty.error, IoErrorCode::end_of_file) << empty;
 }
 
 }  // namespace

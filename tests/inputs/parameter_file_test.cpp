@@ -8,15 +8,16 @@
 #include <string_view>
 #include <vector>
 
-#include "core/run_stop.h"
-#include "support/run_program.h"
+#include "support/phase_run.h"
 #include "textio/fixed_text.h"
-#include "core/io_error.h"
 
 namespace mbs {
 namespace {
 
-using testing::ScratchDir;
+using testing::PhaseEnd;
+using testing::PhaseRun;
+using testing::run_phase;
+using testing::WorkingScratchDir;
 
 constexpr const char* kLog = "WARNING_ERROR_marker_backsolv.log";
 constexpr const char* kSecondMethod =
@@ -39,41 +40,15 @@ std::string parameters(const std::string& line2, const std::string& line6 = "Van
 // Reads the parameter file in a scratch directory as the program's working directory.
 class ParameterFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_cwd_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.path());
-  }
-  void TearDown() override {
-    if (state_.log) state_.log->close();
-    std::filesystem::current_path(saved_cwd_);
-  }
-
-  // Runs read_parameter_file on `content` (no file at all when null); returns stdout.
-  // A stop is recorded in stopped_; any other exception is rethrown after the capture.
-  std::string read(const char* content) {
+  // Runs read_parameter_file on `content` (no file at all when null).
+  PhaseRun read(const char* content) {
     if (content != nullptr) dir_.write("marker_backsolve.inp", content);
-    std::exception_ptr failure;
-    ::testing::internal::CaptureStdout();
-    try {
-      read_parameter_file(state_);
-    } catch (const RunStop&) {
-      stopped_ = true;
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    std::string out = ::testing::internal::GetCapturedStdout();
-    if (failure) std::rethrow_exception(failure);
-    return out;
+    parameters_ = RunParameters{};
+    return run_phase([&] { parameters_ = read_parameter_file(); });
   }
 
-  std::string name(const std::string& text) const { return std::string(trim_trailing_blanks(text)); }
-
-  ScratchDir dir_;
-  RunState state_;
-  bool stopped_ = false;
-
- private:
-  std::filesystem::path saved_cwd_;
+  WorkingScratchDir dir_;
+  RunParameters parameters_;
 };
 
 struct Case {
@@ -81,10 +56,10 @@ struct Case {
   std::string content;
   std::string genotype_file;
   bool genotype_file_given;
-  bool compare_dgv;
+  bool validation_requested;
   bool compute_effects = true;
   std::string snp_effects_file = "";  // checked only in the stored-effects branch
-  bool write_vantor_files = false;
+  bool write_single_snp_files = false;
   bool vanraden2 = true;
 };
 
@@ -127,66 +102,54 @@ TEST_F(ParameterFile, SwitchesAndNamesFollowTheLines) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
-    state_ = RunState{};
-    std::string out = read(c.content.c_str());
-    ASSERT_FALSE(stopped_);
-    EXPECT_EQ(out, c.vanraden2 ? kSecondMethod : kFirstMethod);
-    EXPECT_EQ(state_.genotype_file, fixed_text(c.genotype_file, 60));
-    EXPECT_EQ(state_.genotype_file_given, c.genotype_file_given);
-    EXPECT_EQ(state_.compare_dgv, c.compare_dgv);
-    EXPECT_EQ(state_.compute_effects, c.compute_effects);
+    PhaseRun run = read(c.content.c_str());
+    ASSERT_EQ(run.end, PhaseEnd::completed) << run;
+    EXPECT_EQ(run.out, c.vanraden2 ? kSecondMethod : kFirstMethod);
+    EXPECT_EQ(parameters_.genotype_file, fixed_text(c.genotype_file, 60));
+    EXPECT_EQ(parameters_.genotype_file_given, c.genotype_file_given);
+    EXPECT_EQ(parameters_.validation_requested, c.validation_requested);
+    EXPECT_EQ(parameters_.compute_effects, c.compute_effects);
     if (!c.compute_effects) {
-      EXPECT_EQ(state_.snp_effects_file, fixed_text(c.snp_effects_file, 60));
+      EXPECT_EQ(parameters_.snp_effects_file, fixed_text(c.snp_effects_file, 60));
     }
-    EXPECT_EQ(state_.write_vantor_files, c.write_vantor_files);
-    EXPECT_EQ(state_.vanraden2, c.vanraden2);
-    EXPECT_EQ(state_.dgv_file, fixed_text("dgv.txt", 60));
-    EXPECT_EQ(state_.first_trait_column, 2);
-    EXPECT_EQ(state_.last_trait_column, 3);
-    EXPECT_EQ(state_.n_traits, 2);
-    EXPECT_EQ(state_.n_threads, 1);
-    ASSERT_TRUE(state_.log != nullptr);
-    state_.log->close();
-    state_.log.reset();
+    EXPECT_EQ(parameters_.write_single_snp_files, c.write_single_snp_files);
+    EXPECT_EQ(parameters_.vanraden2, c.vanraden2);
+    EXPECT_EQ(parameters_.dgv_file, fixed_text("dgv.txt", 60));
+    EXPECT_EQ(parameters_.first_trait_column, 2);
+    EXPECT_EQ(parameters_.last_trait_column, 3);
+    EXPECT_EQ(parameters_.n_traits, 2);
+    EXPECT_EQ(parameters_.n_threads, 1);
+    EXPECT_FALSE(dir_.exists(kLog));  // the log is the driver's
   }
 }
 
 TEST_F(ParameterFile, TraitCountIsTakenBeforeAnyChangeAndMayBeEmpty) {
-  read(lines({"dgv.txt", "no", "5", "3", "4", "VanRaden", "x"}).c_str());
-  EXPECT_EQ(state_.first_trait_column, 5);
-  EXPECT_EQ(state_.last_trait_column, 3);
-  EXPECT_EQ(state_.n_traits, -1);
-  EXPECT_EQ(state_.n_threads, 4);
+  PhaseRun run = read(lines({"dgv.txt", "no", "5", "3", "4", "VanRaden", "x"}).c_str());
+  ASSERT_EQ(run.end, PhaseEnd::completed) << run;
+  EXPECT_EQ(parameters_.first_trait_column, 5);
+  EXPECT_EQ(parameters_.last_trait_column, 3);
+  EXPECT_EQ(parameters_.n_traits, -1);
+  EXPECT_EQ(parameters_.n_threads, 4);
 }
 
 TEST_F(ParameterFile, TraitColumnsTooFarApartStop) {
-  std::string out = read(lines({"dgv.txt", "no", "-2147483647", "2147483647", "1", "VanRaden", "x"}).c_str());
-  EXPECT_TRUE(stopped_);
-  EXPECT_EQ(out,
+  PhaseRun run = read(lines({"dgv.txt", "no", "-2147483647", "2147483647", "1", "VanRaden", "x"}).c_str());
+  EXPECT_EQ(run.end, PhaseEnd::stopped) << run;
+  EXPECT_EQ(run.out,
             " The trait columns on lines 3 and 4 of marker_backsolve.inp, -2147483647  2147483647\n"
             " do not give a valid number of traits.\n"
             " Program is stopped!\n");
   EXPECT_FALSE(dir_.exists(kLog));
 }
 
-TEST_F(ParameterFile, UnsupportedGMatrixStopsBeforeTheLogExists) {
-  std::string out = read(parameters("genotypes.txt RP", "VANRADEN").c_str());
-  EXPECT_TRUE(stopped_);
-  EXPECT_EQ(out,
+TEST_F(ParameterFile, UnsupportedGMatrixStops) {
+  PhaseRun run = read(parameters("genotypes.txt RP", "VANRADEN").c_str());
+  EXPECT_EQ(run.end, PhaseEnd::stopped) << run;
+  EXPECT_EQ(run.out,
             "  The type of G-matrix as indicated on line 6 of marker_backsolve.inp:VANRADEN \n"
             "   is not supported.\n"
             "  Program is stopped!\n");
-  EXPECT_EQ(state_.log, nullptr);
   EXPECT_FALSE(dir_.exists(kLog));
-}
-
-TEST_F(ParameterFile, LogStartsEmptyEvenWhenAnEarlierRunLeftOne) {
-  dir_.write(kLog, "Animal 17 of an earlier run\n");
-  read(parameters("no").c_str());
-  ASSERT_TRUE(state_.log != nullptr);
-  state_.log->close();
-  state_.log.reset();
-  EXPECT_EQ(dir_.read(kLog), "");
 }
 
 // I/O failures on unit 1 end the run with the diagnostic of their number.
@@ -196,7 +159,7 @@ TEST_F(ParameterFile, ReadFailuresAreDiagnosedOnUnit1) {
     const char* content;  // null: no parameter file
     IoErrorCode code;
   };
-  const std::string path = (std::filesystem::canonical(dir_.path()) / "marker_backsolve.inp").string();
+  const std::string path = dir_.full_path("marker_backsolve.inp");
   const std::string letters_on_line3 = lines({"dgv.txt", "no", "two", "3", "1", "VanRaden", "x"});
   const std::string six_lines = lines({"dgv.txt", "no", "2", "3", "1", "VanRaden"});
   const Failure failures[] = {
@@ -207,13 +170,10 @@ TEST_F(ParameterFile, ReadFailuresAreDiagnosedOnUnit1) {
   for (const Failure& f : failures) {
     SCOPED_TRACE(f.title);
     std::filesystem::remove(dir_ / "marker_backsolve.inp");
-    try {
-      read(f.content);
-      ADD_FAILURE() << "no I/O error";
-    } catch (const IoError& error) {
-      EXPECT_EQ(error.code(), f.code);
-      EXPECT_EQ(std::string(error.what()), io_error_text(f.code, 1, path));
-    }
+    PhaseRun run = read(f.content);
+    ASSERT_EQ(run.end, PhaseEnd::io_error) << run;
+    EXPECT_EQ(run.error, f.code);
+    EXPECT_EQ(run.message, io_error_text(f.code, 1, path));
     EXPECT_EQ(dir_.exists("marker_backsolve.inp"), f.content != nullptr);  // a missing file is not created
     EXPECT_FALSE(dir_.exists(kLog));
   }

@@ -2,76 +2,80 @@
 
 #include <gtest/gtest.h>
 
-#include "core/run_stop.h"
-#include "support/in_process.h"
+#include <optional>
+#include <string>
+
+#include "support/arrays_of.h"
+#include "support/phase_run.h"
 
 namespace mbs {
 namespace {
 
-using testing::capture;
-using testing::InScratchDir;
+using testing::PhaseEnd;
 using testing::rows_of;
+using testing::run_phase;
 using testing::vector_of;
+using testing::WorkingScratchDir;
 
-// One trait: 26-character lines of I10 and F16.8, in genotype-file order. An ID of
-// -1000000000 does not fit I10: ten asterisks and diagnostic 63, and the run goes on.
-TEST(WriteGebvFile, OneLinePerAnimalWithAsterisksForAnIdTooWide) {
-  InScratchDir scratch;
-  RunState state;
-  state.n_animals = 3;
-  state.n_traits = 1;
-  state.genotype_ids = vector_of<std::int32_t>({1234, -1000000000, 2147483647});
-  state.gebv = rows_of<double>(3, 1, {-0.5, 2.0, 0.0});
-
-  const auto captured = capture([&] { write_gebv_file(state); });
-
-  EXPECT_EQ(captured.out, " Start writing computed genomic breeding values to file\n" +
-                              testing::done_line("Done writing computed genomic breeding values to file"));
-  EXPECT_EQ(scratch.dir().read("GEBVs.txt"),
-            "      1234     -0.50000000\n"
-            "**********      2.00000000\n"
-            "2147483647      0.00000000\n");
-  EXPECT_NE(captured.err.find("output conversion error, unit 8, file "), std::string::npos) << captured.err;
+GenotypedAnimals animals_of(Array1<std::int32_t> ids, Array2<double> gebv) {
+  GenotypedAnimals animals;
+  animals.ids = std::move(ids);
+  animals.gebv = std::move(gebv);
+  return animals;
 }
 
-// Three traits: a row gathered from the column-major array, 10 + 3 x 16 characters.
-TEST(WriteGebvFile, ThreeTraitsTakeTheRowAcrossTheColumns) {
-  InScratchDir scratch;
-  RunState state;
-  state.n_animals = 2;
-  state.n_traits = 3;
-  state.genotype_ids = vector_of<std::int32_t>({79620740, 5});
-  state.gebv = rows_of<double>(2, 3, {-12.25, 1.0, 0.125,
-                                      3.0, -1e7, 1234567.0});
-  capture([&] { write_gebv_file(state); });
-  EXPECT_EQ(scratch.dir().read("GEBVs.txt"),
-            "  79620740    -12.25000000      1.00000000      0.12500000\n"
-            "         5      3.00000000****************1234567.00000000\n");
-}
+struct FileCase {
+  const char* title;
+  GenotypedAnimals animals;
+  std::string file;                  // "GEBVs.txt" as written
+  bool conversion_warning = false;   // a field too narrow: diagnostic 63 on standard error
+  std::optional<std::string> earlier = std::nullopt;  // a file of an earlier run, replaced
+};
 
-// No animals: an empty file, replacing an earlier one.
-TEST(WriteGebvFile, NoAnimalsLeavesAnEmptyFile) {
-  InScratchDir scratch;
-  scratch.dir().write("GEBVs.txt", "         1      1.00000000\n");
-  RunState state;
-  state.n_animals = 0;
-  state.n_traits = 1;
-  state.genotype_ids = Array1<std::int32_t>(0);
-  state.gebv = Array2<double>(0, 1);
-  capture([&] { write_gebv_file(state); });
-  EXPECT_EQ(scratch.dir().read("GEBVs.txt"), "");
+// One line per animal in genotype-file order: I10 for the ID, then F16.8 per trait. The
+// step prints no console line of its own (the driver frames it).
+TEST(WriteGebvFile, LinesOfTheFile) {
+  FileCase cases[] = {
+      // An ID of -1000000000 does not fit I10: ten asterisks and diagnostic 63.
+      {"one trait: 26-character lines, asterisks for an ID too wide",
+       animals_of(vector_of<std::int32_t>({1234, -1000000000, 2147483647}), rows_of<double>(3, 1, {-0.5, 2.0, 0.0})),
+       "      1234     -0.50000000\n"
+       "**********      2.00000000\n"
+       "2147483647      0.00000000\n",
+       true},
+      {"three traits: a row gathered across the columns",
+       animals_of(vector_of<std::int32_t>({79620740, 5}), rows_of<double>(2, 3, {-12.25, 1.0, 0.125,
+                                                                                 3.0, -1e7, 1234567.0})),
+       "  79620740    -12.25000000      1.00000000      0.12500000\n"
+       "         5      3.00000000****************1234567.00000000\n",
+       true},
+      {"no animals: an empty file replacing an earlier one", animals_of(Array1<std::int32_t>(0), Array2<double>(0, 1)),
+       "", false, "         1      1.00000000\n"},
+  };
+  for (const FileCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    WorkingScratchDir dir;
+    if (c.earlier) dir.write("GEBVs.txt", *c.earlier);
+    const auto run = run_phase([&] { write_gebv_file(c.animals); });
+    ASSERT_EQ(run.end, PhaseEnd::completed) << run;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(dir.read("GEBVs.txt"), c.file);
+    EXPECT_EQ(run.err, c.conversion_warning
+                           ? "marker_backsolve: " +
+                                 io_error_text(IoErrorCode::output_conversion, 8, dir.full_path("GEBVs.txt")) + "\n"
+                           : "");
+  }
 }
 
 // The line format counts traits in three digits: more stop the run with a message, and
 // no file is left behind.
 TEST(WriteGebvFile, MoreThan999TraitsStopTheRun) {
-  InScratchDir scratch;
-  RunState state;
-  state.n_animals = 0;
-  state.n_traits = 1000;
-  testing::Captured captured;
-  EXPECT_THROW(captured = capture([&] { write_gebv_file(state); }), RunStop);
-  EXPECT_FALSE(scratch.dir().exists("GEBVs.txt"));
+  WorkingScratchDir dir;
+  const GenotypedAnimals animals = animals_of(Array1<std::int32_t>(0), Array2<double>(0, 1000));
+  const auto run = run_phase([&] { write_gebv_file(animals); });
+  EXPECT_EQ(run.end, PhaseEnd::stopped) << run;
+  EXPECT_EQ(run.out, " GEBVs.txt holds at most 999 traits; this run has 1000.\n");
+  EXPECT_FALSE(dir.exists("GEBVs.txt"));
 }
 
 }  // namespace

@@ -2,15 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include "support/in_process.h"
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/arrays_of.h"
+#include "support/phase_run.h"
 
 namespace mbs {
 namespace {
 
-using testing::capture;
-using testing::InScratchDir;
+using testing::PhaseEnd;
+using testing::PhaseRun;
 using testing::rows_of;
+using testing::run_phase;
 using testing::vector_of;
+using testing::WorkingScratchDir;
 
 const std::string kAseHeader =
     " locus allele_substitution_effect allele_substitution_effect^2 observed_heterozygosity 2pq mean_genotype"
@@ -25,17 +32,17 @@ const std::string kConstants =
 
 // Trait 1 shows both G20.6 forms: 0.5 fixed (16 columns and 4 blanks), 0.001234 in
 // exponent form; trait 2 a zero (0.00000 in fixed form) and -2.
-RunState two_traits_two_snps() {
-  RunState state;
-  state.n_snps = 2;
-  state.n_traits = 2;
-  state.snp_effects = rows_of<double>(2, 2, {0.5, 0.0,
+struct TwoTraitsTwoSnps {
+  SnpEffects effects;
+  LocusTable loci;
+  TwoTraitsTwoSnps() {
+    effects.effects = rows_of<double>(2, 2, {0.5, 0.0,
                                              0.001234, -2.0});
-  state.trait_intercept = vector_of<double>({-19.25, 0.0});
-  state.min_allele_code = vector_of<std::int32_t>({0, 1});
-  state.max_allele_code = vector_of<std::int32_t>({1, 4});
-  return state;
-}
+    effects.intercept = vector_of<double>({-19.25, 0.0});
+    loci.min_allele_code = vector_of<std::int32_t>({0, 1});
+    loci.max_allele_code = vector_of<std::int32_t>({1, 4});
+  }
+};
 
 std::string metrmul8(const std::string& snp_count_line) {
   return "  \n"
@@ -52,61 +59,86 @@ std::string metrmul8(const std::string& snp_count_line) {
          "  \n";
 }
 
+// Every file the step leaves, against its expected text, each failure naming the file.
+void expect_files(const WorkingScratchDir& dir, const std::vector<std::pair<std::string, std::string>>& files) {
+  for (const auto& [name, text] : files) {
+    ASSERT_TRUE(dir.exists(name)) << name;
+    EXPECT_EQ(dir.read(name), text) << name;
+  }
+}
+
+PhaseRun write(const SnpEffects& effects, const LocusTable& loci) {
+  return run_phase([&] { write_single_snp_files(effects, loci); });
+}
+
 TEST(WriteSingleSnpFiles, ThreeFilesPerTraitCharacterForCharacter) {
-  InScratchDir scratch;
-  RunState state = two_traits_two_snps();
+  WorkingScratchDir dir;
+  TwoTraitsTwoSnps model;
 
-  const auto captured = capture([&] { write_single_snp_files(state, 2, 2); });
+  const PhaseRun run = write(model.effects, model.loci);
 
-  EXPECT_EQ(captured.out, "");
-  const auto& dir = scratch.dir();
-  EXPECT_EQ(dir.read("1/ase10000.sol"),
-            kAseHeader +
-                "        1" "  " "        0.500000    " "        0.250000    " + kConstants +
-                "  0  1" "        0.500000    \n" +
-                "        2" "  " "        0.123400E-02" "        0.152276E-05" + kConstants +
-                "  1  4" "        0.123400E-02\n");
-  EXPECT_EQ(dir.read("2/ase10000.sol"),
-            kAseHeader +
-                "        1" "  " "         0.00000    " "         0.00000    " + kConstants +
-                "  0  1" "         0.00000    \n" +
-                "        2" "  " "        -2.00000    " "         4.00000    " + kConstants +
-                "  1  4" "        -2.00000    \n");
-  EXPECT_EQ(dir.read("1/ebv10000.sol"), "  \n  \n  \n  \n 1 1 1   -19.2500000000000     \n");
-  EXPECT_EQ(dir.read("2/ebv10000.sol"), "  \n  \n  \n  \n 1 1 1    0.00000000000000     \n");
-  EXPECT_EQ(dir.read("1/metrmul8.inp"), metrmul8("           2 1 1\n"));
-  EXPECT_EQ(dir.read("2/metrmul8.inp"), metrmul8("           2 1 1\n"));
+  ASSERT_EQ(run.end, PhaseEnd::completed) << run;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+  expect_files(dir, {
+      {"1/ase10000.sol",
+       kAseHeader +
+           "        1" "  " "        0.500000    " "        0.250000    " + kConstants +
+           "  0  1" "        0.500000    \n" +
+           "        2" "  " "        0.123400E-02" "        0.152276E-05" + kConstants +
+           "  1  4" "        0.123400E-02\n"},
+      {"2/ase10000.sol",
+       kAseHeader +
+           "        1" "  " "         0.00000    " "         0.00000    " + kConstants +
+           "  0  1" "         0.00000    \n" +
+           "        2" "  " "        -2.00000    " "         4.00000    " + kConstants +
+           "  1  4" "        -2.00000    \n"},
+      {"1/ebv10000.sol", "  \n  \n  \n  \n 1 1 1   -19.2500000000000     \n"},
+      {"2/ebv10000.sol", "  \n  \n  \n  \n 1 1 1    0.00000000000000     \n"},
+      {"1/metrmul8.inp", metrmul8("           2 1 1\n")},
+      {"2/metrmul8.inp", metrmul8("           2 1 1\n")},
+  });
+  EXPECT_FALSE(dir.exists("3"));
 }
 
 // A second run in the same directory reuses the trait directory and replaces its files
 // completely; with no loci the table holds only its header.
 TEST(WriteSingleSnpFiles, SecondRunWithNoLociReplacesTheFiles) {
-  InScratchDir scratch;
-  RunState state = two_traits_two_snps();
-  capture([&] { write_single_snp_files(state, 2, 1); });
-  ASSERT_TRUE(scratch.dir().exists("1/ase10000.sol"));
+  WorkingScratchDir dir;
+  TwoTraitsTwoSnps model;
+  SnpEffects first_trait;
+  first_trait.effects = rows_of<double>(2, 1, {0.5, 0.001234});
+  first_trait.intercept = vector_of<double>({-19.25});
+  ASSERT_EQ(write(first_trait, model.loci).end, PhaseEnd::completed);
+  ASSERT_TRUE(dir.exists("1/ase10000.sol"));
 
-  state.trait_intercept[0] = 0.5;
-  capture([&] { write_single_snp_files(state, 0, 1); });
+  SnpEffects no_loci;
+  no_loci.effects = Array2<double>(0, 1);
+  no_loci.intercept = vector_of<double>({0.5});
+  LocusTable no_locus_table;
+  no_locus_table.min_allele_code = Array1<std::int32_t>(0);
+  no_locus_table.max_allele_code = Array1<std::int32_t>(0);
+  const PhaseRun run = write(no_loci, no_locus_table);
 
-  EXPECT_EQ(scratch.dir().read("1/ase10000.sol"), kAseHeader);
-  EXPECT_EQ(scratch.dir().read("1/ebv10000.sol"), "  \n  \n  \n  \n 1 1 1   0.500000000000000     \n");
-  EXPECT_EQ(scratch.dir().read("1/metrmul8.inp"), metrmul8("           0 1 1\n"));
-  EXPECT_FALSE(scratch.dir().exists("2"));
+  ASSERT_EQ(run.end, PhaseEnd::completed) << run;
+  expect_files(dir, {
+      {"1/ase10000.sol", kAseHeader},
+      {"1/ebv10000.sol", "  \n  \n  \n  \n 1 1 1   0.500000000000000     \n"},
+      {"1/metrmul8.inp", metrmul8("           0 1 1\n")},
+  });
+  EXPECT_FALSE(dir.exists("2"));
 }
 
 // A trait directory that cannot be made (a plain file holds its name) ends the run with
 // the open failure of its first file, naming the unit.
 TEST(WriteSingleSnpFiles, UnmakeableDirectoryFailsOnItsFirstFile) {
-  InScratchDir scratch;
-  scratch.dir().write("1", "a file, not a directory\n");
-  RunState state = two_traits_two_snps();
-  try {
-    capture([&] { write_single_snp_files(state, 2, 1); });
-    FAIL() << "no I/O error";
-  } catch (const IoError& error) {
-    EXPECT_NE(std::string(error.what()).find("unit 52"), std::string::npos) << error.what();
-  }
+  WorkingScratchDir dir;
+  dir.write("1", "a file, not a directory\n");
+  TwoTraitsTwoSnps model;
+  const PhaseRun run = write(model.effects, model.loci);
+  ASSERT_EQ(run.end, PhaseEnd::io_error) << run;
+  EXPECT_NE(run.message.find("unit 52"), std::string::npos) << run.message;
+  EXPECT_EQ(dir.read("1"), "a file, not a directory\n");
 }
 
 }  // namespace

@@ -2,127 +2,102 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-#include <vector>
+#include <optional>
+#include <string>
 
-#include "support/in_process.h"
+#include "support/arrays_of.h"
+#include "support/phase_run.h"
 
 namespace mbs {
 namespace {
 
-using testing::capture;
-using testing::done_line;
-using testing::InScratchDir;
+using testing::PhaseEnd;
 using testing::rows_of;
+using testing::run_phase;
 using testing::vector_of;
+using testing::WorkingScratchDir;
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
+SnpEffects effects_of(Array2<double> effects, Array1<double> intercept) {
+  SnpEffects model;
+  model.effects = std::move(effects);
+  model.intercept = std::move(intercept);
+  return model;
 }
 
-// One trait: I10 and F16.8, 26 characters, the intercept line carrying locus 0.
-TEST(WriteSnpEffectsFile, OneTraitLinesAndTheConsoleFrame) {
-  InScratchDir scratch;
-  RunState state;
-  state.n_snps = 2;
-  state.n_traits = 1;
-  state.trait_intercept = vector_of<double>({-19.25});
-  state.snp_effects = rows_of<double>(2, 1, {0.0, 0.00123456});
-
-  const auto captured = capture([&] { write_snp_effects_file(state); });
-
-  EXPECT_EQ(captured.out, " Start writing SNP-effects to file\n" + done_line("Done writing SNP-effects to file"));
-  EXPECT_EQ(scratch.dir().read("SNP-effects.txt"),
-            "         0    -19.25000000\n"
-            "         1      0.00000000\n"
-            "         2      0.00123456\n");
-  EXPECT_FALSE(scratch.dir().exists("1"));
+// Locus 17 of two traits with 0.00123456 and -0.0456, the rest 0.
+SnpEffects seventeen_loci() {
+  SnpEffects model = effects_of(Array2<double>(17, 2), vector_of<double>({1.5, -2.0}));
+  model.effects.at(16, 0) = 0.00123456;
+  model.effects.at(16, 1) = -0.0456;
+  return model;
 }
 
-// Two traits, locus 17 with 0.00123456 and -0.0456: a 42-character line.
-TEST(WriteSnpEffectsFile, TwoTraitsGiveFortyTwoCharacterLines) {
-  InScratchDir scratch;
-  RunState state;
-  state.n_snps = 17;
-  state.n_traits = 2;
-  state.trait_intercept = vector_of<double>({1.5, -2.0});
-  state.snp_effects = Array2<double>(17, 2);
-  state.snp_effects.at(16, 0) = 0.00123456;
-  state.snp_effects.at(16, 1) = -0.0456;
-
-  capture([&] { write_snp_effects_file(state); });
-
-  const auto lines = lines_of(scratch.dir().read("SNP-effects.txt"));
-  ASSERT_EQ(lines.size(), 18u);
-  EXPECT_EQ(lines[0], "         0      1.50000000     -2.00000000");
-  EXPECT_EQ(lines[1], "         1      0.00000000      0.00000000");
-  EXPECT_EQ(lines[17], "        17      0.00123456     -0.04560000");
+std::string zero_lines(int from, int to) {
+  std::string text;
+  for (int k = from; k <= to; ++k) {
+    std::string number = std::to_string(k);
+    text += std::string(10 - number.size(), ' ') + number + "      0.00000000      0.00000000\n";
+  }
+  return text;
 }
 
-// A value too large for F16.8 is 16 asterisks with diagnostic 63; the run goes on.
-TEST(WriteSnpEffectsFile, ValueTooLargeForItsFieldIsAsterisksAndADiagnostic) {
-  InScratchDir scratch;
-  RunState state;
-  state.n_snps = 1;
-  state.n_traits = 2;
-  state.trait_intercept = vector_of<double>({0.0, 0.0});
-  state.snp_effects = rows_of<double>(1, 2, {1e7, 9999999.5});
+struct FileCase {
+  const char* title;
+  SnpEffects effects;
+  std::string file;                  // "SNP-effects.txt" as written
+  bool conversion_warning = false;   // a field too narrow: diagnostic 63 on standard error
+  std::optional<std::string> earlier = std::nullopt;  // a file of an earlier run, replaced
+};
 
-  const auto captured = capture([&] { write_snp_effects_file(state); });
-
-  EXPECT_EQ(lines_of(scratch.dir().read("SNP-effects.txt"))[1], "         1****************9999999.50000000");
-  EXPECT_NE(captured.err.find("63"), std::string::npos) << captured.err;
-  EXPECT_NE(captured.err.find("output conversion error, unit 5, file "), std::string::npos) << captured.err;
-  EXPECT_NE(captured.err.find("/SNP-effects.txt"), std::string::npos) << captured.err;
+// I10 for the locus (0 for the intercept line), then F16.8 per trait. The step prints no
+// console line of its own (the driver frames it) and makes no trait directory.
+TEST(WriteSnpEffectsFile, LinesOfTheFile) {
+  FileCase cases[] = {
+      {"one trait: 26-character lines, the intercept line carrying locus 0",
+       effects_of(rows_of<double>(2, 1, {0.0, 0.00123456}), vector_of<double>({-19.25})),
+       "         0    -19.25000000\n"
+       "         1      0.00000000\n"
+       "         2      0.00123456\n"},
+      {"two traits: 42-character lines", seventeen_loci(),
+       "         0      1.50000000     -2.00000000\n" + zero_lines(1, 16) +
+           "        17      0.00123456     -0.04560000\n"},
+      {"a value too large for F16.8 is 16 asterisks, and the run goes on",
+       effects_of(rows_of<double>(1, 2, {1e7, 9999999.5}), vector_of<double>({0.0, 0.0})),
+       "         0      0.00000000      0.00000000\n"
+       "         1****************9999999.50000000\n",
+       true},
+      {"no loci: the intercept line alone", effects_of(Array2<double>(0, 1), vector_of<double>({0.5})),
+       "         0      0.50000000\n"},
+      {"an earlier file is replaced completely", effects_of(Array2<double>(0, 1), vector_of<double>({1.0})),
+       "         0      1.00000000\n", false, std::string(500, 'x') + "\n"},
+  };
+  for (const FileCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    WorkingScratchDir dir;
+    if (c.earlier) dir.write("SNP-effects.txt", *c.earlier);
+    const auto run = run_phase([&] { write_snp_effects_file(c.effects); });
+    ASSERT_EQ(run.end, PhaseEnd::completed) << run;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(dir.read("SNP-effects.txt"), c.file);
+    EXPECT_EQ(run.err, c.conversion_warning ? "marker_backsolve: " +
+                                                  io_error_text(IoErrorCode::output_conversion, 5,
+                                                                dir.full_path("SNP-effects.txt")) +
+                                                  "\n"
+                                            : "");
+    EXPECT_FALSE(dir.exists("1"));
+  }
 }
 
-// No loci: the intercept line alone.
-TEST(WriteSnpEffectsFile, NoLociLeavesTheInterceptLine) {
-  InScratchDir scratch;
-  RunState state;
-  state.n_snps = 0;
-  state.n_traits = 1;
-  state.trait_intercept = vector_of<double>({0.5});
-  state.snp_effects = Array2<double>(0, 1);
-  capture([&] { write_snp_effects_file(state); });
-  EXPECT_EQ(scratch.dir().read("SNP-effects.txt"), "         0      0.50000000\n");
-}
-
-// The single-SNP files follow, framed by their own start and end lines.
-TEST(WriteSnpEffectsFile, WritesTheSingleSnpFilesWhenAsked) {
-  InScratchDir scratch;
-  RunState state;
-  state.n_snps = 1;
-  state.n_traits = 2;
-  state.write_vantor_files = true;
-  state.trait_intercept = vector_of<double>({1.0, 2.0});
-  state.snp_effects = rows_of<double>(1, 2, {0.5, 0.25});
-  state.min_allele_code = vector_of<std::int32_t>({0});
-  state.max_allele_code = vector_of<std::int32_t>({1});
-
-  const auto captured = capture([&] { write_snp_effects_file(state); });
-
-  EXPECT_EQ(captured.out, " Start writing SNP-effects to file\n" + done_line("Done writing SNP-effects to file") +
-                              " Start writing files for vantor\n" + done_line("Done writing files for vantor"));
-  for (const char* file : {"1/ase10000.sol", "1/ebv10000.sol", "1/metrmul8.inp", "2/ase10000.sol",
-                           "2/ebv10000.sol", "2/metrmul8.inp"})
-    EXPECT_TRUE(scratch.dir().exists(file)) << file;
-}
-
-// A second run replaces the file completely.
-TEST(WriteSnpEffectsFile, ReplacesAnEarlierFile) {
-  InScratchDir scratch;
-  scratch.dir().write("SNP-effects.txt", std::string(500, 'x') + "\n");
-  RunState state;
-  state.n_snps = 0;
-  state.n_traits = 1;
-  state.trait_intercept = vector_of<double>({1.0});
-  state.snp_effects = Array2<double>(0, 1);
-  capture([&] { write_snp_effects_file(state); });
-  EXPECT_EQ(scratch.dir().read("SNP-effects.txt"), "         0      1.00000000\n");
+// The line format counts traits in three digits: more stop the run naming the file, and an
+// earlier file is kept.
+TEST(WriteSnpEffectsFile, MoreThan999TraitsStopTheRun) {
+  WorkingScratchDir dir;
+  dir.write("SNP-effects.txt", "earlier\n");
+  const SnpEffects effects = effects_of(Array2<double>(0, 1000), Array1<double>(1000));
+  const auto run = run_phase([&] { write_snp_effects_file(effects); });
+  EXPECT_EQ(run.end, PhaseEnd::stopped) << run;
+  EXPECT_EQ(run.out, " SNP-effects.txt holds at most 999 traits; this run has 1000.\n");
+  EXPECT_EQ(dir.read("SNP-effects.txt"), "earlier\n");
 }
 
 }  // namespace
