@@ -136,8 +136,7 @@ void read_with_reader(benchmark::State& state, const std::filesystem::path& path
     {
       QuietStdout quiet;
       mbs::GenotypeFileReader reader(path.string(), loci, kSnps);
-      const std::int32_t n_animals = reader.count_animals();
-      reader.start(n_animals, mbs::RunOptions::kDefaultWorkingMemory, workers);
+      reader.start(mbs::RunOptions::kDefaultWorkingMemory, workers);
       while (const mbs::GenotypeChunk* chunk = reader.next()) {
         animals += chunk->n_animals;
         sum += chunk->genotypes.data()[0];

@@ -32,9 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   mbs::fuzz::write_file("genotypes.txt", input.rest());
   try {
     mbs::GenotypeFileReader reader("genotypes.txt", loci, dimensions.n_snps);
-    const std::int32_t n_animals = reader.count_animals();
     // Small chunks and two parsing threads, so that chunk edges and the hand-over are met.
-    reader.start(n_animals, 1024 * (1 + flags / 4 % 8), 1 + (flags & 4) / 4);
+    reader.start(1024 * (1 + flags / 4 % 8), 1 + (flags & 4) / 4);
     // Every stored genotype is read once, so that the sanitizers see any element that
     // lies outside the arrays or was never written.
     double sum = 0.0;

@@ -26,7 +26,8 @@ TEST(Main, HelpTellsWhereTheProgramWorksAndWhatItReadsAndWrites) {
   auto result = run_program(dir, MBS_BINARY, {"--help"});
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.err, "");
-  for (const char* text : {"usage: marker_backsolve [--help | --version]", "current directory",
+  for (const char* text : {"usage: marker_backsolve [--memory SIZE] [--plots [--map FILE] [--window N]]",
+                           "marker_backsolve --help | --version", "current directory",
                            "\"marker_backsolve.inp\"", "ZPZZP-1.bin", "genotype_statistics.txt",
                            "SNP-effects.txt", "GEBVs.txt", "WARNING_ERROR_marker_backsolv.log"}) {
     EXPECT_NE(result.out.find(text), std::string::npos) << text;
@@ -53,7 +54,7 @@ TEST(Main, AnyOtherArgumentIsRefusedWithOneLineAndStatus2) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err,
               "marker_backsolve: unexpected argument '" + args.back() +
-                  "' (a run takes no arguments; see --help)\n");
+                  "' (see --help)\n");
     EXPECT_EQ(files_in(dir), std::vector<std::string>{"marker_backsolve.inp"});
   }
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,11 +49,12 @@ struct SmallRun {
     dir.write("genotypes.txt", genotypes);
     dir.write("stored.txt", "0 2.0\n1 -1.0\n2 1.0\n");
     RunState state;
-    PhaseRun run = run_phase([&] { run_marker_backsolve(state); });
+    std::unique_ptr<OutputUnit> log;
+    PhaseRun run = run_phase([&] { run_marker_backsolve(state, log); });
     if (run.end == PhaseEnd::completed) {
-      EXPECT_EQ(state.log, nullptr) << "the log is closed at the end of the run";
-    } else if (state.log) {
-      state.log->close();  // as main does on an early end
+      EXPECT_EQ(log, nullptr) << "the log is closed at the end of the run";
+    } else if (log) {
+      log->close();  // as main does on an early end
     }
     return run;
   }
@@ -221,9 +223,10 @@ TEST(RunDriver, AParameterFileThatStopsLeavesNoLog) {
   WorkingScratchDir dir;
   dir.write("marker_backsolve.inp", "dgv.txt\nno\n2\n2\n1\nVANRADEN\ncompute_SNP_effects\n");
   RunState state;
-  const PhaseRun run = run_phase([&] { run_marker_backsolve(state); });
+  std::unique_ptr<OutputUnit> log;
+  const PhaseRun run = run_phase([&] { run_marker_backsolve(state, log); });
   EXPECT_EQ(run.end, PhaseEnd::stopped) << run;
-  EXPECT_EQ(state.log, nullptr);
+  EXPECT_EQ(log, nullptr);
   EXPECT_FALSE(dir.exists(kLog));
 }
 

@@ -59,12 +59,5 @@ TEST(RecomputeGebv, InterceptPlusCodesTimesEffects) {
   }
 }
 
-TEST(AddIntercepts, EachTraitsInterceptGoesToItsColumn) {
-  Array2<double> gebv = rows_of<double>(2, 3, {1, 2, 3,
-                                               4, 5, 6});
-  add_intercepts(gebv, vector_of<double>({0.5, -2, 100}));
-  EXPECT_EQ(values_of(gebv), (std::vector<double>{1.5, 4.5, 0, 3, 103, 106}));
-}
-
 }  // namespace
 }  // namespace mbs

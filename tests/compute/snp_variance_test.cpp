@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "support/in_process.h"
+#include "support/arrays_of.h"
+#include "support/phase_run.h"
 
 namespace mbs {
 namespace {

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "compute/dgv_validation.h"
 #include "support/arrays_of.h"
 #include "support/phase_run.h"
 #include "textio/fixed_text.h"
@@ -28,6 +30,39 @@ using testing::WorkingScratchDir;
 
 const std::string kFixedGenotypes = "  Fixed format without spaces between genotypes is assumed.\n";
 const std::string kFixedAlleles = "  Fixed format without spaces between alleles is assumed.\n";
+
+// What a pass of the reader hands out, gathered: the genotypes one column per animal.
+struct GenotypeFileContents {
+  Array1<std::int32_t> ids;
+  Array2<double> genotypes;
+  std::int64_t missing_replaced = 0;
+};
+
+// A whole pass as the run makes it, with the count banner the run prints. `working_memory`
+// 1 gives one-animal chunks; `workers` above 1 parses on threads.
+GenotypeFileContents read_genotype_file(const RunParameters& parameters, const LocusTable& loci,
+                                        const MatrixDimensions& dimensions, bool& count_matches_matrix,
+                                        std::uint64_t working_memory = RunOptions::kDefaultWorkingMemory,
+                                        int workers = 1) {
+  GenotypeFileReader reader(trim_trailing_blanks(parameters.genotype_file), loci, dimensions.n_snps);
+  reader.start(working_memory, workers, [&](std::int64_t n_animals) {
+    count_matches_matrix = n_animals == dimensions.n_matrix_animals;
+    if (parameters.validation_requested && !count_matches_matrix) report_count_mismatch();
+  });
+  std::vector<std::int32_t> ids;
+  std::vector<double> genotypes;
+  GenotypeFileContents contents;
+  while (const GenotypeChunk* chunk = reader.next()) {
+    ids.insert(ids.end(), chunk->ids.begin(), chunk->ids.end());
+    genotypes.insert(genotypes.end(), chunk->genotypes.data(),
+                     chunk->genotypes.data() + chunk->n_animals * dimensions.n_snps);
+    contents.missing_replaced += chunk->missing_replaced;
+  }
+  contents.ids = vector_of(ids);
+  contents.genotypes = Array2<double>(dimensions.n_snps, static_cast<std::int64_t>(ids.size()));
+  std::copy(genotypes.begin(), genotypes.end(), contents.genotypes.data());
+  return contents;
+}
 
 // A run of the reader on `content` as "genotypes.txt" in a fresh working directory.
 class GenotypeFileTest : public ::testing::Test {
@@ -48,8 +83,20 @@ class GenotypeFileTest : public ::testing::Test {
     parameters_.genotype_file = fixed_text(name, 60);
     contents_ = GenotypeFileContents{};
     count_matches_matrix_ = false;
-    return run_phase(
+    PhaseRun whole = run_phase(
         [&] { contents_ = read_genotype_file(parameters_, loci_, dimensions_, count_matches_matrix_); });
+    // One-animal chunks parsed on two threads: the same animals, lines and messages.
+    GenotypeFileContents chunked;
+    bool chunked_count_matches = false;
+    PhaseRun in_chunks = run_phase([&] {
+      chunked = read_genotype_file(parameters_, loci_, dimensions_, chunked_count_matches, 1, 2);
+    });
+    EXPECT_EQ(in_chunks.end, whole.end) << in_chunks;
+    EXPECT_EQ(in_chunks.out, whole.out);
+    EXPECT_EQ(chunked_count_matches, count_matches_matrix_);
+    EXPECT_EQ(values_of(chunked.ids), values_of(contents_.ids));
+    EXPECT_EQ(values_of(chunked.genotypes), values_of(contents_.genotypes));
+    return whole;
   }
 
   std::vector<double> column(int a) const { return column_of(contents_.genotypes, a); }
@@ -168,12 +215,41 @@ TEST_F(GenotypeFileTest, SeparatedLayoutReplacesMissingCodesInLongLines) {
   EXPECT_EQ(column(0), expected);
 }
 
-TEST_F(GenotypeFileTest, CountingEndsAtTheFirstLineWithoutAnIntegerIdAndSkipsBlankLines) {
+TEST_F(GenotypeFileTest, LinesWithoutAnIdAfterTheLastAnimalAreIgnoredAndBlankLinesSkipped) {
   set_loci({0, 0, 0});
-  PhaseRun o = read("5 0 1 2\n\n6 2 1 0\nEND\n7 1 1 1\n");
+  PhaseRun o = read("5 0 1 2\n\n6 2 1 0\nEND\n\n3000000000 1 1 1\n");
   ASSERT_EQ(o.end, PhaseEnd::completed) << o;
   EXPECT_EQ(ids(), (std::vector<std::int32_t>{5, 6}));
   EXPECT_EQ(column(1), (std::vector<double>{2, 1, 0}));
+}
+
+TEST_F(GenotypeFileTest, ALineWithoutAnIdBeforeOrBetweenTheAnimalsStopsTheRun) {
+  const std::string between =
+      "  the line does not begin with an animal ID (an integer within 32 bits), but animal lines follow it: every "
+      "line between the animals must be an animal's.\n";
+  struct Case {
+    const char* title;
+    std::string content;
+    std::string out;
+  } cases[] = {
+      {"a word between animals", "5 0 1 2\n\n6 2 1 0\nEND\n7 1 1 1\n",
+       " Genotype file genotypes.txt, line 4:\n" + between},
+      {"an ID beyond 32 bits between animals", "5 0 1 2\n3000000000 1 1 1\n7 1 1 1\n",
+       " Genotype file genotypes.txt, line 2:\n" + between},
+      {"a heading", "ID genotypes\n5 0 1 2\n",
+       kFixedGenotypes + " Genotype file genotypes.txt, line 1:\n  the line does not begin with an animal ID (an "
+                         "integer within 32 bits): genotype files have no heading line.\n"},
+      {"bytes that are not text", std::string("\x7f" "ELF\x02\x01\x00 x\n5 0 1 2\n", 17),
+       kFixedGenotypes + " Genotype file genotypes.txt, line 1:\n  the line holds bytes that are not text: is this a "
+                         "binary file, or a compressed one in a format not read here?\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    set_loci({0, 0, 0});
+    PhaseRun o = read(c.content);
+    ASSERT_EQ(o.end, PhaseEnd::stopped) << o;
+    EXPECT_EQ(o.out, c.out + " Program is stopped!\n");
+  }
 }
 
 TEST_F(GenotypeFileTest, AllelePairsOnOneLineCountCopiesOfTheLargestAllele) {

@@ -57,8 +57,8 @@ TEST(GenotypeStatistics, AcceptedFilesFillTheLocusTable) {
       {"five columns: allele coding, unnamed loci get codes 0 and 0",
        "2 1.0 0.5 1 3\n4\t1.5\t0.25\t2\t4\n2,0.75,0.5,1,2\n", 4, 4, true, true, {0.0, 0.75, 0.0, 1.5},
        {1.0, 0.5, 1.0, 0.25}, {2, 4, 2, 0}, {0, 1, 0, 2}, {0, 2, 0, 4}},
-      {"a heading line passes the column test and ends the data", "locus mean sd\n1 0.5 0.25\n", 2, 2, true, false,
-       {0.0, 0.0}, {1.0, 1.0}, {0, 0}, {0, 0}, {1, 1}},
+      {"lines without statistics after the last locus are ignored", "1 0.5 0.25\n\nend of file\n2 x\n", 2, 1, true,
+       false, {0.5, 0.0}, {0.25, 1.0}, {1, 0}, {0, 0}, {1, 1}},
       {"words from column 101 on are not counted", column100, 2, 2, true, true, {0.5, 0.0}, {0.25, 1.0}, {1, 0},
        {1, 0}, {2, 0}},
       {"exactly n_snps lines", "1 0 1\n2 0 1\n", 2, 2, true, false, {0, 0}, {1, 1}, {1, 2}, {0, 0}, {1, 1}},
@@ -98,7 +98,21 @@ TEST(GenotypeStatistics, FaultyFilesStopTheRun) {
   const std::string columns_tail = " columns,\n  but should contain 3 (for genotypes) or 5 (for alleles) columns.\n";
   const std::string loci_tail =
       " but the loci are numbered from 1 to           4 (ZPZZP-1_first_10_lines.txt).\n Program is stopped!\n";
+  const std::string no_statistics =
+      " of genotype_statistics.txt does not hold a locus number, a mean and an SD,\n";
   const StopCase cases[] = {
+      {"a heading line", "locus mean sd\n1 0.5 0.25\n", 2, 2, true,
+       " Line           1" + no_statistics +
+           " and no statistics line comes before it: the file has no heading line.\n Program is stopped!\n"},
+      {"a value that does not convert, with statistics after it", "1 0.5 0.25\n2 1.0 oops\n3 1.0 0.5\n", 4, 4, true,
+       " Line           2" + no_statistics +
+           " but statistics lines follow it: no other line may stand between the loci.\n Program is stopped!\n"},
+      {"a line of too few values, with statistics after it", "1 0.5 0.25\n2 1.0\n3 1.0 0.5\n", 4, 4, true,
+       " Line           2" + no_statistics +
+           " but statistics lines follow it: no other line may stand between the loci.\n Program is stopped!\n"},
+      {"allele coding: a line of four values", "1 0.5 0.25 1 2\n2 1.0 0.5 1\n3 1.0 0.5 1 2\n", 4, 4, true,
+       " Line           2 of genotype_statistics.txt does not hold a locus number, a mean, an SD and two allele "
+       "codes,\n but statistics lines follow it: no other line may stand between the loci.\n Program is stopped!\n"},
       {"a tab is part of a word", "1\t0.5\t0.25\t1\t2\n", 4, 4, true,
        " The first line of genotype_statistics.txt contains            1" + columns_tail},
       {"four columns", "1 0.5 0.25 1\n", 4, 4, true,

@@ -9,17 +9,18 @@
 
 #include "core/io_error.h"
 #include "core/run_stop.h"
-#include "support/in_process.h"
+#include "support/arrays_of.h"
+#include "support/phase_run.h"
 
 namespace mbs {
 namespace {
 
-using testing::InScratchDir;
+using testing::WorkingScratchDir;
 
 // The stop's lines joined with line ends, or "" when the file read through.
 std::string stop_text(const std::string& content, std::int64_t n_loci) {
-  InScratchDir scratch;
-  scratch.dir().write("chip.map", content);
+  WorkingScratchDir scratch;
+  scratch.write("chip.map", content);
   try {
     read_map_file("chip.map", n_loci);
   } catch (const RunStop& stop) {
@@ -33,8 +34,8 @@ std::string stop_text(const std::string& content, std::int64_t n_loci) {
 const std::string kStopped = " Program is stopped!\n";
 
 TEST(ReadMapFile, MapAndBimLinesGiveChromosomeNameAndPositions) {
-  InScratchDir scratch;
-  scratch.dir().write("chip.bim", "1\trs1\t0\t1500\tA\tG\r\n"
+  WorkingScratchDir scratch;
+  scratch.write("chip.bim", "1\trs1\t0\t1500\tA\tG\r\n"
                                   "1 rs2 0.25 +2600 C T\n"
                                   "X  chrX_1   1e-2   100\n"  // a .map line among .bim lines
                                   "\n  \n");                  // blank lines after the last locus
@@ -106,7 +107,7 @@ TEST(ReadMapFile, BadInputsStopNamingTheFileAndTheLine) {
 }
 
 TEST(ReadMapFile, AMissingFileIsIoError29) {
-  InScratchDir scratch;
+  WorkingScratchDir scratch;
   try {
     read_map_file("absent.map", 1);
     ADD_FAILURE() << "no error";

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -105,17 +106,31 @@ MatrixDimensions matrix_dimensions() {
   return dimensions;
 }
 
+// The matrix as a run takes it: the structure check, then every block of the stream,
+// gathered here into one array. A working memory of one byte gives one-animal blocks.
+Array2<double> read_zpzzp(const MatrixDimensions& dimensions,
+                          std::uint64_t working_memory = RunOptions::kDefaultWorkingMemory) {
+  check_zpzzp(dimensions);
+  Array2<double> zpzzp(dimensions.n_matrix_snps, dimensions.n_matrix_animals);
+  MatrixColumnBlocks blocks(dimensions, working_memory);
+  for (MatrixColumnBlocks::Block block; blocks.next(block);) {
+    std::copy(block.columns, block.columns + zpzzp.rows() * block.n_animals, zpzzp.column(block.first_animal));
+  }
+  return zpzzp;
+}
+
 TEST(MatrixFile, OneSubrecordOrAnySplitGivesTheSameMatrix) {
   const std::vector<double> values = matrix_values(kRows * kCols);
   const std::vector<std::vector<std::int64_t>> splits = {
       {}, {48}, {5, 37, 1, 30}, {8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8}, {95},
   };
-  for (const auto& split : splits) {
-    SCOPED_TRACE(::testing::PrintToString(split));
+  for (const auto& split : splits)
+  for (const std::uint64_t memory : {std::uint64_t{1}, std::uint64_t{3 * kRows * 8 * 2}, RunOptions::kDefaultWorkingMemory}) {
+    SCOPED_TRACE(::testing::PrintToString(split) + " memory " + std::to_string(memory));
     WorkingScratchDir dir;
     dir.write("ZPZZP-1.bin", matrix_record(values, split));
     Array2<double> zpzzp;
-    auto run = run_phase([&] { zpzzp = read_zpzzp(matrix_dimensions()); });
+    auto run = run_phase([&] { zpzzp = read_zpzzp(matrix_dimensions(), memory); });
     ASSERT_EQ(run.end, PhaseEnd::completed) << run;
     EXPECT_EQ(run.out, "");
     ASSERT_EQ(zpzzp.rows(), kRows);

@@ -12,13 +12,14 @@
 
 #include "compute/trait_fit.h"
 #include "core/io_error.h"
-#include "support/in_process.h"
+#include "support/arrays_of.h"
+#include "support/phase_run.h"
 #include "support/svg_check.h"
 
 namespace mbs {
 namespace {
 
-using testing::InScratchDir;
+using testing::WorkingScratchDir;
 using testing::render_svg;
 using testing::RenderedSvg;
 
@@ -56,11 +57,11 @@ std::vector<MapLocus> two_chromosome_map(std::int64_t first, std::int64_t second
 std::string read_file(const testing::ScratchDir& dir, const std::string& name) { return dir.read(name); }
 
 TEST(VariancePlots, OneWellFormedRenderedFilePerTraitWithPointsAndCurve) {
-  InScratchDir scratch;
+  WorkingScratchDir scratch;
   const Genome g = genome(400, 20, {});
   write_variance_plots(g.loci, g.windows, {});
   for (const char* name : {"plots/SNP-variance-trait1.svg", "plots/SNP-variance-trait2.svg"}) {
-    const RenderedSvg png = render_svg(scratch.dir(), name);
+    const RenderedSvg png = render_svg(scratch, name);
     ASSERT_EQ(png.error, "") << name;
     EXPECT_EQ(png.width, 1000) << name;
     EXPECT_EQ(png.height, 560) << name;
@@ -68,11 +69,11 @@ TEST(VariancePlots, OneWellFormedRenderedFilePerTraitWithPointsAndCurve) {
     EXPECT_GT(png.count_near(kCurveRed, 30), 300) << name << ": the window curve";
     EXPECT_EQ(png.count_near(kLightBlue, 12), 0) << name << ": no second colour without a map";
   }
-  const std::string svg = read_file(scratch.dir(), "plots/SNP-variance-trait2.svg");
+  const std::string svg = read_file(scratch, "plots/SNP-variance-trait2.svg");
   EXPECT_NE(svg.find("Trait 2: where the variance lies along the genome"), std::string::npos);
   EXPECT_NE(svg.find("Locus number"), std::string::npos);
   EXPECT_NE(svg.find("Window of 20 adjacent loci:"), std::string::npos);
-  EXPECT_EQ(scratch.dir().exists("plots/SNP-variance-trait3.svg"), false);
+  EXPECT_EQ(scratch.exists("plots/SNP-variance-trait3.svg"), false);
 }
 
 // A self-contained file: nothing a viewer would fetch or run.
@@ -84,15 +85,15 @@ TEST(VariancePlots, NothingExternalAndNoScript) {
 }
 
 TEST(VariancePlots, WithAMapChromosomesAlternateColoursAndAreLabelled) {
-  InScratchDir scratch;
+  WorkingScratchDir scratch;
   const std::vector<MapLocus> map = two_chromosome_map(250, 150);
   const Genome g = genome(400, 20, chromosome_starts(map));
   write_variance_plots(g.loci, g.windows, map);
-  const RenderedSvg png = render_svg(scratch.dir(), "plots/SNP-variance-trait1.svg");
+  const RenderedSvg png = render_svg(scratch, "plots/SNP-variance-trait1.svg");
   ASSERT_EQ(png.error, "");
   EXPECT_GT(png.count_near(kPointBlue, 30), 300);
   EXPECT_GT(png.count_near(kLightBlue, 12), 300) << "the second chromosome's colour";
-  const std::string svg = read_file(scratch.dir(), "plots/SNP-variance-trait1.svg");
+  const std::string svg = read_file(scratch, "plots/SNP-variance-trait1.svg");
   EXPECT_NE(svg.find(">7</text>"), std::string::npos) << "chromosome 7 labelled";
   EXPECT_NE(svg.find(">X</text>"), std::string::npos) << "chromosome X labelled";
   EXPECT_NE(svg.find("Chromosome (loci placed by base-pair position"), std::string::npos);
@@ -124,13 +125,13 @@ TEST(VariancePlots, TopWindowsAreListedLargestFirstAndDisjoint) {
 
 // Map text reaches the SVG escaped: the file stays well-formed whatever the map holds.
 TEST(VariancePlots, MapTextIsEscaped) {
-  InScratchDir scratch;
+  WorkingScratchDir scratch;
   const std::vector<MapLocus> map = two_chromosome_map(30, 30, "<&\"'>\x01\xff");
   const Genome g = genome(60, 5, chromosome_starts(map));
   write_variance_plots(g.loci, g.windows, map);
-  const RenderedSvg png = render_svg(scratch.dir(), "plots/SNP-variance-trait1.svg");
+  const RenderedSvg png = render_svg(scratch, "plots/SNP-variance-trait1.svg");
   EXPECT_EQ(png.error, "");
-  EXPECT_NE(read_file(scratch.dir(), "plots/SNP-variance-trait1.svg").find("&lt;&amp;&quot;&apos;&gt;??"),
+  EXPECT_NE(read_file(scratch, "plots/SNP-variance-trait1.svg").find("&lt;&amp;&quot;&apos;&gt;??"),
             std::string::npos);
 }
 
@@ -141,10 +142,10 @@ TEST(VariancePlots, AMapOfAnotherLengthIsRefused) {
 }
 
 TEST(VariancePlots, NoLociStillGivesAnEmptyFrame) {
-  InScratchDir scratch;
+  WorkingScratchDir scratch;
   const LocusVariance loci = locus_variance(Array2<double>(0, 1), Array1<double>(0));
   write_variance_plots(loci, moving_windows(loci, 20, {}), {});
-  const RenderedSvg png = render_svg(scratch.dir(), "plots/SNP-variance-trait1.svg");
+  const RenderedSvg png = render_svg(scratch, "plots/SNP-variance-trait1.svg");
   EXPECT_EQ(png.error, "");
   EXPECT_GT(png.count_inked(), 1000) << "title and frame";
 }
@@ -189,9 +190,9 @@ TEST(VariancePlots, EightHundredThousandLociStayUnderTwoMegabytes) {
       const std::string svg = variance_plot_svg(loci, windows, map, trait);
       EXPECT_LT(svg.size(), 2000000u) << c.title << ", trait " << trait + 1;
       if (c.map == nullptr && trait == 0) {
-        InScratchDir scratch;
-        scratch.dir().write("peak.svg", svg);
-        const RenderedSvg png = render_svg(scratch.dir(), "peak.svg");
+        WorkingScratchDir scratch;
+        scratch.write("peak.svg", svg);
+        const RenderedSvg png = render_svg(scratch, "peak.svg");
         ASSERT_EQ(png.error, "");
         // The peak is the plot's top value: its dot sits in the top rows of the plot area,
         // at its locus (x = 80 + 840 x 400,000.5 / 800,000 = 500), and nothing else does.
@@ -241,16 +242,16 @@ std::string six_decimals(double value) {
 }
 
 TEST(ValidationPlots, ScatterWithFittedLineAndTheReportFigures) {
-  InScratchDir scratch;
+  WorkingScratchDir scratch;
   const Validation v = validation(2000);
   write_validation_plots(v.recomputed, v.dgv, v.mean);
   for (std::int64_t t = 0; t < 2; ++t) {
     const std::string name = "plots/GEBV-vs-DGV-trait" + std::to_string(t + 1) + ".svg";
-    const RenderedSvg png = render_svg(scratch.dir(), name);
+    const RenderedSvg png = render_svg(scratch, name);
     ASSERT_EQ(png.error, "") << name;
     EXPECT_GT(png.count_near(kPointBlue, 60), 1000) << name << ": the animals";
     EXPECT_GT(png.count_near(kCurveRed, 30), 300) << name << ": the fitted line";
-    const std::string svg = read_file(scratch.dir(), name);
+    const std::string svg = read_file(scratch, name);
     const TraitFit fit = fit_trait(v.recomputed.column(t), v.dgv.column(t), 2000, v.mean[t]);
     EXPECT_NE(svg.find(">correlation " + six_decimals(fit.correlation) + "<"), std::string::npos) << name;
     EXPECT_NE(svg.find(">slope " + six_decimals(fit.slope) + "<"), std::string::npos) << name;
@@ -276,13 +277,13 @@ TEST(ValidationPlots, AMillionAnimalsStayUnderTwoMegabytes) {
 }
 
 TEST(ValidationPlots, OneAnimalHasNoFitYetRenders) {
-  InScratchDir scratch;
+  WorkingScratchDir scratch;
   const double x[] = {5.0}, y[] = {0.0};
-  scratch.dir().write("one.svg", validation_plot_svg(x, y, 1, 5.0, 0));
-  const RenderedSvg png = render_svg(scratch.dir(), "one.svg");
+  scratch.write("one.svg", validation_plot_svg(x, y, 1, 5.0, 0));
+  const RenderedSvg png = render_svg(scratch, "one.svg");
   ASSERT_EQ(png.error, "");
   EXPECT_EQ(png.count_near(kCurveRed, 30), 0) << "no fitted line";
-  EXPECT_NE(scratch.dir().read("one.svg").find(">slope not defined<"), std::string::npos);
+  EXPECT_NE(scratch.read("one.svg").find(">slope not defined<"), std::string::npos);
 }
 
 TEST(ValidationPlots, FewerRecomputedValuesThanDgvsIsRefused) {
@@ -293,8 +294,8 @@ TEST(ValidationPlots, FewerRecomputedValuesThanDgvsIsRefused) {
 // A file named plots where the directory should be: the run fails with an I/O error
 // naming the plot unit, and the file is left alone.
 TEST(ValidationPlots, APlotsFileInTheWayIsAnIoError) {
-  InScratchDir scratch;
-  scratch.dir().write("plots", "not a directory\n");
+  WorkingScratchDir scratch;
+  scratch.write("plots", "not a directory\n");
   const Validation v = validation(10);
   try {
     write_validation_plots(v.recomputed, v.dgv, v.mean);
@@ -302,7 +303,7 @@ TEST(ValidationPlots, APlotsFileInTheWayIsAnIoError) {
   } catch (const IoError& e) {
     EXPECT_NE(std::string(e.what()).find("unit 58"), std::string::npos) << e.what();
   }
-  EXPECT_EQ(scratch.dir().read("plots"), "not a directory\n");
+  EXPECT_EQ(scratch.read("plots"), "not a directory\n");
 }
 
 }  // namespace

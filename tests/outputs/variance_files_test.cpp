@@ -4,12 +4,13 @@
 
 #include <string>
 
-#include "support/in_process.h"
+#include "support/arrays_of.h"
+#include "support/phase_run.h"
 
 namespace mbs {
 namespace {
 
-using testing::InScratchDir;
+using testing::WorkingScratchDir;
 using testing::rows_of;
 using testing::vector_of;
 
@@ -27,10 +28,10 @@ LocusVariance three_loci() {
 }
 
 TEST(WriteSnpVarianceFile, HeadingThenLocusVarianceAndPercentPerTrait) {
-  InScratchDir scratch;
+  WorkingScratchDir scratch;
   write_snp_variance_file(three_loci());
   // Trait 1: 9 and 1 of 10. Trait 2: 1e-8 of 1e-8, then 0 and 0 (SD 0).
-  EXPECT_EQ(scratch.dir().read("SNP-variance.txt"),
+  EXPECT_EQ(scratch.read("SNP-variance.txt"),
             kVarianceHeading +
                 "         1  9.0000000       90.000000      0.10000000E-007  100.00000     \n"
                 "         2  1.0000000       10.000000       0.0000000       0.0000000     \n"
@@ -59,16 +60,16 @@ TEST(WriteSnpWindowsFile, HeadingNamesTheWidthAndWhereWindowsAreCut) {
        "         3         3  0.0000000       0.0000000       0.0000000       0.0000000     \n"},
   };
   for (const Case& c : cases) {
-    InScratchDir scratch;
+    WorkingScratchDir scratch;
     write_snp_windows_file(moving_windows(three_loci(), 2, c.starts));
-    EXPECT_EQ(scratch.dir().read("SNP-windows.txt"), c.expected) << c.title;
+    EXPECT_EQ(scratch.read("SNP-windows.txt"), c.expected) << c.title;
   }
 }
 
 TEST(WriteSnpVarianceFile, NoTraitsGivesLocusNumbersOnly) {
-  InScratchDir scratch;
+  WorkingScratchDir scratch;
   write_snp_variance_file(locus_variance(Array2<double>(2, 0), vector_of<double>({1.0, 1.0})));
-  EXPECT_EQ(scratch.dir().read("SNP-variance.txt"), kVarianceHeading + "         1\n         2\n");
+  EXPECT_EQ(scratch.read("SNP-variance.txt"), kVarianceHeading + "         1\n         2\n");
 }
 
 }  // namespace
