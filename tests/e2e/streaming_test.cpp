@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -29,12 +30,15 @@ constexpr std::int64_t kMB = 1000 * 1000;
 // One animal per matrix block and per genotype chunk, whatever the data.
 const std::vector<std::string> kOneAnimalBlocks = {"--memory", "1K"};
 
-// Runs the inputs of `inputs` once with the default memory and once with each of
-// `memories`, each in a copy, and expects the same outputs.
-void expect_blocks_change_nothing(const ScratchDir& inputs, const std::vector<std::string>& memories) {
+// Runs the inputs of `inputs` once with the default memory, which must end with
+// `exit_status`, and once with each of `memories`, each in a copy, and expects the same
+// outputs.
+void expect_blocks_change_nothing(const ScratchDir& inputs, const std::vector<std::string>& memories,
+                                  int exit_status = 0) {
   ScratchDir whole;
   whole.copy_from(inputs.path());
   const RunResult reference = run_program(whole);
+  ASSERT_EQ(reference.exit_status, exit_status) << reference.out << reference.err;
   for (const std::string& memory : memories) {
     SCOPED_TRACE("--memory " + memory);
     ScratchDir blocks;
@@ -57,7 +61,10 @@ TEST(Streaming, WorkedExamplesGiveTheSameFilesInBlocksOfOneAnimal) {
       ScratchDir inputs;
       inputs.copy_from(example / "input");
       replace_line(inputs, "marker_backsolve.inp", 5, threads);
-      expect_blocks_change_nothing(inputs, {"1K"});
+      std::ifstream status(example / "expected" / "exit_status");
+      int exit_status = -1;
+      status >> exit_status;
+      expect_blocks_change_nothing(inputs, {"1K"}, exit_status);
     }
   }
 }
