@@ -77,6 +77,9 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
     line.action = CommandLine::Action::version;
     return line;
   }
+  if (arguments.size() > 1 && (arguments[0] == "--help" || arguments[0] == "--version")) {
+    return refuse("unexpected argument '" + std::string(arguments[1]) + "' (see --help)");  // they stand alone
+  }
   bool map_given = false;
   bool window_given = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {

@@ -147,7 +147,10 @@ TEST(Streaming, MatrixOf200MBRunsInBoundedMemory) {
 }
 
 // A genotype file of 400 MB (4,000 young animals x 50,000 loci, separated) runs in 16 MB
-// of working memory with two parsing threads; the control run, allowed 128 MB, uses it.
+// of working memory with two parsing threads, and so does a run of one-animal chunks, with
+// the same breeding values. (Chunks are held to the cache's size whatever the memory
+// allowed, so no control run can use more here; the matrix test shows that the measure
+// sees what a run holds.)
 TEST(Streaming, GenotypeFileOf400MBRunsInBoundedMemory) {
   ScratchDir dir;
   generate(dir, {"--animals", "2", "--young", "4000", "--snps", "50000", "--traits", "2"});
@@ -156,11 +159,11 @@ TEST(Streaming, GenotypeFileOf400MBRunsInBoundedMemory) {
   const RunResult computing = run_program(dir);
   ASSERT_EQ(computing.exit_status, 0) << computing.out << computing.err;
   dir.write("marker_backsolve.inp", "dgv.txt\nyoung.txt\n4\n5\n2\nVanRaden2\nread_SNP_effects SNP-effects.txt\n");
-  const MemoryPair runs = run_twice(dir, "16M", "128M", "GEBVs.txt");
+  const MemoryPair runs = run_twice(dir, "16M", "1K", "GEBVs.txt");
   EXPECT_NE(runs.small.result.out.find("      4000 genotypes were read from file"), std::string::npos)
       << runs.small.result.out;
   EXPECT_LT(runs.small.peak_bytes, 100 * kMB);
-  EXPECT_GT(runs.large.peak_bytes, 100 * kMB);
+  EXPECT_LT(runs.large.peak_bytes, 100 * kMB);
 }
 
 // Runs the program with its standard output into a pipe of one page, filled beforehand
