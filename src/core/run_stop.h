@@ -21,7 +21,5 @@ class RunStop : public std::runtime_error {
 };
 
 [[noreturn]] inline void stop_run(std::vector<std::string> lines) { throw RunStop(std::move(lines)); }
-// A stop whose lines the phase has printed itself.
-[[noreturn]] inline void stop_run() { throw RunStop({}); }
 
 }  // namespace mbs
