@@ -17,17 +17,23 @@ namespace {
 #define MBS_WITH_AVX2_CLONE
 #endif
 
-// Sum of g[s] * e[s] over n loci in four lanes, combined in a fixed order: the same bits
-// whatever the chunk an animal falls in. Four separate lanes let g++ keep one vector of
-// sums instead of one chain of scalar additions.
+// Sum of g[s] * e[s] over n loci in sixteen lanes, combined in a fixed order: the same
+// bits whatever the chunk an animal falls in. Sixteen separate lanes are four vectors of
+// sums, enough that an addition never waits for the one before it (each takes four
+// cycles), where one chain of additions would.
+constexpr int kLanes = 16;
+
 MBS_WITH_AVX2_CLONE
 double dot(const double* __restrict g, const double* __restrict e, std::int64_t n) {
-  double lanes[4] = {0.0, 0.0, 0.0, 0.0};
+  double lanes[kLanes] = {};
   std::int64_t s = 0;
-  for (; s + 4 <= n; s += 4) {
-    for (int j = 0; j < 4; ++j) lanes[j] += g[s + j] * e[s + j];
+  for (; s + kLanes <= n; s += kLanes) {
+    for (int j = 0; j < kLanes; ++j) lanes[j] += g[s + j] * e[s + j];
   }
-  double total = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+  for (int width = kLanes / 2; width > 0; width /= 2) {
+    for (int j = 0; j < width; ++j) lanes[j] += lanes[j + width];
+  }
+  double total = lanes[0];
   for (; s < n; ++s) total += g[s] * e[s];
   return total;
 }
