@@ -41,7 +41,7 @@ busy_cores() {
   sleep 1
   b=$(awk '/^cpu / { print $2 + $3 + $4 + $7 + $8 + $9, $2 + $3 + $4 + $5 + $6 + $7 + $8 + $9 }' /proc/stat)
   awk -v a="$a" -v b="$b" -v n="$(nproc)" 'BEGIN { split(a, x, " "); split(b, y, " ")
-    total = y[2] - x[2]; printf "%.2f\n", total > 0 ? n * (y[1] - x[1]) / total : 0 }'
+    total = y[2] - x[2]; printf "%.2f\n", (total > 0 ? n * (y[1] - x[1]) / total : 0) }'
 }
 
 # Waits (at most QUIET_WAIT seconds) for a second in which other processes used fewer than

@@ -304,7 +304,7 @@ write_report() {
       rw = q(ours_wall, ref_wall)
       printf "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", label, s(ours_wall), s(ours_cpu), ref_label, \
         s(ref_wall), s(ref_cpu), r(rw), r(q(ours_cpu, ref_cpu)), target, \
-        limit == "" ? "" : (rw >= 0 && rw <= limit ? "met" : "missed")
+        (limit == "" ? "" : (rw >= 0 && rw <= limit ? "met" : "missed"))
     }
     function m(key) { return median(key) }
     END {
@@ -362,8 +362,8 @@ write_report() {
       versus("stored run, zstd -3", m("stored_zstd"), m("stored_zstd_cpu"), "zstd -dc", m("tool.zstd"), m("tool.zstd_cpu"), "<= 1.3", 1.3)
       print ""
       printf "Peak RSS (target <= 128 MiB): computing run without genotypes %.0f MiB (%s), stored fixed %.0f MiB (%s), stored separated %.0f MiB (%s).\n", \
-        mib("compute"), mib("compute") <= 128 ? "met" : "missed", mib("stored_fixed"), mib("stored_fixed") <= 128 ? "met" : "missed", \
-        mib("stored_separated"), mib("stored_separated") <= 128 ? "met" : "missed"
+        mib("compute"), (mib("compute") <= 128 ? "met" : "missed"), mib("stored_fixed"), (mib("stored_fixed") <= 128 ? "met" : "missed"), \
+        mib("stored_separated"), (mib("stored_separated") <= 128 ? "met" : "missed")
       printf "Matrix: %.2f GB/s through the matrix phases, %.2f GB/s for cat.\n", matrix_bytes / mw / 1e9, matrix_bytes / m("cat.matrix") / 1e9
       printf "Peer check: plink2 sums scored digit by digit (exact) against our GEBVs minus the intercepts, %d animals, largest difference %s: %s.\n", \
         last["peer.check_animals"], last["peer.check_max_abs_diff"], last["peer.check_ok"] ? "all within 1e-6" : "FAILED"
