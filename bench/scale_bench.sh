@@ -166,6 +166,7 @@ draw_plot() {
       lo = 1e300; hi = -1e300
       for (k in n) for (i = 1; i <= n[k]; ++i) { v = which == "t" ? ts[k, i] : rs[k, i]; if (which == "r" && k ~ /_cat/) continue
         if (v > 0) { if (lg(v) < lo) lo = lg(v); if (lg(v) > hi) hi = lg(v) } }
+      if (lo > hi) { lo = 0; hi = 1 }  # nothing measured: an empty decade, not an endless axis
       lo = int(lo - (lo < 0)); hi = int(hi) + 1; if (hi <= lo) hi = lo + 1
       ylo[which] = lo; yhi[which] = hi
     }
@@ -190,7 +191,8 @@ draw_plot() {
         path = ""
         for (i = 1; i <= n[k]; ++i) {
           v = which == "t" ? ts[k, i] : rs[k, i]
-          path = path sprintf("%s%.1f,%.1f", i == 1 ? "M" : " L", px(xs[k, i], left), py(v, which))
+          if (v <= 0) continue
+          path = path sprintf("%s%.1f,%.1f", path == "" ? "M" : " L", px(xs[k, i], left), py(v, which))
           printf "<circle cx=\"%.1f\" cy=\"%.1f\" r=\"3\" fill=\"%s\"/>\n", px(xs[k, i], left), py(v, which), colour
         }
         printf "<path d=\"%s\" fill=\"none\" stroke=\"%s\" stroke-width=\"2\"%s/>\n", path, colour, dash
