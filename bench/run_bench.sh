@@ -204,7 +204,10 @@ round_once() {
   measure cat.matrix cat "$d/ZPZZP-1.bin"
   measure bare.matrix_read "$BARE/read_matrix" read "$d/ZPZZP-1.bin" $((WORKING_MEMORY >> 21))
   measure bare.matrix_mmap "$BARE/read_matrix" mmap "$d/ZPZZP-1.bin" 8
-  measure bare.matrix_read_product "$BARE/read_matrix" read "$d/ZPZZP-1.bin" $((WORKING_MEMORY >> 21)) "$SNPS" "$TRAITS"
+  # The product on the reading thread alone: one BLAS thread, nothing overlapped.
+  measure bare.matrix_read_product env OPENBLAS_NUM_THREADS=1 "$BARE/read_matrix" read "$d/ZPZZP-1.bin" \
+    $((WORKING_MEMORY >> 21)) "$SNPS" "$TRAITS"
+  measure bare.matrix_read_axpy "$BARE/read_matrix" read-axpy "$d/ZPZZP-1.bin" $((WORKING_MEMORY >> 21)) "$SNPS" "$TRAITS"
   measure wc.fixed wc -l "$d/genotypes_fixed.txt"
   measure wc.separated wc -l "$d/genotypes.txt"
   local mode
@@ -326,15 +329,16 @@ write_report() {
       whole("cat ZPZZP-1.bin", "cat.matrix")
       whole("bare read() of the matrix, reused 8 MiB buffer", "bare.matrix_read")
       whole("bare mmap of the matrix, one word per page", "bare.matrix_mmap")
-      whole("bare read() + back-solving DGEMM per buffer", "bare.matrix_read_product")
+      whole("bare read() + back-solving DGEMM per buffer, 1 thread", "bare.matrix_read_product")
+      whole("bare read() + plain column loop per buffer", "bare.matrix_read_axpy")
       whole("wc -l, fixed layout", "wc.fixed")
       whole("wc -l, separated layout", "wc.separated")
       whole("bare fixed-layout parse, digit table", "bare.fixed-table")
       whole("bare fixed-layout parse, 8 codes per word", "bare.fixed-swar")
-      whole("the same + per-chunk DGEMM", "bare.fixed-swar-product")
+      whole("the same + per-animal dot products", "bare.fixed-swar-product")
       whole("bare separated parse, pointer walk", "bare.separated-walk")
       whole("bare separated parse, stride 2", "bare.separated-stride")
-      whole("the same + per-chunk DGEMM", "bare.separated-stride-product")
+      whole("the same + per-animal dot products", "bare.separated-stride-product")
       whole("igzip -dc (gzip -6 file)", "tool.igzip")
       whole("bgzip -@2 -dc (BGZF file)", "tool.bgzip")
       whole("zstd -dc (zstd -3 file)", "tool.zstd")
@@ -354,9 +358,9 @@ write_report() {
       versus("stored run, separated", m("stored_separated"), m("stored_separated_cpu"), "plink 1.9 --score x 3", m("peer.plink19"), m("peer.plink19_cpu"), "(record)", "")
       versus("stored run, fixed (moonshot)", m("stored_fixed"), m("stored_fixed_cpu"), "wc -l", m("wc.fixed"), m("wc.fixed_cpu"), "<= 3", 3)
       versus("genotype phase, fixed", m("stored_fixed.Done_reading_in_genotypes"), m("stored_fixed.Done_reading_in_genotypes_cpu"), \
-        "bare parse + DGEMM", m("bare.fixed-swar-product"), m("bare.fixed-swar-product_cpu"), "(bound)", "")
+        "bare parse + dot products", m("bare.fixed-swar-product"), m("bare.fixed-swar-product_cpu"), "(bound)", "")
       versus("genotype phase, separated", m("stored_separated.Done_reading_in_genotypes"), m("stored_separated.Done_reading_in_genotypes_cpu"), \
-        "bare parse + DGEMM", m("bare.separated-stride-product"), m("bare.separated-stride-product_cpu"), "(bound)", "")
+        "bare parse + dot products", m("bare.separated-stride-product"), m("bare.separated-stride-product_cpu"), "(bound)", "")
       versus("stored run, gzip -6", m("stored_gzip"), m("stored_gzip_cpu"), "igzip -dc", m("tool.igzip"), m("tool.igzip_cpu"), "<= 1.3", 1.3)
       versus("stored run, BGZF", m("stored_bgzf"), m("stored_bgzf_cpu"), "bgzip -@2 -dc", m("tool.bgzip"), m("tool.bgzip_cpu"), "<= 1.3", 1.3)
       versus("stored run, zstd -3", m("stored_zstd"), m("stored_zstd_cpu"), "zstd -dc", m("tool.zstd"), m("tool.zstd_cpu"), "<= 1.3", 1.3)

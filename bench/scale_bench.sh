@@ -206,10 +206,11 @@ draw_plot() {
       panel("t", 0, "wall time (s), log-log")
       panel("r", 400, "peak RSS (MiB), log-log")
       split("compute|computing run (matrix only)|stored|stored-effects run (fixed layout)|compute_cat|cat of the matrix|stored_cat|cat of the genotype file", L, "|")
+      split("20 250 490 640", at, " ")
       for (i = 0; i < 4; ++i) {
         colour = L[2 * i + 1] ~ /^compute/ ? "#1f5fbf" : "#c0392b"; dash = L[2 * i + 1] ~ /_cat/ ? " stroke-dasharray=\"6 4\"" : ""
-        printf "<line x1=\"%d\" y1=\"405\" x2=\"%d\" y2=\"405\" stroke=\"%s\" stroke-width=\"2\"%s/>\n", 20 + 200 * i, 50 + 200 * i, colour, dash
-        printf "<text x=\"%d\" y=\"409\" font-size=\"11\">%s</text>\n", 55 + 200 * i, L[2 * i + 2]
+        printf "<line x1=\"%d\" y1=\"405\" x2=\"%d\" y2=\"405\" stroke=\"%s\" stroke-width=\"2\"%s/>\n", at[i + 1], at[i + 1] + 30, colour, dash
+        printf "<text x=\"%d\" y=\"409\" font-size=\"11\">%s</text>\n", at[i + 1] + 35, L[2 * i + 2]
       }
       print "</svg>"
     }' > "$out.new" && mv "$out.new" "$out" || { rm -f "$out.new"; say "no $sweep points: $out not drawn"; }

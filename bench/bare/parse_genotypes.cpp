@@ -2,7 +2,7 @@
 // read buffer, turning every code into doubles in a reused chunk of CHUNK_ANIMALS
 // animals (`n_snps` values per animal, codes above 2.9999 replaced by the locus mean),
 // as the streamed reader does; with TRAITS > 0 each full chunk is also multiplied by
-// the effects (chunk' x effects, one OpenBLAS DGEMM), the reader's per-chunk product.
+// the effects (a plain dot-product loop per animal and trait), the reader's per-chunk product.
 // It is told the animal count instead of counting, and knows the layout instead of
 // recognising it: the least any reader of the file does.
 //
@@ -19,8 +19,6 @@
 // the host took back costs several times the parse; see docs/PERFORMANCE.md).
 //
 //   parse_genotypes MODE FILE N_SNPS N_ANIMALS STATISTICS_FILE CHUNK_ANIMALS TRAITS
-#include <cblas.h>
-
 #include <charconv>
 #include <cmath>
 #include <vector>
@@ -192,14 +190,24 @@ int main(int argc, char** argv) {
   std::vector<char> buffer(kBufferBytes);
   Target t{chunk.data(), ids.data(), means.data(), n_snps, chunk_animals};
   double gebv_sum = 0.0;
+  // Each animal's breeding values: a dot product of its n_snps doubles with each trait's
+  // effects, four partial sums per trait so that the loop vectorises without reordering
+  // a single sum's additions beyond its four lanes.
   auto flush_chunk = [&] {
-    if (n_traits > 0 && t.in_chunk > 0) {
-      // gebv (animals x traits) := chunk' (animals x n_snps) x effects (n_snps x traits)
-      cblas_dgemm(CblasColMajor, CblasTrans, CblasNoTrans, static_cast<int>(t.in_chunk), static_cast<int>(n_traits),
-                  static_cast<int>(n_snps), 1.0, t.chunk, static_cast<int>(n_snps), effects.data(),
-                  static_cast<int>(n_snps), 0.0, gebv.data(), static_cast<int>(t.in_chunk));
-      gebv_sum += gebv[0];
+    for (std::size_t a = 0; n_traits > 0 && a < t.in_chunk; ++a) {
+      const double* g = t.chunk + a * n_snps;
+      for (std::size_t trait = 0; trait < n_traits; ++trait) {
+        const double* e = effects.data() + trait * n_snps;
+        double lane[4] = {0.0, 0.0, 0.0, 0.0};
+        std::size_t s = 0;
+        for (; s + 4 <= n_snps; s += 4) {
+          for (std::size_t k = 0; k < 4; ++k) lane[k] += g[s + k] * e[s + k];
+        }
+        for (; s < n_snps; ++s) lane[0] += g[s] * e[s];
+        gebv[a * n_traits + trait] = (lane[0] + lane[1]) + (lane[2] + lane[3]);
+      }
     }
+    if (n_traits > 0 && t.in_chunk > 0) gebv_sum += gebv[0];
     t.in_chunk = 0;
   };
 

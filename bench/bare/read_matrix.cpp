@@ -4,10 +4,13 @@
 //         fills its blocks (the buffer is made before the clock starts);
 //   mmap: the file mapped, advised sequential, one 8-byte word read per 4 KiB page.
 // With TRAITS > 0, the read loop also multiplies each buffer's whole columns of N_SNPS
-// doubles by TRAITS vectors (one OpenBLAS DGEMM per buffer, on the reading thread):
-// the back-solving product without the overlap of reading and computing.
+// doubles by TRAITS values per column, on the reading thread (the back-solving product
+// without the overlap of reading and computing), two ways:
+//   read:      one OpenBLAS DGEMM per buffer (which packs the block before its kernel);
+//   read-axpy: a plain loop adding each column times its TRAITS values into the
+//              n_snps x TRAITS result, which stays in cache: the block is read once.
 //
-//   read_matrix read|mmap FILE BUFFER_MB [N_SNPS TRAITS]
+//   read_matrix read|read-axpy|mmap FILE BUFFER_MB [N_SNPS TRAITS]
 #include <cblas.h>
 
 #include <vector>
@@ -16,8 +19,9 @@
 
 int main(int argc, char** argv) {
   const bool mmap_mode = argc >= 4 && std::strcmp(argv[1], "mmap") == 0;
-  if ((argc != 4 && argc != 6) || (!mmap_mode && std::strcmp(argv[1], "read") != 0)) {
-    std::fprintf(stderr, "usage: read_matrix read|mmap FILE BUFFER_MB [N_SNPS TRAITS]\n");
+  const bool axpy = argc >= 4 && std::strcmp(argv[1], "read-axpy") == 0;
+  if ((argc != 4 && argc != 6) || (!mmap_mode && !axpy && std::strcmp(argv[1], "read") != 0)) {
+    std::fprintf(stderr, "usage: read_matrix read|read-axpy|mmap FILE BUFFER_MB [N_SNPS TRAITS]\n");
     return 2;
   }
   const auto buffer_bytes = static_cast<std::size_t>(bare::number_argument(argv[3], "BUFFER_MB")) << 20;
@@ -52,16 +56,25 @@ int main(int argc, char** argv) {
       done += got;
       sum += static_cast<unsigned char>(buffer[0]);
       const std::size_t columns = n_traits > 0 ? got / column_bytes : 0;
-      if (columns > 0) {
+      const auto* block = reinterpret_cast<const double*>(buffer.data());
+      if (columns > 0 && axpy) {
+        for (std::size_t j = 0; j < columns; ++j) {
+          const double* column = block + j * n_snps;
+          for (std::size_t t = 0; t < n_traits; ++t) {
+            const double v = values[j * n_traits + t];
+            double* o = out.data() + t * n_snps;
+            for (std::size_t s = 0; s < n_snps; ++s) o[s] += column[s] * v;
+          }
+        }
+      } else if (columns > 0) {
         // out (n_snps x traits) += columns (n_snps x k) x values (k x traits)
         cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, static_cast<int>(n_snps), static_cast<int>(n_traits),
-                    static_cast<int>(columns), 1.0, reinterpret_cast<const double*>(buffer.data()),
-                    static_cast<int>(n_snps), values.data(), static_cast<int>(columns), 1.0, out.data(),
-                    static_cast<int>(n_snps));
+                    static_cast<int>(columns), 1.0, block, static_cast<int>(n_snps), values.data(),
+                    static_cast<int>(columns), 1.0, out.data(), static_cast<int>(n_snps));
       }
     }
   }
   ::close(fd);
-  stopwatch.report(mmap_mode ? "matrix_mmap" : n_traits > 0 ? "matrix_read_product" : "matrix_read");
+  stopwatch.report(mmap_mode ? "matrix_mmap" : n_traits == 0 ? "matrix_read" : axpy ? "matrix_read_axpy" : "matrix_read_product");
   std::fprintf(stderr, "read_matrix: %zu bytes, checksum %llu %g\n", bytes, sum, out.empty() ? 0.0 : out[0]);
 }
