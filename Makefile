@@ -8,7 +8,7 @@ endif
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all deps build test demo install bench fuzz clean
+.PHONY: all deps build test demo install bench bench-scale fuzz clean
 
 all: build
 
@@ -31,6 +31,10 @@ install: build
 
 bench: build
 	bash bench/run_bench.sh $(BUILD)
+
+# Hours and about 40 GB of free disk: see docs/PERFORMANCE.md (MBS_SCALE_* narrow it).
+bench-scale: build
+	bash bench/scale_bench.sh $(BUILD)
 
 fuzz:
 	bash scripts/fuzz.sh

@@ -148,7 +148,7 @@ void read_with_reader(benchmark::State& state, const std::filesystem::path& path
   set_bytes(state, path);
 }
 
-// The reader's data pass in chunks, on one thread and on two parsing threads.
+// The reader's one pass in chunks, on one thread and on two parsing threads.
 void BM_ReaderFixed(benchmark::State& state) { read_with_reader(state, files().fixed, 1); }
 void BM_ReaderSeparated(benchmark::State& state) { read_with_reader(state, files().separated, 1); }
 void BM_ReaderFixedTwoThreads(benchmark::State& state) { read_with_reader(state, files().fixed, 2); }

@@ -1,31 +1,37 @@
 #!/usr/bin/env bash
-# make bench: the whole program on a medium data set, against the machine's limits and
-# against a peer tool, in one run.
+# make bench: the program's typical runs on a medium data set beside their lower bounds
+# and beside the peers, side by side in one run.
 #
 #   bash bench/run_bench.sh BUILD_DIR
 #
-# 1. Generates (once; cached in bench-data/) 10,000 animals x 50,000 SNPs, 3 traits.
-# 2. Runs, interleaved and REPS times each (medians reported):
-#    - the program: a computing run (fixed-layout genotypes, report), and stored-effects
-#      runs on the fixed and on the separated layout; each phase's wall time from its
-#      progress line, the total wall time and the peak RSS;
-#    - the lower bounds on the same files: cat and a bare read() of the matrix, wc -l
-#      and a bare parsing loop of each genotype file, a bare to_chars writer of the same
-#      output bytes (programs in bench/bare/, built here with g++);
-#    - the peer, plink2 --score: text import (.ped) and scoring from its own binary
-#      format; its sums are checked against our GEBVs minus the intercepts.
-# 3. Measures the products' bare DGEMMs under the pthread and OpenMP builds of
-#    OpenBLAS with 1 and all threads, and the memory bandwidth (STREAM-like copy).
-# 4. Writes the table of results to bench-data/<set>/results.md and, for the standard
-#    set, into docs/PERFORMANCE.md between its bench markers.
+# 1. Generates (once; cached in bench-data/) 10,000 animals x 50,000 SNPs, 3 traits, and
+#    derives (once) the compressed genotype files and the peers' filesets.
+# 2. Runs REPS rounds (medians reported); in each, every measurement once, interleaved:
+#    - the program: the computing run (matrix only, no genotypes) and the stored-effects
+#      runs on the fixed layout, the separated layout and the fixed layout compressed with
+#      gzip -6, BGZF and zstd -3; wall, CPU and peak RSS, and each phase from its lines;
+#    - the bounds: cat and two bare loops over the matrix (read() into a reused buffer,
+#      mmap), the read loop with the back-solving product; wc -l and two bare parsing
+#      loops of each genotype layout, the faster with the per-chunk product; igzip -dc,
+#      bgzip -@2 -dc and zstd -dc of the compressed files (programs in bench/bare/);
+#    - the peers on the same genotypes: plink2 --pfile --score (3 score columns) and
+#      plink 1.9 --bfile --score (one column per run: three runs), both with THREADS
+#      threads; plink2's sums are checked exactly against our GEBVs.
+#    Before each measurement it waits for the machine to be quiet (bench/bench_lib.sh)
+#    and records the load and the other processes' CPU beside it.
+# 3. Writes the tables to bench-data/<set>/results.md and, for the standard set, into
+#    docs/PERFORMANCE.md between its bench markers.
 #
 # Settings (environment): MBS_BENCH_REPS (3), MBS_BENCH_DATA (bench-data),
 # MBS_BENCH_ANIMALS / MBS_BENCH_SNPS / MBS_BENCH_TRAITS (10000 / 50000 / 3; other sizes
-# make a separate cached set and leave docs/PERFORMANCE.md alone).
+# make a separate cached set and leave docs/PERFORMANCE.md alone), MBS_BENCH_QUIET_CORES
+# and MBS_BENCH_QUIET_WAIT (see bench/bench_lib.sh).
 set -euo pipefail
 
 BUILD=$(cd "${1:?usage: run_bench.sh BUILD_DIR}" && pwd)
 REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=bench/bench_lib.sh
+source "$REPO/bench/bench_lib.sh"
 DATA=${MBS_BENCH_DATA:-$REPO/bench-data}
 REPS=${MBS_BENCH_REPS:-3}
 ANIMALS=${MBS_BENCH_ANIMALS:-10000}
@@ -33,38 +39,21 @@ SNPS=${MBS_BENCH_SNPS:-50000}
 TRAITS=${MBS_BENCH_TRAITS:-3}
 THREADS=$(nproc)
 STANDARD_SET=$([ "$ANIMALS.$SNPS.$TRAITS" = "10000.50000.3" ] && echo 1 || echo 0)
+WORKING_MEMORY=$((16 << 20))  # the program's default --memory
 
 PROGRAM=$BUILD/marker_backsolve
 GENERATOR=$BUILD/tools/make_demo_data
 BARE=$BUILD/bench-bare
 SET=$DATA/set-${ANIMALS}x${SNPS}x${TRAITS}
+DERIVED=$SET/derived   # compressed files and the peers' filesets, made once from data/
 RUNS=$SET/runs
 PEER=$SET/peer
-RESULTS=$SET/results.txt   # "key value" lines of this bench run
+RESULTS=$SET/results.txt
 REPORT=$SET/results.md
-OPENMP_DIR=/usr/lib/$(gcc -print-multiarch)/openblas-openmp
+LOG=$SET/bench.log
+TIME_FILE=$SET/time.txt
 
-say() { printf '%s\n' "$*" >&2; }
-die() { say "run_bench.sh: $*"; exit 1; }
-now() { printf '%s\n' "$EPOCHREALTIME"; }
-since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.6f\n", b - a }'; }
-record() { printf '%s %s\n' "$1" "$2" >> "$RESULTS"; }
-
-# ---------------------------------------------------------------- packages and tools
-install_missing() {
-  local missing=() p
-  for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  say "installing: ${missing[*]}"
-  local sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo[@]}" apt-get update -qq
-  "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
-}
-
+# ---------------------------------------------------------------- tools
 build_bare_programs() {
   mkdir -p "$BARE"
   local blas_include=""
@@ -93,11 +82,11 @@ choose_plink2() {
   fi
 }
 
-# ---------------------------------------------------------------- the data set
+# ---------------------------------------------------------------- data
 generate_data() {
   local args=(--animals "$ANIMALS" --young 0 --snps "$SNPS" --traits "$TRAITS" --seed 1)
-  if [ -f "$SET/data/generated-with" ] && [ "$(cat "$SET/data/generated-with")" = "${args[*]}" ]; then
-    say "data set: cached in $SET/data (generated in $(cat "$SET/data/generation-seconds") s; rm -rf $SET to redo)"
+  if [ -d "$SET/data" ] && { [ ! -f "$SET/data/generated-with" ] || [ "$(cat "$SET/data/generated-with")" = "${args[*]}" ]; }; then
+    say "data set: cached in $SET/data (rm -rf $SET to redo)"
     return
   fi
   say "data set: generating ${ANIMALS} animals x ${SNPS} SNPs, ${TRAITS} traits into $SET/data (takes minutes)"
@@ -109,155 +98,88 @@ generate_data() {
   since "$start" > "$SET/data.partial/generation-seconds"
   printf '%s\n' "${args[*]}" > "$SET/data.partial/generated-with"
   mv "$SET/data.partial" "$SET/data"
-  say "data set: generated in $(cat "$SET/data/generation-seconds") s"
+}
+
+# Made once and kept: each file is written under a temporary name and renamed when whole.
+derive_once() {
+  local target=$1
+  shift
+  [ -f "$target" ] && return 0
+  say "making $(basename "$target")"
+  "$@" > "$target.partial"
+  mv "$target.partial" "$target"
+}
+
+prepare_derived() {
+  mkdir -p "$DERIVED/peer"
+  local fixed=$SET/data/genotypes_fixed.txt
+  derive_once "$DERIVED/genotypes_fixed.txt.gz" gzip -6 -c "$fixed"
+  derive_once "$DERIVED/genotypes_fixed.txt.bgz" bgzip -@2 -c "$fixed"
+  derive_once "$DERIVED/genotypes_fixed.txt.zst" zstd -q -3 -c "$fixed"
+  # The peers' filesets: .ped/.map from our separated file, then each peer's binary format.
+  if [ ! -f "$DERIVED/peer/binary.pgen" ]; then
+    say "making the peers' filesets"
+    "$BARE/genotypes_to_ped" "$SET/data/genotypes.txt" "$SNPS" "$DERIVED/peer/text"
+    "$PLINK2" --pedmap "$DERIVED/peer/text" --make-pgen --threads "$THREADS" --out "$DERIVED/peer/binary.partial" >> "$LOG" 2>&1
+    "$PLINK2" --pfile "$DERIVED/peer/binary.partial" --make-bed --threads "$THREADS" --out "$DERIVED/peer/bed" >> "$LOG" 2>&1
+    rm -f "$DERIVED/peer/text.ped"  # 2 GB, not needed once converted
+    local ext
+    for ext in pvar psam pgen; do mv "$DERIVED/peer/binary.partial.$ext" "$DERIVED/peer/binary.$ext"; done
+  fi
 }
 
 # One directory per kind of run: links to the inputs and its own parameter file.
 prepare_runs() {
-  local kind file
-  for kind in compute stored_fixed stored_separated; do
+  local kind file last_column=$((3 + TRAITS))
+  for kind in compute stored_fixed stored_separated stored_gzip stored_bgzf stored_zstd; do
     rm -rf "${RUNS:?}/$kind"
     mkdir -p "$RUNS/$kind"
     for file in ZPZZP-1.bin ZPZZP-1_first_10_lines.txt Animal_ID_in_ZPZZP-1.txt dgv.txt genotype_statistics.txt \
                 genotypes.txt genotypes_fixed.txt; do
       ln -s "$SET/data/$file" "$RUNS/$kind/$file"
     done
+    for file in genotypes_fixed.txt.gz genotypes_fixed.txt.bgz genotypes_fixed.txt.zst; do
+      ln -s "$DERIVED/$file" "$RUNS/$kind/$file"
+    done
   done
-  local last_column=$((3 + TRAITS))
-  printf 'dgv.txt\ngenotypes_fixed.txt RP\n4\n%d\n%d\nVanRaden2\ncompute_SNP_effects\n' "$last_column" "$THREADS" \
+  printf 'dgv.txt\nno\n4\n%d\n%d\nVanRaden2\ncompute_SNP_effects\n' "$last_column" "$THREADS" \
     > "$RUNS/compute/marker_backsolve.inp"
   # The stored runs read the computing run's effects through a link: a slash would end
   # the list-directed read of a path on the parameter line.
-  for kind in stored_fixed stored_separated; do
+  local genotypes
+  for kind in stored_fixed:genotypes_fixed.txt stored_separated:genotypes.txt stored_gzip:genotypes_fixed.txt.gz \
+              stored_bgzf:genotypes_fixed.txt.bgz stored_zstd:genotypes_fixed.txt.zst; do
+    genotypes=${kind#*:}
+    kind=${kind%%:*}
     ln -s ../compute/SNP-effects.txt "$RUNS/$kind/SNP-effects.txt"
+    printf 'dgv.txt\n%s\n4\n%d\n%d\nVanRaden2\nread_SNP_effects\n' "$genotypes" "$last_column" "$THREADS" \
+      > "$RUNS/$kind/marker_backsolve.inp"
   done
-  printf 'dgv.txt\ngenotypes_fixed.txt\n4\n%d\n%d\nVanRaden2\nread_SNP_effects\n' \
-    "$last_column" "$THREADS" > "$RUNS/stored_fixed/marker_backsolve.inp"
-  printf 'dgv.txt\ngenotypes.txt\n4\n%d\n%d\nVanRaden2\nread_SNP_effects\n' \
-    "$last_column" "$THREADS" > "$RUNS/stored_separated/marker_backsolve.inp"
 }
 
-# ---------------------------------------------------------------- measurements
-# One run of the program in its directory: every progress end line's wall seconds
-# (columns 23-42), the total wall time and the peak RSS.
-run_program() {
-  local kind=$1 dir=$RUNS/$1 start status=0
-  start=$(now)
-  (cd "$dir" && /usr/bin/time -v -o time.txt "$PROGRAM" > stdout.txt 2> stderr.txt) || status=$?
-  local total
-  total=$(since "$start")
-  [ "$status" -eq 0 ] || die "the $kind run failed with exit status $status; see $dir/stdout.txt and stderr.txt"
-  record "$kind.total" "$total"
-  awk -F': ' -v kind="$kind" '/User time|System time/ { cpu += $2 }
-      /Maximum resident set size/ { printf "%s.rss_kb %s\n", kind, $2 }
-      END { printf "%s.total_cpu %s\n", kind, cpu }' "$dir/time.txt" >> "$RESULTS"
-  # End lines: CPU seconds in columns 1-20, wall seconds in 23-42, the message from 49.
-  awk -v kind="$kind" 'substr($0, 43, 6) == ")s  : " {
-      message = substr($0, 49); gsub(/ +$/, "", message); gsub(/[^A-Za-z0-9]+/, "_", message)
-      printf "%s.%s %s\n%s.%s_cpu %s\n", kind, message, substr($0, 23, 20) + 0, kind, message, substr($0, 1, 20) + 0
-    }' "$dir/stdout.txt" >> "$RESULTS"
-}
-
-# Wall and CPU seconds of a whole command, its output discarded.
-time_command() {
-  local key=$1 start
-  shift
-  start=$(now)
-  /usr/bin/time -f '%U %S' -o "$SET/time_command.txt" "$@" > /dev/null
-  record "$key" "$(since "$start")"
-  record "${key}_cpu" "$(awk '{ print $1 + $2 }' "$SET/time_command.txt")"
-}
-
-# A bare program prints "name seconds" lines.
-run_bare() {
-  local prefix=$1
-  shift
-  "$@" 2>> "$SET/bare.log" | while read -r name value; do record "$prefix$name" "$value"; done ||
-    die "$(basename "$1") failed; see $SET/bare.log"
-}
-
-# The bounds that make fresh arrays as large as the program's, run straight after the
-# program runs (see fresh_memory_note), and one bare DGEMM of each shape per round.
-large_bounds_once() {
-  local d=$SET/data
-  run_bare bare. "$BARE/read_matrix" "$d/ZPZZP-1.bin"
-  run_bare bare. "$BARE/parse_genotypes" fixed "$d/genotypes_fixed.txt" "$SNPS" "$ANIMALS" "$d/genotype_statistics.txt"
-  run_bare bare. "$BARE/parse_genotypes" separated "$d/genotypes.txt" "$SNPS" "$ANIMALS" "$d/genotype_statistics.txt"
-  run_bare "bare.$THREADS." "$BARE/dgemm_shapes" "$SNPS" "$ANIMALS" "$TRAITS" "$THREADS" 1
-}
-
-small_bounds_once() {
-  local d=$SET/data
-  time_command cat.matrix cat "$d/ZPZZP-1.bin"
-  time_command wc.fixed wc -l "$d/genotypes_fixed.txt"
-  time_command wc.separated wc -l "$d/genotypes.txt"
-  run_bare bare.gebvs_ "$BARE/write_lines" "$RUNS/stored_fixed/GEBVs.txt" "$SET/bare_GEBVs.txt" "$TRAITS"
-  run_bare bare.snp_effects_ "$BARE/write_lines" "$RUNS/compute/SNP-effects.txt" "$SET/bare_SNP-effects.txt" "$TRAITS"
-}
-
-# Fresh memory on this kind of machine: a virtual machine whose host takes back the
-# pages the guest frees (virtio balloon with free-page reporting, about 2 s after they
-# are freed). A page that went back costs a host fault on its first touch, several
-# times what zeroing it costs; one freed moments ago does not. Left alone, whether a
-# measurement finds its memory "recently freed" or "given back" depends on what ran
-# just before it, and the ratios would measure that. So each round starts with a
-# process that touches and frees as much memory as the computing run needs, and the
-# processes with large arrays run back to back after it. The computing run still makes
-# its genotype array a few seconds in, from memory that has gone back: so each round
-# also runs the bare fixed-layout loop after a pause, and measures the first touch of
-# 4 GB both ways, so that the surcharge is on record.
-prime_memory() {
-  run_bare touch. "$BARE/touch_memory" $(( (2 * SNPS * ANIMALS * 8 >> 20) + 64 )) primer
-}
-
-fresh_memory_once() {
-  local d=$SET/data
-  sleep 15
-  run_bare bare_given_back. "$BARE/parse_genotypes" fixed "$d/genotypes_fixed.txt" "$SNPS" "$ANIMALS" \
-    "$d/genotype_statistics.txt"
-  run_bare touch. "$BARE/touch_memory" $((SNPS * ANIMALS * 8 >> 20)) recently_freed
-  sleep 15
-  run_bare touch. "$BARE/touch_memory" $((SNPS * ANIMALS * 8 >> 20)) given_back
-}
-
-# ---------------------------------------------------------------- the peer
-# plink2 scores allele "C"; genotypes_to_ped writes our code as the count of C.
+# The effects as the peers read them: a header, then variant, allele, one column per trait.
 prepare_peer() {
   rm -rf "$PEER"
   mkdir -p "$PEER"
-  # The text fileset is derived from the data set alone: made once and kept with it.
-  if [ ! -f "$SET/data/peer/text.ped" ]; then
-    mkdir -p "$SET/data/peer"
-    local start
-    start=$(now)
-    "$BARE/genotypes_to_ped" "$SET/data/genotypes.txt" "$SNPS" "$SET/data/peer/text.partial"
-    mv "$SET/data/peer/text.partial.map" "$SET/data/peer/text.map"
-    mv "$SET/data/peer/text.partial.ped" "$SET/data/peer/text.ped"
-    since "$start" > "$SET/data/peer/conversion-seconds"
-  fi
-  record peer.to_ped "$(cat "$SET/data/peer/conversion-seconds")"
-  ln -s "$SET/data/peer/text.ped" "$PEER/text.ped"
-  ln -s "$SET/data/peer/text.map" "$PEER/text.map"
-  # The effects as plink2 reads them: a header, then variant, allele, one column per trait.
   awk -v traits="$TRAITS" 'NR == 1 { line = "ID A1"; for (t = 1; t <= traits; ++t) line = line " trait" t; print line }
     NR > 1 {
       line = sprintf("snp%d C", NR - 1)
       for (t = 0; t < traits; ++t) line = line " " (substr($0, 11 + 16 * t, 16) + 0)
       print line
     }' "$RUNS/compute/SNP-effects.txt" > "$PEER/score.txt"
+  # plink 1.9 scores one column per run: a user with three traits runs it three times.
+  local t
+  for t in $(seq 1 "$TRAITS"); do
+    printf 'plink1.9 --bfile %q --score %q 1 2 %d header sum --threads %d --out %q\n' "$DERIVED/peer/bed" \
+      "$PEER/score.txt" $((2 + t)) "$THREADS" "$PEER/plink19_trait$t"
+  done > "$PEER/plink19.sh"
 }
 
-# One plink2 command, its console output in OUT.console; its wall and CPU seconds are
-# recorded under KEY (none when KEY is empty).
-time_plink2() {
-  local key=$1 out=$2 start
-  shift 2
-  start=$(now)
-  /usr/bin/time -f '%U %S' -o "$out.time" "$PLINK2" "$@" --threads "$THREADS" --out "$out" > "$out.console" 2>&1 ||
-    die "plink2 failed; see $out.log"
-  [ -n "$key" ] || return 0
-  record "$key" "$(since "$start")"
-  record "${key}_cpu" "$(awk '{ print $1 + $2 }' "$out.time")"
+# ---------------------------------------------------------------- measurements
+run_program() {
+  local kind=$1
+  (cd "$RUNS/$kind" && MEASURE_STDOUT=$RUNS/$kind/stdout.txt measure "$kind" "$PROGRAM")
+  record_phases "$kind" "$RUNS/$kind/stdout.txt"
 }
 
 # --score arguments for a score file of COLUMNS value columns after variant and allele;
@@ -266,19 +188,51 @@ score_arguments() {
   printf '%s\n' --score "$1" 1 2 header-read cols=scoresums --score-col-nums "3-$((2 + $2))"
 }
 
-peer_once() {
+round_once() {
+  local d=$SET/data chunk_fixed chunk_separated
+  # The reader's chunk: working memory over (workers + 1) slots of doubles and text.
+  chunk_fixed=$(( WORKING_MEMORY / (3 * (SNPS * 9 + 64)) ))
+  chunk_separated=$(( WORKING_MEMORY / (3 * (SNPS * 10 + 64)) ))
+  local kind
+  for kind in compute stored_fixed stored_separated stored_gzip stored_bgzf stored_zstd; do
+    run_program "$kind"
+  done
   local score
   mapfile -t score < <(score_arguments "$PEER/score.txt" "$TRAITS")
-  time_plink2 peer.import_text "$PEER/binary" --pedmap "$PEER/text" --make-pgen
-  time_plink2 peer.score_binary "$PEER/score_binary" --pfile "$PEER/binary" "${score[@]}"
+  measure peer.plink2 "$PLINK2" --pfile "$DERIVED/peer/binary" "${score[@]}" --threads "$THREADS" --out "$PEER/plink2"
+  measure peer.plink19 bash -e "$PEER/plink19.sh"
+  measure cat.matrix cat "$d/ZPZZP-1.bin"
+  measure bare.matrix_read "$BARE/read_matrix" read "$d/ZPZZP-1.bin" $((WORKING_MEMORY >> 21))
+  measure bare.matrix_mmap "$BARE/read_matrix" mmap "$d/ZPZZP-1.bin" 8
+  # The product on the reading thread alone: one BLAS thread, nothing overlapped.
+  measure bare.matrix_read_product env OPENBLAS_NUM_THREADS=1 "$BARE/read_matrix" read "$d/ZPZZP-1.bin" \
+    $((WORKING_MEMORY >> 21)) "$SNPS" "$TRAITS"
+  measure bare.matrix_read_axpy "$BARE/read_matrix" read-axpy "$d/ZPZZP-1.bin" $((WORKING_MEMORY >> 21)) "$SNPS" "$TRAITS"
+  measure wc.fixed wc -l "$d/genotypes_fixed.txt"
+  measure wc.separated wc -l "$d/genotypes.txt"
+  local mode
+  for mode in fixed-table fixed-swar; do
+    measure "bare.$mode" "$BARE/parse_genotypes" "$mode" "$d/genotypes_fixed.txt" "$SNPS" "$ANIMALS" \
+      "$d/genotype_statistics.txt" "$chunk_fixed" 0
+  done
+  measure bare.fixed-swar-product "$BARE/parse_genotypes" fixed-swar "$d/genotypes_fixed.txt" "$SNPS" "$ANIMALS" \
+    "$d/genotype_statistics.txt" "$chunk_fixed" "$TRAITS"
+  for mode in separated-walk separated-stride; do
+    measure "bare.$mode" "$BARE/parse_genotypes" "$mode" "$d/genotypes.txt" "$SNPS" "$ANIMALS" \
+      "$d/genotype_statistics.txt" "$chunk_separated" 0
+  done
+  measure bare.separated-stride-product "$BARE/parse_genotypes" separated-stride "$d/genotypes.txt" "$SNPS" \
+    "$ANIMALS" "$d/genotype_statistics.txt" "$chunk_separated" "$TRAITS"
+  measure tool.igzip igzip -dc "$DERIVED/genotypes_fixed.txt.gz"
+  measure tool.bgzip bgzip -@2 -dc "$DERIVED/genotypes_fixed.txt.bgz"
+  measure tool.zstd zstd -q -dc "$DERIVED/genotypes_fixed.txt.zst"
 }
 
 # plink2 prints scores to 6 significant digits, too few to check 1e-6 on sums near 100.
 # So the exact check scores each decimal digit of the effects (in units of 1e-8, the
 # last place of "SNP-effects.txt") as a column of its own: every such sum is an integer
 # below 10^6 (2 x 9 x loci, exact in 6 digits for up to 55,555 loci), and the sums
-# recombine exactly into the animal's sum. The timed scores (one column per trait) are
-# compared too; their largest difference is reported, not judged.
+# recombine exactly into the animal's sum.
 check_peer() {
   local effects=$RUNS/compute/SNP-effects.txt gebvs=$RUNS/stored_fixed/GEBVs.txt
   if [ "$SNPS" -gt 55555 ]; then
@@ -299,7 +253,7 @@ check_peer() {
       print line }' "$effects" > "$PEER/score_digits.txt"
   local score
   mapfile -t score < <(score_arguments "$PEER/score_digits.txt" $((TRAITS * digits)))
-  time_plink2 "" "$PEER/score_digits" --pfile "$PEER/binary" "${score[@]}"
+  "$PLINK2" --pfile "$DERIVED/peer/binary" "${score[@]}" --threads "$THREADS" --out "$PEER/score_digits" >> "$LOG" 2>&1
   # Our sums: GEBV minus the intercept of "SNP-effects.txt" line 1.
   awk -v traits="$TRAITS" -v digits="$digits" -v ours="$gebvs" -v effects="$effects" '
     BEGIN {
@@ -311,16 +265,6 @@ check_peer() {
         ++n_ours
       }
     }
-    FILENAME ~ /score_binary/ && FNR == 1 { for (c = 1; c <= NF; ++c) if ($c ~ /^#?IID$/) id_column = c; next }
-    FILENAME ~ /score_binary/ {
-      if (!(($id_column, 0) in want)) { ++missing; next }
-      for (t = 0; t < traits; ++t) {
-        got = $(NF - traits + 1 + t); diff = got - want[$id_column, t]; if (diff < 0) diff = -diff
-        if (diff > plain_worst) plain_worst = diff
-        # Beyond half a unit in the sixth significant digit, printing alone does not explain it.
-        if (diff > 5e-6 * (got < 0 ? -got : got) + 5e-9) ++beyond_printing
-      }
-      ++n_rounded; next }
     FNR == 1 { for (c = 1; c <= NF; ++c) if ($c ~ /^#?IID$/) id_column = c; next }
     {
       ++n_exact
@@ -334,38 +278,16 @@ check_peer() {
     }
     END {
       printf "peer.check_animals %d\npeer.check_max_abs_diff %.3g\n", n_exact, worst
-      printf "peer.plain_max_abs_diff %.3g\npeer.plain_beyond_printing %d\n", plain_worst, beyond_printing
-      ok = n_exact == n_ours && n_rounded == n_ours && !missing && worst <= 1e-6
-      printf "peer.check_ok %d\n", ok
-    }' "$PEER/score_binary.sscore" "$PEER/score_digits.sscore" >> "$RESULTS"
-}
-
-# ---------------------------------------------------------------- BLAS and memory
-# Each variant x thread count in its own process (3 products of each shape), in two
-# passes of opposite order, so that a drift of the machine's load does not favour one.
-blas_variants() {
-  local configurations=("pthread 1" "pthread $THREADS" "openmp 1" "openmp $THREADS" "unset $THREADS")
-  local order=(0 1 2 3 4 4 3 2 1 0) i variant threads
-  for i in "${order[@]}"; do
-    read -r variant threads <<< "${configurations[$i]}"
-    case $variant in
-      pthread) run_bare "blas.pthread.$threads." "$BARE/dgemm_shapes" "$SNPS" "$ANIMALS" "$TRAITS" "$threads" 3 ;;
-      openmp) run_bare "blas.openmp.$threads." env LD_LIBRARY_PATH="$OPENMP_DIR" \
-                "$BARE/dgemm_shapes" "$SNPS" "$ANIMALS" "$TRAITS" "$threads" 3 ;;
-      unset) run_bare "blas.pthread_unset.$threads." env -u OPENBLAS_CORETYPE -u OPENBLAS_L2_SIZE \
-               "$BARE/dgemm_shapes" "$SNPS" "$ANIMALS" "$TRAITS" "$threads" 3 ;;
-    esac
-  done
-  run_bare mem. "$BARE/stream_copy" 1024 5
+      printf "peer.check_ok %d\n", n_exact == n_ours && !missing && worst <= 1e-6
+    }' "$PEER/score_digits.sscore" >> "$RESULTS"
 }
 
 # ---------------------------------------------------------------- report
-# Writes results.md from results.txt: medians and ratios.
 write_report() {
   awk -v reps="$REPS" -v threads="$THREADS" -v animals="$ANIMALS" -v snps="$SNPS" -v traits="$TRAITS" \
-      -v generation="$(cat "$SET/data/generation-seconds")" -v plink="$PLINK2_VERSION" \
-      -v machine="$MACHINE" -v when="$WHEN" -v load="$LOAD" '
-    { values[$1] = values[$1] " " $2; if ($1 ~ /^(blas|mem)\./ || $1 ~ /^peer\.(check|plain)/) other[$1] = $2 }
+      -v plink2="$PLINK2_VERSION" -v plink19="$PLINK19_VERSION" -v machine="$MACHINE" -v when="$WHEN" \
+      -v matrix_bytes="$(stat -L -c %s "$SET/data/ZPZZP-1.bin")" '
+    { values[$1] = values[$1] " " $2; last[$1] = $2 }
     function median(key,   n, v, i, j, t) {
       n = split(values[key], v, " ")
       if (n == 0) return -1
@@ -374,143 +296,121 @@ write_report() {
     }
     function s(x) { return x < 0 ? "n/a" : sprintf("%.3f", x) }
     function r(x) { return x < 0 ? "n/a" : sprintf("%.2f", x) }
-    # A throughput ratio (bound time / phase time: 1 means as fast as the bound) and a
-    # time ratio (phase time / bound time: 1 means as fast, larger is slower).
-    function ratio(kind, p, b) { return (p <= 0 || b <= 0) ? -1 : (kind == "throughput" ? b / p : p / b) }
-    function row(what, phase, bound, bound_name, kind, target,   p, b, pc, bc) {
-      p = median(phase); b = median(bound); pc = median(phase "_cpu"); bc = median(bound "_cpu")
-      printf "| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", what, s(p), s(pc), bound_name, s(b), s(bc), \
-        r(ratio(kind, p, b)), r(ratio(kind, pc, bc)), target
+    function q(a, b) { return (a <= 0 || b <= 0) ? -1 : a / b }
+    function mib(key) { return median(key "_rss_kb") / 1024 }
+    function whole(label, key) {
+      printf "| %s | %s | %s | %.0f | %s | %s |\n", label, s(median(key)), s(median(key "_cpu")), mib(key), \
+        median(key "_load"), median(key "_busy")
     }
+    # Ours against a reference: a time ratio (ours / reference; below the target is met).
+    function versus(label, ours_wall, ours_cpu, ref_label, ref_wall, ref_cpu, target, limit,   rw) {
+      rw = q(ours_wall, ref_wall)
+      printf "| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", label, s(ours_wall), s(ours_cpu), ref_label, \
+        s(ref_wall), s(ref_cpu), r(rw), r(q(ours_cpu, ref_cpu)), target, \
+        (limit == "" ? "" : (rw >= 0 && rw <= limit ? "met" : "missed"))
+    }
+    function m(key) { return median(key) }
     END {
-      printf "Measured %s on %s; load average at the start %s.\n", when, machine, load
-      printf "Data set: %d animals x %d SNPs, %d traits (generated in %.0f s). Medians of %d runs, page cache warm;\n", animals, snps, traits, generation, reps
-      printf "BLAS: OpenBLAS pthread, %d threads. Peer: %s.\n\n", threads, plink
-      print "Ratios: for reading and loading, bound time / our time (throughput; 1 = as fast as the bound);"
-      print "for products and writing, our time / bound time (1 = as fast, larger is slower)."
+      printf "Measured %s on %s. Data set: %d animals x %d SNPs, %d traits; medians of %d interleaved rounds,\n", when, machine, animals, snps, traits, reps
+      printf "page cache warm; the program with --memory 16M (default) and %d threads; peers: %s; %s.\n\n", threads, plink2, plink19
+      print "Whole runs (load: 1-minute load average when the measurement started; busy: cores used by other"
+      print "processes in the second before it, after waiting up to the quiet timeout for a quiet second):"
       print ""
-      print "| phase | ours wall (s) | ours CPU (s) | bound | bound wall (s) | bound CPU (s) | ratio (wall) | ratio (CPU) | target |"
-      print "|---|---|---|---|---|---|---|---|---|"
-      row("matrix load (read ZPZZP-1.bin)", "compute.Done_reading_in_ZPZZP_1_bin", "bare.read_matrix", "bare read() into huge pages", "throughput", ">= 0.9")
-      row("matrix load", "compute.Done_reading_in_ZPZZP_1_bin", "cat.matrix", "cat", "throughput", "(next design)")
-      row("back-solving product", "compute.Done_computing_SNP_effects", "bare." threads ".dgemm_backsolve", "bare DGEMM", "time", "<= 1.2")
-      row("write SNP-effects.txt", "compute.Done_writing_SNP_effects_to_file", "bare.snp_effects_write_lines", "bare to_chars", "time", "<= 1.5")
-      # The computing run makes its genotype array seconds after its start, from memory
-      # that has (partly) gone back to the host: both bounds, with memory freed moments
-      # before and with memory given back.
-      row("read genotypes, fixed (computing run)", "compute.Done_reading_in_genotypes", "bare.parse_fixed", "bare digit loop", "throughput", ">= 0.8")
-      row("read genotypes, fixed (computing run)", "compute.Done_reading_in_genotypes", "bare_given_back.parse_fixed", "the same, memory given back", "throughput", ">= 0.8")
-      row("read genotypes, fixed (stored run)", "stored_fixed.Done_reading_in_genotypes", "bare.parse_fixed", "bare digit loop", "throughput", ">= 0.8")
-      row("read genotypes, fixed", "stored_fixed.Done_reading_in_genotypes", "wc.fixed", "wc -l", "throughput", "(next design)")
-      row("read genotypes, separated (stored run)", "stored_separated.Done_reading_in_genotypes", "bare.parse_separated", "bare fast-path loop", "throughput", ">= 0.6")
-      row("read genotypes, separated", "stored_separated.Done_reading_in_genotypes", "wc.separated", "wc -l", "throughput", "(next design)")
-      row("recomputation product", "stored_fixed.Done_computing_genomic_breeding_values", "bare." threads ".dgemm_recompute", "bare DGEMM", "time", "<= 1.2")
-      row("write GEBVs.txt", "stored_fixed.Done_writing_computed_genomic_breeding_values_to_file", "bare.gebvs_write_lines", "bare to_chars", "time", "<= 1.5")
+      print "| run | wall (s) | CPU (s) | peak RSS (MiB) | load | busy |"
+      print "|---|---|---|---|---|---|"
+      whole("computing run, matrix only (no genotypes)", "compute")
+      whole("stored effects, fixed layout", "stored_fixed")
+      whole("stored effects, separated layout", "stored_separated")
+      whole("stored effects, fixed layout, gzip -6", "stored_gzip")
+      whole("stored effects, fixed layout, BGZF", "stored_bgzf")
+      whole("stored effects, fixed layout, zstd -3", "stored_zstd")
+      whole("plink2 --pfile --score, 3 columns", "peer.plink2")
+      whole("plink 1.9 --bfile --score, 3 runs of 1 column", "peer.plink19")
+      whole("cat ZPZZP-1.bin", "cat.matrix")
+      whole("bare read() of the matrix, reused 8 MiB buffer", "bare.matrix_read")
+      whole("bare mmap of the matrix, one word per page", "bare.matrix_mmap")
+      whole("bare read() + back-solving DGEMM per buffer, 1 thread", "bare.matrix_read_product")
+      whole("bare read() + plain column loop per buffer", "bare.matrix_read_axpy")
+      whole("wc -l, fixed layout", "wc.fixed")
+      whole("wc -l, separated layout", "wc.separated")
+      whole("bare fixed-layout parse, digit table", "bare.fixed-table")
+      whole("bare fixed-layout parse, 8 codes per word", "bare.fixed-swar")
+      whole("the same + per-animal dot products", "bare.fixed-swar-product")
+      whole("bare separated parse, pointer walk", "bare.separated-walk")
+      whole("bare separated parse, stride 2", "bare.separated-stride")
+      whole("the same + per-animal dot products", "bare.separated-stride-product")
+      whole("igzip -dc (gzip -6 file)", "tool.igzip")
+      whole("bgzip -@2 -dc (BGZF file)", "tool.bgzip")
+      whole("zstd -dc (zstd -3 file)", "tool.zstd")
       print ""
-      print "| run | total wall (s) | total CPU (s) | peak RSS (MB) | required arrays (MB) | RSS ratio | target |"
-      print "|---|---|---|---|---|---|---|"
-      big = 8.0 * snps * animals
-      small = 8.0 * (3 * snps + 2 * snps * traits + 2 * animals * traits) + 4.0 * (snps + 2 * animals)
-      need["compute"] = 2 * big + small; need["stored_fixed"] = big + small; need["stored_separated"] = big + small
-      split("compute stored_fixed stored_separated", kinds, " ")
-      for (i = 1; i <= 3; ++i) {
-        k = kinds[i]; rss = median(k ".rss_kb") * 1024
-        printf "| %s | %s | %s | %.0f | %.0f | %s | <= 1.05 |\n", k, s(median(k ".total")), s(median(k ".total_cpu")), \
-          rss / 1e6, need[k] / 1e6, r(rss / need[k])
-      }
+      print "Ours against the references (ratio = ours / reference; the target is met when the wall ratio is at or below it):"
       print ""
-      print "| recomputation from text genotypes | ours (s) | peer (s) | ours / peer | target |"
-      print "|---|---|---|---|---|"
-      for (c = 0; c <= 1; ++c) {
-        x = c ? "_cpu" : ""
-        imp = median("peer.import_text" x); sb = median("peer.score_binary" x)
-        for (i = 2; i <= 3; ++i) {
-          k = kinds[i]; o = median(k ".total" x)
-          label = k (c ? " (CPU)" : " (wall)")
-          printf "| %s vs plink2 text import + --score from pgen (%s + %s) | %s | %s | %s | < 1 |\n", label, s(imp), s(sb), s(o), s(imp + sb), r(o / (imp + sb))
-          printf "| %s vs plink2 --score from its binary pgen (moonshot) | %s | %s | %s | < 1 |\n", label, s(o), s(sb), r(o / sb)
-        }
-      }
-      printf "\nPeer check, our GEBVs minus intercepts against plink2 sums scored digit by digit (exact): %d animals, largest difference %s: %s.\n", \
-        other["peer.check_animals"], other["peer.check_max_abs_diff"], other["peer.check_ok"] ? "all within 1e-6" : "FAILED"
-      printf "Against plink2 timed scores (one column per trait, printed to 6 significant digits): largest difference %s; %d values differ by more than the printing explains.\n", \
-        other["peer.plain_max_abs_diff"], other["peer.plain_beyond_printing"]
-      printf "Text conversion of our separated genotype file to .ped for the peer (ours, not timed against it): %s s.\n\n", s(median("peer.to_ped"))
-      print "| bare DGEMM (s) | library threading | back-solving shape | recomputation shape |"
-      print "|---|---|---|---|"
-      n = split("pthread.1 pthread." threads " openmp.1 openmp." threads " pthread_unset." threads, variants, " ")
-      for (i = 1; i <= n; ++i) {
-        v = variants[i]; label = v
-        sub(/\./, ", ", label); sub(/_unset/, " without OPENBLAS_CORETYPE/OPENBLAS_L2_SIZE", label)
-        threading = median("blas." v ".parallel")
-        printf "| %s thread(s) | %s, %d threads | %s | %s |\n", label, threading == 2 ? "OpenMP" : threading == 1 ? "pthread" : "none", \
-          median("blas." v ".threads"), s(median("blas." v ".dgemm_backsolve")), s(median("blas." v ".dgemm_recompute"))
-      }
-      gb = 8.0 * snps * animals / 1e9
-      printf "\nFresh memory (first touch of huge-page-advised memory): %s s wall (%s s CPU) for %.1f GB given back to the host, %s s (%s s) for %.1f GB freed moments before; %s s (%s s) for the %.1f GB that each round starts with.\n", \
-        s(median("touch.given_back")), s(median("touch.given_back_cpu")), gb, s(median("touch.recently_freed")), s(median("touch.recently_freed_cpu")), gb, \
-        s(median("touch.primer")), s(median("touch.primer_cpu")), 2 * gb
-      printf "Memory bandwidth (STREAM-like copy, 1 GiB arrays): %s GB/s on 1 thread, %s GB/s on %d.\n", \
-        other["mem.copy_1t"], other["mem.copy_" threads "t"], threads
+      print "| ours | wall (s) | CPU (s) | reference | wall (s) | CPU (s) | ratio wall | ratio CPU | target | |"
+      print "|---|---|---|---|---|---|---|---|---|---|"
+      mw = m("compute.Done_reading_in_ZPZZP_1_bin") + m("compute.Done_computing_SNP_effects")
+      mc = m("compute.Done_reading_in_ZPZZP_1_bin_cpu") + m("compute.Done_computing_SNP_effects_cpu")
+      versus("matrix phases (check + back-solving)", mw, mc, "cat ZPZZP-1.bin", m("cat.matrix"), m("cat.matrix_cpu"), "<= 1.5", 1.5)
+      versus("matrix phases", mw, mc, "bare read() + DGEMM", m("bare.matrix_read_product"), m("bare.matrix_read_product_cpu"), "(bound)", "")
+      versus("matrix phases", mw, mc, "bare read()", m("bare.matrix_read"), m("bare.matrix_read_cpu"), "(bound)", "")
+      versus("stored run, fixed", m("stored_fixed"), m("stored_fixed_cpu"), "plink2 --score", m("peer.plink2"), m("peer.plink2_cpu"), "<= 0.35", 0.35)
+      versus("stored run, separated", m("stored_separated"), m("stored_separated_cpu"), "plink2 --score", m("peer.plink2"), m("peer.plink2_cpu"), "<= 0.7", 0.7)
+      versus("stored run, fixed", m("stored_fixed"), m("stored_fixed_cpu"), "plink 1.9 --score x 3", m("peer.plink19"), m("peer.plink19_cpu"), "(record)", "")
+      versus("stored run, separated", m("stored_separated"), m("stored_separated_cpu"), "plink 1.9 --score x 3", m("peer.plink19"), m("peer.plink19_cpu"), "(record)", "")
+      versus("stored run, fixed (moonshot)", m("stored_fixed"), m("stored_fixed_cpu"), "wc -l", m("wc.fixed"), m("wc.fixed_cpu"), "<= 3", 3)
+      versus("genotype phase, fixed", m("stored_fixed.Done_reading_in_genotypes"), m("stored_fixed.Done_reading_in_genotypes_cpu"), \
+        "bare parse + dot products", m("bare.fixed-swar-product"), m("bare.fixed-swar-product_cpu"), "(bound)", "")
+      versus("genotype phase, separated", m("stored_separated.Done_reading_in_genotypes"), m("stored_separated.Done_reading_in_genotypes_cpu"), \
+        "bare parse + dot products", m("bare.separated-stride-product"), m("bare.separated-stride-product_cpu"), "(bound)", "")
+      versus("stored run, gzip -6", m("stored_gzip"), m("stored_gzip_cpu"), "igzip -dc", m("tool.igzip"), m("tool.igzip_cpu"), "<= 1.3", 1.3)
+      versus("stored run, BGZF", m("stored_bgzf"), m("stored_bgzf_cpu"), "bgzip -@2 -dc", m("tool.bgzip"), m("tool.bgzip_cpu"), "<= 1.3", 1.3)
+      versus("stored run, zstd -3", m("stored_zstd"), m("stored_zstd_cpu"), "zstd -dc", m("tool.zstd"), m("tool.zstd_cpu"), "<= 1.3", 1.3)
+      print ""
+      printf "Peak RSS (target <= 128 MiB): computing run without genotypes %.0f MiB (%s), stored fixed %.0f MiB (%s), stored separated %.0f MiB (%s).\n", \
+        mib("compute"), (mib("compute") <= 128 ? "met" : "missed"), mib("stored_fixed"), (mib("stored_fixed") <= 128 ? "met" : "missed"), \
+        mib("stored_separated"), (mib("stored_separated") <= 128 ? "met" : "missed")
+      printf "Matrix: %.2f GB/s through the matrix phases, %.2f GB/s for cat.\n", matrix_bytes / mw / 1e9, matrix_bytes / m("cat.matrix") / 1e9
+      printf "Peer check: plink2 sums scored digit by digit (exact) against our GEBVs minus the intercepts, %d animals, largest difference %s: %s.\n", \
+        last["peer.check_animals"], last["peer.check_max_abs_diff"], last["peer.check_ok"] ? "all within 1e-6" : "FAILED"
     }' "$RESULTS" > "$REPORT"
-}
-
-update_docs() {
-  local doc=$REPO/docs/PERFORMANCE.md
-  [ "$STANDARD_SET" = 1 ] || { say "not the standard set: docs/PERFORMANCE.md left alone"; return; }
-  grep -q '<!-- bench:begin -->' "$doc" 2>/dev/null || { say "no bench markers in $doc: table not inserted"; return; }
-  awk -v report="$REPORT" '
-    /<!-- bench:begin -->/ { print; while ((getline line < report) > 0) print line; skipping = 1; next }
-    /<!-- bench:end -->/ { skipping = 0 }
-    !skipping' "$doc" > "$doc.new"
-  mv "$doc.new" "$doc"
-  say "table written into docs/PERFORMANCE.md"
 }
 
 # ---------------------------------------------------------------- main
 main() {
   local bench_start
   bench_start=$(now)
-  install_missing time plink2 libopenblas0-openmp libopenblas-dev g++
+  install_missing time plink2 plink1.9 libopenblas-dev g++ isal tabix zstd gzip
   [ -x "$PROGRAM" ] || die "$PROGRAM not built (make build)"
   [ -x "$GENERATOR" ] || die "$GENERATOR not built (make build)"
   build_bare_programs
   PLINK2=$(choose_plink2)
   PLINK2_VERSION=$("$PLINK2" --version | head -1)
-  MACHINE="$(nproc) cores ($(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo)), $(awk '/MemTotal/ { printf "%.0f GB", $2 / 1048576 }' /proc/meminfo) memory, $(uname -sr)"
+  PLINK19_VERSION=$(plink1.9 --version | head -1)
+  MACHINE=$(machine_line)
   WHEN=$(date -u '+%Y-%m-%d %H:%M UTC')
-  LOAD=$(cut -d' ' -f1-3 /proc/loadavg)
 
   generate_data
+  : > "$LOG"
+  prepare_derived
   prepare_runs
   : > "$RESULTS"
-  : > "$SET/bare.log"
   say "warming the page cache"
-  cat "$SET"/data/*.txt "$SET"/data/*.bin > /dev/null
-
-  # The program first, so that the bounds and the peer have its outputs; then every
-  # measurement once per round, so that a slow spell of the shared machine spreads over all.
+  cat "$SET"/data/*.txt "$SET"/data/*.bin "$DERIVED"/*.* "$DERIVED"/peer/*.* > /dev/null
+  # The peers score the effects of a computing run: one untimed run makes them first.
+  (cd "$RUNS/compute" && "$PROGRAM" > stdout.txt 2> stderr.txt) || die "the computing run failed; see $RUNS/compute"
+  prepare_peer
   local round
   for round in $(seq 1 "$REPS"); do
-    say "round $round of $REPS: program runs and the bounds with large arrays"
-    prime_memory
-    run_program compute
-    run_program stored_fixed
-    run_program stored_separated
-    large_bounds_once
-    say "round $round of $REPS: the other bounds, the peer, fresh memory"
-    small_bounds_once
-    [ "$round" -eq 1 ] && prepare_peer
-    peer_once
-    fresh_memory_once
+    say "round $round of $REPS ($(cut -d' ' -f1-3 /proc/loadavg))"
+    round_once
   done
   check_peer
-  say "BLAS variants and memory bandwidth"
-  blas_variants
-  record bench.total "$(since "$bench_start")"
   write_report
   printf '\nWhole bench: %.0f s (load average at the end %s).\n' "$(since "$bench_start")" "$(cut -d' ' -f1-3 /proc/loadavg)" >> "$REPORT"
-  update_docs
+  if [ "$STANDARD_SET" = 1 ]; then
+    replace_section "$REPO/docs/PERFORMANCE.md" bench "$REPORT"
+  else
+    say "not the standard set: docs/PERFORMANCE.md left alone"
+  fi
   cat "$REPORT"
 }
 

@@ -1,24 +1,80 @@
-// Bound of the matrix load: the whole of "ZPZZP-1.bin" read with read() into a fresh
-// huge-page-advised buffer of the file's size, with no record logic at all. The time
-// includes making the buffer, as the program's load includes making `zpzzp`.
+// Bound of the matrix stream: the whole of "ZPZZP-1.bin" passed through memory with no
+// record logic at all, two ways written differently (the faster one is the bound):
+//   read: read() into one reused buffer of BUFFER_MB, as the program's reader thread
+//         fills its blocks (the buffer is made before the clock starts);
+//   mmap: the file mapped, advised sequential, one 8-byte word read per 4 KiB page.
+// With TRAITS > 0, the read loop also multiplies each buffer's whole columns of N_SNPS
+// doubles by TRAITS values per column, on the reading thread (the back-solving product
+// without the overlap of reading and computing), two ways:
+//   read:      one OpenBLAS DGEMM per buffer (which packs the block before its kernel);
+//   read-axpy: a plain loop adding each column times its TRAITS values into the
+//              n_snps x TRAITS result, which stays in cache: the block is read once.
 //
-//   read_matrix FILE
+//   read_matrix read|read-axpy|mmap FILE BUFFER_MB [N_SNPS TRAITS]
+#include <cblas.h>
+
+#include <vector>
+
 #include "bare_common.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: read_matrix FILE\n");
+  const bool mmap_mode = argc >= 4 && std::strcmp(argv[1], "mmap") == 0;
+  const bool axpy = argc >= 4 && std::strcmp(argv[1], "read-axpy") == 0;
+  if ((argc != 4 && argc != 6) || (!mmap_mode && !axpy && std::strcmp(argv[1], "read") != 0)) {
+    std::fprintf(stderr, "usage: read_matrix read|read-axpy|mmap FILE BUFFER_MB [N_SNPS TRAITS]\n");
     return 2;
   }
+  const auto buffer_bytes = static_cast<std::size_t>(bare::number_argument(argv[3], "BUFFER_MB")) << 20;
+  const auto n_snps = argc == 6 ? static_cast<std::size_t>(bare::number_argument(argv[4], "N_SNPS")) : 0;
+  const auto n_traits = argc == 6 ? static_cast<std::size_t>(bare::number_argument(argv[5], "TRAITS")) : 0;
+  const std::size_t column_bytes = n_snps * sizeof(double);
+  // Whole columns per buffer when multiplying, so that every product sees whole animals.
+  const std::size_t piece = n_traits > 0 && column_bytes > 0
+                                ? std::max<std::size_t>(1, buffer_bytes / column_bytes) * column_bytes
+                                : buffer_bytes;
+  std::vector<char> buffer(mmap_mode ? 0 : piece);
+  std::vector<double> values(n_traits > 0 ? std::max<std::size_t>(1, piece / column_bytes) * n_traits : 0, 1.0),
+      out(n_snps * n_traits, 0.0);
+
   const bare::Stopwatch stopwatch;
-  const int fd = bare::open_read(argv[1]);
-  const std::size_t bytes = bare::file_size(fd, argv[1]);
-  auto* buffer = static_cast<char*>(bare::huge_page_block(bytes));
-  if (bare::read_fully(fd, buffer, bytes) != bytes) bare::fail("short read of " + std::string(argv[1]));
+  const int fd = bare::open_read(argv[2]);
+  const std::size_t bytes = bare::file_size(fd, argv[2]);
+  unsigned long long sum = 0;
+  if (mmap_mode) {
+    void* map = mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (map == MAP_FAILED) bare::fail("mmap");
+    madvise(map, bytes, MADV_SEQUENTIAL);
+    const auto* p = static_cast<const unsigned char*>(map);
+    for (std::size_t i = 0; i < bytes; i += 4096) sum += p[i];
+    munmap(map, bytes);
+  } else {
+    // The values are not the matrix's (the markers are not skipped): the bound needs the
+    // product's work, not its result.
+    for (std::size_t done = 0; done < bytes;) {
+      const std::size_t got = bare::read_fully(fd, buffer.data(), std::min(piece, bytes - done));
+      if (got == 0) break;
+      done += got;
+      sum += static_cast<unsigned char>(buffer[0]);
+      const std::size_t columns = n_traits > 0 ? got / column_bytes : 0;
+      const auto* block = reinterpret_cast<const double*>(buffer.data());
+      if (columns > 0 && axpy) {
+        for (std::size_t j = 0; j < columns; ++j) {
+          const double* column = block + j * n_snps;
+          for (std::size_t t = 0; t < n_traits; ++t) {
+            const double v = values[j * n_traits + t];
+            double* o = out.data() + t * n_snps;
+            for (std::size_t s = 0; s < n_snps; ++s) o[s] += column[s] * v;
+          }
+        }
+      } else if (columns > 0) {
+        // out (n_snps x traits) += columns (n_snps x k) x values (k x traits)
+        cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, static_cast<int>(n_snps), static_cast<int>(n_traits),
+                    static_cast<int>(columns), 1.0, block, static_cast<int>(n_snps), values.data(),
+                    static_cast<int>(columns), 1.0, out.data(), static_cast<int>(n_snps));
+      }
+    }
+  }
   ::close(fd);
-  stopwatch.report("read_matrix");
-  // A checksum of one byte per page keeps the reads from being optimised away.
-  unsigned sum = 0;
-  for (std::size_t i = 0; i < bytes; i += 4096) sum += static_cast<unsigned char>(buffer[i]);
-  std::fprintf(stderr, "read_matrix: %zu bytes, checksum %u\n", bytes, sum);
+  stopwatch.report(mmap_mode ? "matrix_mmap" : n_traits == 0 ? "matrix_read" : axpy ? "matrix_read_axpy" : "matrix_read_product");
+  std::fprintf(stderr, "read_matrix: %zu bytes, checksum %llu %g\n", bytes, sum, out.empty() ? 0.0 : out[0]);
 }
