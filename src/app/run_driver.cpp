@@ -90,6 +90,9 @@ void compute_snp_effects(RunState& state, OutputUnit& log) {
   phase_start("Start computing SNP-effects");
   const std::int32_t threads = use_blas_threads(parameters.n_threads);
   list_write(OutputUnit::console(), {"Maximum number of threads to compute SNP-effects is: ", threads});
+  // One of the threads reads the matrix ahead of the products; the BLAS takes the others,
+  // so that no BLAS thread spins for a core the reader needs.
+  if (threads > 1) blas_set_threads(threads - 1);
   {
     MatrixColumnBlocks blocks(state.dimensions, state.options.working_memory);
     SnpEffectsSolver solver(state.dimensions.n_snps, state.dimensions.n_matrix_snps, state.matrix_animals);
