@@ -1,12 +1,12 @@
 // The genotype file: one animal per line (or per two lines for allele pairs), its ID and
 // its codes, in the layout that its first lines decide (inputs/genotype_layout.h).
 //
-// The file is read twice: a counting pass that looks only at the first item of each line,
-// so that the run's per-animal arrays are created once at their final size and every
-// stray line is found before any animal is used, and a data pass in chunks of animals.
-// The main thread copies each chunk's lines out of the unit's buffer; worker threads parse
-// chunks side by side, each with its own work vectors, into one reused genotype block per
-// chunk slot. Nothing grows with the number of animals but the IDs.
+// The file is read once, in chunks of animals. The main thread sorts the lines (an
+// animal's, a blank one, or a stray one) and copies each chunk's lines out of the unit's
+// buffer; worker threads parse chunks side by side, each with its own work vectors, into
+// one reused genotype block per chunk slot, and run the caller's work on it while it is in
+// their cache. Chunks are handed out in file order, so every message keeps the file's
+// order. Nothing here grows with the number of animals.
 #include "inputs/genotype_file.h"
 
 #include <algorithm>

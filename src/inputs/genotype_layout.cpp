@@ -26,8 +26,8 @@ void fill_digits(std::string& text, std::size_t position, int digits, std::int64
 }
 
 // Allele pairs come two lines per animal when lines 1 and 2 begin with the same ID. Lines
-// that do not begin with an ID (a heading) decide nothing here: the counting pass stops
-// the run on them with a message that names the line.
+// that do not begin with an ID (a heading) decide nothing here: the reader stops the run
+// on them with a message that names the line.
 bool first_items_match(InputUnit& unit) {
   std::int32_t first = 0, second = 0;
   const bool both_read = list_read_status(unit, {first}) == ReadStatus::ok &&
