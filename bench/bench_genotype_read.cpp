@@ -139,7 +139,7 @@ void read_with_reader(benchmark::State& state, const std::filesystem::path& path
       reader.start(mbs::RunOptions::kDefaultWorkingMemory, workers);
       while (const mbs::GenotypeChunk* chunk = reader.next()) {
         animals += chunk->n_animals;
-        sum += chunk->genotypes.data()[0];
+        sum += static_cast<double>(chunk->missing_replaced);
       }
     }
     if (animals != kAnimals) state.SkipWithError("the reader found another animal count");

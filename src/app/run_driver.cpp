@@ -144,9 +144,17 @@ void recompute_breeding_values(RunState& state) {
   const std::int64_t n_traits = state.effects.effects.cols();
   // Runs on the parsing threads, which may outlive this frame's locals while a stop
   // unwinds: it holds copies, and the effects live in the run state.
-  const auto chunk_breeding_values = [n_snps, n_traits, &effects = state.effects](GenotypeChunk& chunk) {
+  const auto chunk_breeding_values = [n_snps, n_traits, &effects = state.effects,
+                                      &mean = state.loci.mean](GenotypeChunk& chunk) {
     chunk.results.resize(static_cast<std::size_t>(chunk.n_animals * n_traits));
-    breeding_values(chunk.genotypes.data(), n_snps, chunk.n_animals, effects, chunk.results.data());
+    for (std::int64_t a = 0; a < chunk.n_animals; ++a) {
+      double* values = chunk.results.data() + a * n_traits;
+      if (chunk.is_digits[a]) {
+        breeding_values_of_digits(chunk.digits.column(a), mean.data(), n_snps, effects, values);
+      } else {
+        breeding_values(chunk.genotypes.column(a), n_snps, 1, effects, values);
+      }
+    }
   };
   reader.start(state.options.working_memory, parse_workers(parameters.n_threads), on_animal_count,
                chunk_breeding_values);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/digit_codes.h"
+
 namespace mbs {
 namespace {
 
@@ -46,7 +48,7 @@ void breeding_values(const double* genotypes, std::int64_t n_snps, std::int64_t 
   const std::int64_t n_traits = e.cols();
   // Loci in blocks whose effects (every trait) stay in the first-level cache while each
   // animal's values of the block pass.
-  constexpr std::int64_t kBlock = 512;
+  constexpr std::int64_t kBlock = 512;  // as in breeding_values_of_digits
   for (std::int64_t k = 0; k < n_animals * n_traits; ++k) values[k] = 0.0;
   for (std::int64_t start = 0; start < n_snps; start += kBlock) {
     const std::int64_t length = std::min(kBlock, n_snps - start);
@@ -57,6 +59,23 @@ void breeding_values(const double* genotypes, std::int64_t n_snps, std::int64_t 
   }
   for (std::int64_t a = 0; a < n_animals; ++a)
     for (std::int64_t t = 0; t < n_traits; ++t) values[a * n_traits + t] += effects.intercept[t];
+}
+
+void breeding_values_of_digits(const std::int8_t* codes, const double* mean, std::int64_t n_snps,
+                               const SnpEffects& effects, double* values) {
+  const Array2<double>& e = effects.effects;
+  const std::int64_t n_traits = e.cols();
+  // The same blocks and sums as breeding_values: a block of codes is widened into values
+  // in the first-level cache, and only there.
+  constexpr std::int64_t kBlock = 512;
+  double block[kBlock];
+  for (std::int64_t t = 0; t < n_traits; ++t) values[t] = 0.0;
+  for (std::int64_t start = 0; start < n_snps; start += kBlock) {
+    const std::int64_t length = std::min(kBlock, n_snps - start);
+    widen_digit_codes(codes + start, mean + start, block, length);
+    for (std::int64_t t = 0; t < n_traits; ++t) values[t] += dot(block, e.column(t) + start, length);
+  }
+  for (std::int64_t t = 0; t < n_traits; ++t) values[t] += effects.intercept[t];
 }
 
 Array2<double> recompute_gebv(const Array2<double>& genotypes, const SnpEffects& effects) {

@@ -1,5 +1,7 @@
 #pragma once
 // Breeding values of genotyped animals from the SNP model.
+#include <cstdint>
+
 #include "core/arrays.h"
 #include "core/run_state.h"
 
@@ -15,5 +17,10 @@ Array2<double> recompute_gebv(const Array2<double>& genotypes, const SnpEffects&
 // how the animals are grouped.
 void breeding_values(const double* genotypes, std::int64_t n_snps, std::int64_t n_animals, const SnpEffects& effects,
                      double* values);
+
+// The breeding values of one animal from its digit codes (n_snps; 3 and above missing,
+// taken as the locus mean), bit for bit those breeding_values gives for its values.
+void breeding_values_of_digits(const std::int8_t* codes, const double* mean, std::int64_t n_snps,
+                               const SnpEffects& effects, double* values);
 
 }  // namespace mbs

@@ -19,6 +19,7 @@
 #include <string>
 #include <type_traits>
 
+#include "core/digit_codes.h"
 #include "core/file_names.h"
 #include "inputs/genotype_lines.h"
 #include "textio/fixed_text.h"
@@ -31,37 +32,10 @@ namespace {
 // genotype; the comparison is made in double precision, strictly greater.
 constexpr double kMissingAbove = static_cast<double>(2.9999f);
 
-// The copy of one animal's codes into its column of `genotypes` is the data pass's inner
-// loop over every code of the file; missing codes are rare, so the copy runs as plain loops
-// that g++ turns into vector code, and the missing codes are then found and replaced.
-// Both functions return the number of codes replaced by their locus mean.
-
-// Fixed layout: digits 0 to 9, of which 3 and above are missing. Eight codes are tested
-// at once: adding 125 to a byte sets its high bit exactly when the byte is 3 or more,
-// and no byte carries into the next (9 + 125 < 256).
-std::int64_t store_digit_codes(const std::int8_t* __restrict codes, const double* __restrict mean,
-                               double* __restrict column, std::int64_t n) {
-  static_assert(std::endian::native == std::endian::little, "code k of a word is its byte k from the low end");
-  for (std::int64_t s = 0; s < n; ++s) column[s] = codes[s];
-  std::int64_t missing = 0;
-  std::int64_t s = 0;
-  for (; s + 8 <= n; s += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, codes + s, sizeof word);
-    for (std::uint64_t high = (word + 0x7D7D7D7D7D7D7D7Du) & 0x8080808080808080u; high != 0; high &= high - 1) {
-      const std::int64_t at = s + std::countr_zero(high) / 8;
-      column[at] = mean[at];
-      ++missing;
-    }
-  }
-  for (; s < n; ++s) {
-    if (codes[s] > 2) {
-      column[s] = mean[s];
-      ++missing;
-    }
-  }
-  return missing;
-}
+// Codes that are not single digits (the separated layout's other files) are copied as
+// values: missing codes are rare, so the copy runs as plain loops that g++ turns into
+// vector code, and the missing codes are then found and replaced (core/digit_codes.h
+// does the same for digits).
 
 // Number of codes above the missing threshold. Four separate sums, so that the additions
 // need not happen in order and g++ keeps vector sums instead of one chain of scalar
@@ -139,10 +113,26 @@ std::optional<std::string> AnimalParser::read_line(int part, std::string_view li
                        : read_separated_line(line, id, part == 0 ? real_codes_ : second_real_codes_);
 }
 
-std::int64_t AnimalParser::store(double* genotypes) const {
-  if (digits_read_) return store_digit_codes(separated_digits_.data(), loci_.mean.data(), genotypes, layout_.n_snps);
+std::int64_t AnimalParser::store(GenotypeChunk& chunk, std::int64_t a) const {
+  const bool digits = digits_read_ || (layout_.fixed && !layout_.allele_coding);
+  chunk.is_digits[a] = digits ? 1 : 0;
+  if (digits) {
+    const std::vector<std::int8_t>& codes = digits_read_ ? separated_digits_ : digit_codes_;
+    std::copy(codes.begin(), codes.begin() + layout_.n_snps, chunk.digits.column(a));
+    return count_missing_digits(codes.data(), layout_.n_snps);
+  }
+  double* genotypes = chunk.genotypes.column(a);
   return layout_.fixed ? store_codes<std::int8_t>(digit_codes_, second_digit_codes_, genotypes)
                        : store_codes<double>(real_codes_, second_real_codes_, genotypes);
+}
+
+void GenotypeChunk::genotype_values(std::int64_t a, const double* mean, double* values) const {
+  const std::int64_t n_snps = genotypes.rows();
+  if (is_digits[a]) {
+    widen_digit_codes(digits.column(a), mean, values, n_snps);
+  } else {
+    std::copy(genotypes.column(a), genotypes.column(a) + n_snps, values);
+  }
 }
 
 // One animal's codes into its column: allele pairs become the number of copies of the
@@ -152,7 +142,7 @@ std::int64_t AnimalParser::store_codes(const std::vector<Code>& c, const std::ve
   const std::int64_t n_snps = layout_.n_snps;
   if (!layout_.allele_coding) {
     if constexpr (std::is_same_v<Code, std::int8_t>) {
-      return store_digit_codes(c.data(), loci_.mean.data(), column, n_snps);
+      return widen_digit_codes(c.data(), loci_.mean.data(), column, n_snps);
     } else {
       return store_real_codes(c.data(), loci_.mean.data(), column, n_snps);
     }
@@ -229,6 +219,8 @@ void GenotypeFileReader::start(std::uint64_t working_memory, int workers, OnAnim
   slots_.resize(n_slots);
   for (Slot& slot : slots_) {
     slot.chunk.genotypes = Array2<double>(layout_.n_snps, chunk_animals_);
+    slot.chunk.digits = Array2<std::int8_t>(layout_.n_snps, chunk_animals_);
+    slot.chunk.is_digits.assign(static_cast<std::size_t>(chunk_animals_), 0);
     slot.chunk.ids.reserve(static_cast<std::size_t>(chunk_animals_));
     slot.text.text.reserve(static_cast<std::size_t>(text_per_animal * chunk_animals_));
   }
@@ -321,7 +313,7 @@ void GenotypeFileReader::parse(Slot& slot, AnimalParser& parser) const {
         return;
       }
     }
-    chunk.missing_replaced += parser.store(chunk.genotypes.column(a));
+    chunk.missing_replaced += parser.store(chunk, a);
     chunk.ids.push_back(id);
     ++chunk.n_animals;
   }

@@ -25,15 +25,17 @@ namespace mbs {
 // One animal's lines turned into its ID and one genotype value per locus: allele pairs
 // become the number of copies of the locus's largest allele code, a missing genotype code
 // (above 2.9999) the locus mean. Holds the work vectors of one thread.
+struct GenotypeChunk;
+
 class AnimalParser {
  public:
   AnimalParser(const GenotypeLayout& layout, const LocusTable& loci);
   // Line `part` (0, or 1 for the second line of an allele pair) of the animal; the fault
   // in words when the line has one.
   std::optional<std::string> read_line(int part, std::string_view line, std::int32_t& id);
-  // The values of the lines read, into `genotypes` (n_snps); returns the codes replaced
-  // by their locus mean.
-  std::int64_t store(double* genotypes) const;
+  // The animal of the lines read, as animal `a` of the chunk; returns the number of its
+  // codes that stand for a missing genotype (to be taken as the locus mean).
+  std::int64_t store(GenotypeChunk& chunk, std::int64_t a) const;
 
  private:
   template <class Code>
@@ -67,11 +69,18 @@ struct ChunkText {
 };
 
 // A chunk parsed: the animals' IDs and genotypes, or the first fault of its lines.
+// Genotype codes that are single digits (the fixed layout, and nearly every separated
+// file) stay digits: one byte per locus instead of eight, widened only where they are
+// used. Other animals (allele pairs, codes that are not digits) are held as values.
 struct GenotypeChunk {
   std::int64_t first_animal = 0;
   std::int64_t n_animals = 0;
   std::vector<std::int32_t> ids;
-  Array2<double> genotypes;  // n_snps x capacity: column a is animal first_animal + a
+  Array2<std::int8_t> digits;  // n_snps x capacity: column a is animal a's codes when is_digits[a]; 3 and above are missing
+  Array2<double> genotypes;    // n_snps x capacity: column a is animal a's values otherwise, missing ones replaced
+  std::vector<std::uint8_t> is_digits;  // per animal of the chunk
+  // Animal a's genotype values (n_snps), the missing codes as their locus mean.
+  void genotype_values(std::int64_t a, const double* mean, double* values) const;
   std::int64_t missing_replaced = 0;
   std::vector<double> results;  // what the caller's per-chunk work made of the genotypes
   struct Fault {

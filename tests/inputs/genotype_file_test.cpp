@@ -54,8 +54,11 @@ GenotypeFileContents read_genotype_file(const RunParameters& parameters, const L
   GenotypeFileContents contents;
   while (const GenotypeChunk* chunk = reader.next()) {
     ids.insert(ids.end(), chunk->ids.begin(), chunk->ids.end());
-    genotypes.insert(genotypes.end(), chunk->genotypes.data(),
-                     chunk->genotypes.data() + chunk->n_animals * dimensions.n_snps);
+    for (std::int64_t a = 0; a < chunk->n_animals; ++a) {
+      const std::size_t at = genotypes.size();
+      genotypes.resize(at + static_cast<std::size_t>(dimensions.n_snps));
+      chunk->genotype_values(a, loci.mean.data(), genotypes.data() + at);
+    }
     contents.missing_replaced += chunk->missing_replaced;
   }
   contents.ids = vector_of(ids);
