@@ -18,7 +18,6 @@ class ProgressBar {
   ProgressBar& operator=(const ProgressBar&) = delete;
 
   void update(std::uint64_t done);
-  bool shown() const { return terminal_; }
 
   // The bar's text for `done` of `total` after `seconds` (no carriage return).
   static std::string text(const std::string& label, std::uint64_t done, std::uint64_t total, Unit unit,

@@ -230,9 +230,8 @@ void GenotypeFileReader::start(std::uint64_t working_memory, int workers, OnAnim
     for (int w = 0; w < workers; ++w) workers_.emplace_back([this] { work(); });
   }
   std::error_code unknown;
-  file_size_ = std::filesystem::file_size(unit_.path(), unknown);
-  if (unknown) file_size_ = 0;
-  bar_.emplace("genotypes", file_size_, ProgressBar::Unit::bytes);
+  const std::uintmax_t file_size = std::filesystem::file_size(unit_.path(), unknown);
+  bar_.emplace("genotypes", unknown ? 0 : file_size, ProgressBar::Unit::bytes);
 }
 
 void GenotypeFileReader::read_chunk_text(ChunkText& text) {

@@ -115,14 +115,10 @@ class GenotypeFileReader {
   GenotypeFileReader(const GenotypeFileReader&) = delete;
   GenotypeFileReader& operator=(const GenotypeFileReader&) = delete;
 
-  const GenotypeLayout& layout() const { return layout_; }
-
   // Starts the pass, in chunks that fit working_memory.
   void start(std::uint64_t working_memory, int workers, OnAnimalCount on_animal_count = {}, ChunkWork chunk_work = {});
   // The next chunk in file order, valid until the following call; nullptr after the last.
   const GenotypeChunk* next();
-  // Animals handed out so far (all of them once next() returned nullptr).
-  std::int64_t animals_read() const { return animals_handed_; }
 
  private:
   struct Slot {
@@ -156,7 +152,6 @@ class GenotypeFileReader {
   std::int64_t animals_handed_ = 0;
   std::optional<ChunkText::StrayLine> pending_stray_;  // ends the data after the chunk handed out
   std::optional<ProgressBar> bar_;
-  std::uint64_t file_size_ = 0;
 
   // Chunk i lives in slot i % slots_.size(), so a slot is reused once its chunk is handed
   // out and done with: reading runs at most slots_.size() chunks ahead.

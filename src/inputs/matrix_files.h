@@ -30,7 +30,6 @@ class MatrixColumnBlocks {
 
   MatrixColumnBlocks(const MatrixDimensions& dimensions, std::uint64_t working_memory);
 
-  std::int64_t block_animals() const { return block_animals_; }  // animals per block (the last may hold fewer)
   // The next block, valid until the following call; false after the last.
   bool next(Block& block);
 
