@@ -2,15 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 
 #include "support/arrays_of.h"
 #include "support/phase_run.h"
+#include "support/written_file.h"
 
 namespace mbs {
 namespace {
 
+using testing::expect_written;
 using testing::PhaseEnd;
 using testing::rows_of;
 using testing::run_phase;
@@ -41,50 +42,32 @@ std::string zero_lines(int from, int to) {
   return text;
 }
 
-struct FileCase {
-  const char* title;
-  SnpEffects effects;
-  std::string file;                  // "SNP-effects.txt" as written
-  bool conversion_warning = false;   // a field too narrow: diagnostic 63 on standard error
-  std::optional<std::string> earlier = std::nullopt;  // a file of an earlier run, replaced
-};
-
 // I10 for the locus (0 for the intercept line), then F16.8 per trait. The step prints no
 // console line of its own (the driver frames it) and makes no trait directory.
 TEST(WriteSnpEffectsFile, LinesOfTheFile) {
-  FileCase cases[] = {
+  testing::FileCase<SnpEffects> cases[] = {
       {"one trait: 26-character lines, the intercept line carrying locus 0",
        effects_of(rows_of<double>(2, 1, {0.0, 0.00123456}), vector_of<double>({-19.25})),
-       "         0    -19.25000000\n"
-       "         1      0.00000000\n"
-       "         2      0.00123456\n"},
+       {"         0    -19.25000000\n"
+        "         1      0.00000000\n"
+        "         2      0.00123456\n"}},
       {"two traits: 42-character lines", seventeen_loci(),
-       "         0      1.50000000     -2.00000000\n" + zero_lines(1, 16) +
-           "        17      0.00123456     -0.04560000\n"},
+       {"         0      1.50000000     -2.00000000\n" + zero_lines(1, 16) +
+        "        17      0.00123456     -0.04560000\n"}},
       {"a value too large for F16.8 is 16 asterisks, and the run goes on",
        effects_of(rows_of<double>(1, 2, {1e7, 9999999.5}), vector_of<double>({0.0, 0.0})),
-       "         0      0.00000000      0.00000000\n"
-       "         1****************9999999.50000000\n",
-       true},
+       {"         0      0.00000000      0.00000000\n"
+        "         1****************9999999.50000000\n",
+        true}},
       {"no loci: the intercept line alone", effects_of(Array2<double>(0, 1), vector_of<double>({0.5})),
-       "         0      0.50000000\n"},
+       {"         0      0.50000000\n"}},
       {"an earlier file is replaced completely", effects_of(Array2<double>(0, 1), vector_of<double>({1.0})),
-       "         0      1.00000000\n", false, std::string(500, 'x') + "\n"},
+       {"         0      1.00000000\n", false, std::string(500, 'x') + "\n"}},
   };
-  for (const FileCase& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
-    WorkingScratchDir dir;
-    if (c.earlier) dir.write("SNP-effects.txt", *c.earlier);
-    const auto run = run_phase([&] { write_snp_effects_file(c.effects); });
-    ASSERT_EQ(run.end, PhaseEnd::completed) << run;
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(dir.read("SNP-effects.txt"), c.file);
-    EXPECT_EQ(run.err, c.conversion_warning ? "marker_backsolve: " +
-                                                  io_error_text(IoErrorCode::output_conversion, 5,
-                                                                dir.full_path("SNP-effects.txt")) +
-                                                  "\n"
-                                            : "");
-    EXPECT_FALSE(dir.exists("1"));
+    expect_written({5, "SNP-effects.txt"}, c.expected, [&] { write_snp_effects_file(c.input); },
+                   [](const WorkingScratchDir& dir) { EXPECT_FALSE(dir.exists("1")); });
   }
 }
 
