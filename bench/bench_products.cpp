@@ -1,6 +1,6 @@
 // The two product phases and the "GEBVs.txt" writer against their bare lower bounds, in
-// one run: solve_snp_effects and recompute_gebv (whole phases: product, relocation or
-// intercepts) against one cblas_dgemm of the same shape and thread count,
+// one run: the SNP-effects solver over the whole matrix and recompute_gebv (whole phases:
+// product, relocation or intercepts) against one cblas_dgemm of the same shape and thread count,
 // and write_gebv_file against a bare std::to_chars loop that writes the same bytes.
 //
 //   build/bench/bench_products --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
@@ -113,7 +113,9 @@ void BM_solve_snp_effects(benchmark::State& bench) {
   QuietStdout quiet;
   mbs::blas_set_threads(mbs::blas_thread_limit());
   for (auto _ : bench) {
-    mbs::SnpEffects effects = mbs::solve_snp_effects(s.zpzzp, s.animals, s.loci, kSnps, true);
+    mbs::SnpEffectsSolver solver(kSnps, s.zpzzp.rows(), s.animals);
+    solver.add_columns(s.zpzzp.data(), 0, s.zpzzp.cols());
+    mbs::SnpEffects effects = solver.finish(s.loci, true);
     benchmark::DoNotOptimize(effects.effects.data());
   }
 }

@@ -190,9 +190,9 @@ score_arguments() {
 
 round_once() {
   local d=$SET/data chunk_fixed chunk_separated
-  # The reader's chunk: working memory over (workers + 1) slots of doubles and text.
-  chunk_fixed=$(( WORKING_MEMORY / (3 * (SNPS * 9 + 64)) ))
-  chunk_separated=$(( WORKING_MEMORY / (3 * (SNPS * 10 + 64)) ))
+  # The reader's chunk: working memory over (workers + 1) slots of doubles, digits and text.
+  chunk_fixed=$(( WORKING_MEMORY / (3 * (SNPS * 10 + 64)) ))
+  chunk_separated=$(( WORKING_MEMORY / (3 * (SNPS * 11 + 64)) ))
   local kind
   for kind in compute stored_fixed stored_separated stored_gzip stored_bgzf stored_zstd; do
     run_program "$kind"

@@ -3,7 +3,6 @@
 // threads; the rest is the file. A stop on its content (RunStop) and the I/O
 // diagnostics (IoError) are expected ends.
 #include <cstdint>
-#include <vector>
 
 #include "core/run_state.h"
 #include "core/run_stop.h"
@@ -38,11 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Every stored genotype is read once, so that the sanitizers see any element that
     // lies outside the arrays or was never written.
     double sum = 0.0;
-    std::vector<double> values(static_cast<std::size_t>(dimensions.n_snps));
     while (const mbs::GenotypeChunk* chunk = reader.next()) {
       for (std::int64_t a = 0; a < chunk->n_animals; ++a) {
-        chunk->genotype_values(a, loci.mean.data(), values.data());
-        for (const double value : values) sum += value;
+        for (std::int32_t s = 0; s < dimensions.n_snps; ++s) {
+          sum += chunk->is_digits[a] ? chunk->digits.at(s, a) : chunk->genotypes.at(s, a);
+        }
       }
       for (const std::int32_t id : chunk->ids) sum += id;
     }

@@ -1,9 +1,7 @@
 // marker_backsolve: back-solves SNP effects from a genomic evaluation and recomputes
 // breeding values. It runs in the current directory; see --help (app/options.cpp).
 #include <cstdio>
-#include <exception>
 #include <memory>
-#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -12,8 +10,8 @@
 #include "core/exit_status.h"
 #include "app/options.h"
 #include "app/run_driver.h"
+#include "app/run_end.h"
 #include "core/run_state.h"
-#include "core/run_stop.h"
 #include "core/io_error.h"
 #include "textio/output_unit.h"
 
@@ -66,22 +64,12 @@ int main(int argc, char** argv) {
   std::unique_ptr<mbs::OutputUnit> log;
   try {
     mbs::run_marker_backsolve(state, log);
-  } catch (const mbs::RunStop& stop) {
-    for (const std::string& line : stop.lines()) mbs::OutputUnit::console().write_line(line);
+  } catch (...) {
+    const mbs::RunEnd end = mbs::run_end_of(std::current_exception());
+    for (const std::string& line : end.console_lines) mbs::OutputUnit::console().write_line(line);
     end_early(log);
-    return finish(ExitStatus::inconsistent_input);
-  } catch (const mbs::IoError& error) {
-    end_early(log);
-    report_failure(error.what());
-    return finish(ExitStatus::io_failure);
-  } catch (const std::bad_alloc&) {
-    end_early(log);
-    report_failure(mbs::io_error_text(mbs::IoErrorCode::out_of_memory, 0, ""));
-    return finish(ExitStatus::io_failure);
-  } catch (const std::exception& error) {
-    end_early(log);
-    report_failure(error.what());
-    return finish(ExitStatus::io_failure);
+    if (!end.diagnostic.empty()) report_failure(end.diagnostic);
+    return finish(end.status);
   }
   mbs::OutputUnit::console().flush();
   return finish(ExitStatus::complete);

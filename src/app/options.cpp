@@ -3,6 +3,8 @@
 #include <charconv>
 #include <limits>
 
+#include "textio/fixed_text.h"
+
 namespace mbs {
 
 const char* const kUsage =
@@ -98,7 +100,8 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
       line.options.plots = true;
     } else if (argument == "--map") {
       if (!has_value) return refuse("--map needs a file name, e.g. --map chip.bim");
-      line.options.map_file = std::string(arguments[++i]);
+      // Trailing blanks are no part of a name, as on the parameter file's lines.
+      line.options.map_file = std::string(trim_trailing_blanks(arguments[++i]));
       map_given = true;
     } else if (argument == "--window") {
       if (!has_value) return refuse("--window needs a number of loci, e.g. --window 20");

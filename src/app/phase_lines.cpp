@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "core/progress.h"
+#include "core/stopwatch.h"
 #include "textio/fixed_text.h"
 #include "textio/format.h"
 #include "textio/list_write.h"

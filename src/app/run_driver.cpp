@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "app/phase_lines.h"
+#include "app/thread_plan.h"
+#include "app/validation_report.h"
 #include "compute/blas.h"
 #include "compute/dgv_validation.h"
 #include "compute/gebv_recompute.h"
@@ -31,28 +34,12 @@
 #include "outputs/validation_plot.h"
 #include "outputs/variance_files.h"
 #include "outputs/variance_plot.h"
-#include "textio/fixed_text.h"
 #include "textio/format.h"
 #include "textio/list_write.h"
 #include "textio/output_unit.h"
 
 namespace mbs {
 namespace {
-
-// Caps the BLAS threads at what the library allows, sets them, and returns the count the
-// step's thread line shows.
-std::int32_t use_blas_threads(std::int32_t requested) {
-  const std::int32_t threads = std::min(requested, blas_thread_limit());
-  blas_set_threads(threads);
-  return threads;
-}
-
-// Threads that parse genotype chunks side by side: as many as the parameter file's thread
-// count allows, up to the machine's cores.
-int parse_workers(std::int32_t requested) {
-  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  return std::clamp<int>(requested, 1, cores);
-}
 
 // The map of --map, read as soon as the number of loci is known, so that a bad map stops
 // the run before anything is written.
@@ -89,11 +76,8 @@ void compute_snp_effects(RunState& state, OutputUnit& log) {
   phase_end("Done reading in files");
 
   phase_start("Start computing SNP-effects");
-  const std::int32_t threads = use_blas_threads(parameters.n_threads);
-  list_write(OutputUnit::console(), {"Maximum number of threads to compute SNP-effects is: ", threads});
-  // One of the threads reads the matrix ahead of the products; the BLAS takes the others,
-  // so that no BLAS thread spins for a core the reader needs.
-  if (threads > 1) blas_set_threads(threads - 1);
+  list_write(OutputUnit::console(), {"Maximum number of threads to compute SNP-effects is: ", state.threads.shown});
+  blas_set_threads(state.threads.backsolve_blas);
   {
     MatrixColumnBlocks blocks(state.dimensions, state.options.working_memory);
     SnpEffectsSolver solver(state.dimensions.n_snps, state.dimensions.n_matrix_snps, state.matrix_animals);
@@ -102,6 +86,7 @@ void compute_snp_effects(RunState& state, OutputUnit& log) {
     }
     state.effects = solver.finish(state.loci, parameters.vanraden2);
   }
+  list_write(OutputUnit::console(), {" *** "});  // the products are done
   phase_end("Done computing SNP-effects");
 
   phase_start("Start writing SNP-effects to file");
@@ -132,14 +117,13 @@ void recompute_breeding_values(RunState& state) {
 
   phase_start(state.loci.allele_coding ? "Start reading in alleles" : "Start reading in genotypes");
   // The threads parse and multiply, each its own chunks: the BLAS has no part here.
-  const std::int32_t blas_threads = std::min(parameters.n_threads, blas_thread_limit());
-  const std::string_view file_name = trim_trailing_blanks(parameters.genotype_file);
+  const std::string& file_name = parameters.genotype_file;
   GenotypeFileReader reader(file_name, state.loci, state.dimensions.n_snps);
   // The animals' count is known at the end of the file (or before a stop on a faulty line):
   // only then can the run say that the report will not pair them with the matrix animals.
   const auto on_animal_count = [&](std::int64_t n_animals) {
     genotyped.count_matches_matrix = n_animals == state.dimensions.n_matrix_animals;
-    if (parameters.validation_requested && !genotyped.count_matches_matrix) report_count_mismatch();
+    if (parameters.validation_requested && !genotyped.count_matches_matrix) print_count_mismatch();
   };
   const std::int64_t n_snps = state.dimensions.n_snps;
   const std::int64_t n_traits = state.effects.effects.cols();
@@ -157,7 +141,7 @@ void recompute_breeding_values(RunState& state) {
       }
     }
   };
-  reader.start(state.options.working_memory, parse_workers(parameters.n_threads), on_animal_count,
+  reader.start(state.options.working_memory, state.threads.parse_workers, on_animal_count,
                chunk_breeding_values);
 
   // Per animal its ID and its breeding values, in file order: these alone grow with the
@@ -177,27 +161,27 @@ void recompute_breeding_values(RunState& state) {
   std::copy(values.begin(), values.end(), genotyped.gebv.data());
 
   OutputUnit& console = OutputUnit::console();
-  formatted_write(console, Format::parse("(I10,A31,A60)"),
-                  {n_animals, " genotypes were read from file ", file_name});
+  static const Format count_line = Format::parse("(I10,A31,A" + std::to_string(files::kNameLength) + ")");
+  formatted_write(console, count_line, {n_animals, " genotypes were read from file ", file_name});
   list_write(console, {static_cast<std::int32_t>(genotyped.missing_replaced),
                        "missing genotypes were replaced by the mean genotype on the locus"});
   phase_end("Done reading in genotypes");
 
   // The products ran chunk by chunk during the reading; the step keeps its lines.
   phase_start("Start computing genomic breeding values");
-  list_write(console, {"Maximum number of threads to re-compute DGVs is: ", blas_threads});
+  list_write(console, {"Maximum number of threads to re-compute DGVs is: ", state.threads.shown});
   phase_end("Done computing genomic breeding values");
 
   if (parameters.validation_requested && genotyped.count_matches_matrix) {
     if (parameters.compute_effects) {
-      report_dgv_validation(genotyped, state.matrix_animals);
+      print_dgv_validation(validate_dgv(genotyped, state.matrix_animals));
       if (state.options.plots) {
         phase_start("Start writing validation plots");
         write_validation_plots(genotyped.gebv, state.matrix_animals.dgv, state.matrix_animals.dgv_mean);
         phase_end("Done writing validation plots");
       }
     } else {
-      report_validation_unavailable();
+      print_validation_unavailable();
     }
   }
 
@@ -210,6 +194,8 @@ void recompute_breeding_values(RunState& state) {
 
 void run_marker_backsolve(RunState& state, std::unique_ptr<OutputUnit>& log) {
   state.parameters = read_parameter_file();
+  state.threads = plan_threads(state.parameters.n_threads, blas_thread_limit(),
+                               static_cast<int>(std::thread::hardware_concurrency()));
   // The log starts empty in every run that opens it, so that an earlier run's warnings
   // are never taken for this run's.
   log = std::make_unique<OutputUnit>(files::kLog.unit, files::kLog.name, OutputUnit::Mode::truncate_in_place);

@@ -10,8 +10,6 @@
 #include <vector>
 
 #include "compute/blas.h"
-#include "textio/list_write.h"
-#include "textio/output_unit.h"
 
 namespace mbs {
 namespace {
@@ -50,19 +48,11 @@ void SnpEffectsSolver::add_columns(const double* columns, std::int64_t first_ani
 
 SnpEffects SnpEffectsSolver::finish(const LocusTable& loci, bool vanraden2) {
   if (!started_) add_columns(nullptr, 0, 0);  // no animals: every effect is 0
-  list_write(OutputUnit::console(), {" *** "});
   SnpEffects solved;
   solved.effects = std::move(effects_);
   if (n_matrix_snps_ < solved.effects.rows()) relocate_rows(solved.effects, loci.stat_loci, n_matrix_snps_);
   solved.intercept = scale_to_raw_codes(solved.effects, matrix_animals_.dgv_mean, loci, vanraden2);
   return solved;
-}
-
-SnpEffects solve_snp_effects(const Array2<double>& zpzzp, const MatrixAnimals& matrix_animals, const LocusTable& loci,
-                             std::int64_t n_snps, bool vanraden2) {
-  SnpEffectsSolver solver(n_snps, zpzzp.rows(), matrix_animals);
-  solver.add_columns(zpzzp.data(), 0, zpzzp.cols());
-  return solver.finish(loci, vanraden2);
 }
 
 Array1<double> scale_to_raw_codes(Array2<double>& effects, const Array1<double>& dgv_mean, const LocusTable& loci,

@@ -15,8 +15,8 @@ class SnpEffectsSolver {
   // effects += columns * dgv[first_animal .. first_animal + n_animals), with columns
   // n_matrix_snps x n_animals, column-major.
   void add_columns(const double* columns, std::int64_t first_animal, std::int64_t n_animals);
-  // Prints the line that marks the product's end, moves the rows to their loci and scales
-  // them to raw codes. Call once, after the last block.
+  // Moves the rows to their loci and scales them to raw codes. Call once, after the last
+  // block.
   SnpEffects finish(const LocusTable& loci, bool vanraden2);
 
  private:
@@ -25,11 +25,6 @@ class SnpEffectsSolver {
   Array2<double> effects_;  // n_snps x n_traits
   bool started_ = false;
 };
-
-// The whole matrix as one block. The effects of n_snps loci from the matrix (n_matrix_snps x n_matrix_animals) and the
-// centred DGVs: the product, its rows moved to their loci, then scaled to raw codes.
-SnpEffects solve_snp_effects(const Array2<double>& zpzzp, const MatrixAnimals& matrix_animals, const LocusTable& loci,
-                             std::int64_t n_snps, bool vanraden2);
 
 // Effects per unit of the raw genotype code (divided by the locus SD under VanRaden's
 // second method; 0 where the SD is 0), and the intercepts that take up the locus means.

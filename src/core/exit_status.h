@@ -7,6 +7,7 @@ enum class ExitStatus : int {
   io_failure = 1,          // an I/O failure (diagnostic on standard error)
   bad_usage = 2,           // an unknown command-line argument
   inconsistent_input = 9,  // a phase stopped the run on inconsistent input (messages on stdout)
+  internal_error = 70,     // a fault of the program itself, not of its inputs (diagnostic on standard error)
 };
 
 }  // namespace mbs

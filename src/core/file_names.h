@@ -3,6 +3,8 @@
 // part of every I/O diagnostic users may have scripts for, so they stay as they have
 // always been, even where two files share one (54: the statistics and metrmul8.inp, which
 // are never open together).
+#include <cstddef>
+
 namespace mbs {
 
 struct FileUnit {
@@ -11,6 +13,9 @@ struct FileUnit {
 };
 
 namespace files {
+// Characters of a file name read from the parameter file: a longer name is cut there.
+// Messages that print a name in its field pad it back to this width.
+inline constexpr std::size_t kNameLength = 60;
 inline constexpr FileUnit kParameters{1, "marker_backsolve.inp"};
 inline constexpr int kDgvUnit = 2;       // the DGV file named on line 1
 inline constexpr int kGenotypeUnit = 2;  // the genotype file named on line 2

@@ -1,8 +1,9 @@
 #pragma once
 // What a run knows, in the parts its phases produce. Each part is filled once by the phase
 // named beside it and read (const) by the phases after it; no member changes meaning
-// during the run. Texts are kept at their fixed lengths (blank-padded); arrays are
-// column-major, element (i, j) of the 1-based description at at(i - 1, j - 1).
+// during the run. File names are kept trimmed, other texts at their fixed lengths
+// (blank-padded); arrays are column-major, element (i, j) of the 1-based description at
+// at(i - 1, j - 1).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,9 +24,10 @@ struct RunOptions {
 
 // The parameter file's settings (read_parameter_file); fixed for the whole run.
 struct RunParameters {
-  std::string dgv_file;          // text 60: DGV file name (line 1)
-  std::string genotype_file;     // text 60: genotype file name, or "no" (line 2)
-  std::string snp_effects_file;  // text 60: stored SNP-effects file of the stored-effects branch (line 7)
+  // File names: at most files::kNameLength characters, without trailing blanks.
+  std::string dgv_file;          // DGV file name (line 1)
+  std::string genotype_file;     // genotype file name, or "no" (line 2)
+  std::string snp_effects_file;  // stored SNP-effects file of the stored-effects branch (line 7)
   bool genotype_file_given = false;     // line 2 is not "no": recompute breeding values
   bool validation_requested = false;    // line 2 holds "RP" after a genotype file name
   std::int32_t first_trait_column = 0;  // DGV file column of the first trait (ID = column 1), line 3
@@ -35,6 +37,13 @@ struct RunParameters {
   bool vanraden2 = false;               // G matrix by VanRaden's second method: effects are divided by the locus SD (line 6)
   bool compute_effects = true;          // back-solve the effects; false: read stored ones (line 7 "read_SNP_effects")
   bool write_single_snp_files = false;  // an eighth value asks for the single-SNP tool's files
+};
+
+// The run's threads (plan_threads), decided once after the parameter file.
+struct ThreadPlan {
+  std::int32_t shown = 0;           // line 5 capped at the BLAS's limit: the count both thread lines print
+  std::int32_t backsolve_blas = 0;  // BLAS threads of the back-solving products: shown less the matrix reader's (<= 0: the BLAS's own)
+  int parse_workers = 1;            // threads that parse genotype chunks and multiply them: line 5 within 1 and the cores
 };
 
 // "ZPZZP-1_first_10_lines.txt" (read_matrix_dimensions); every count >= 0.
@@ -61,7 +70,7 @@ struct MatrixAnimals {
   Array1<double> dgv_mean;   // n_traits: mean DGV per trait before centring
 };
 
-// The SNP model (solve_snp_effects or read_stored_snp_effects): a breeding value is the
+// The SNP model (SnpEffectsSolver or read_stored_snp_effects): a breeding value is the
 // intercept plus the sum over loci of the genotype code times the effect.
 struct SnpEffects {
   Array2<double> effects;    // n_snps x n_traits: allele-substitution effect per locus and trait
@@ -80,6 +89,7 @@ struct GenotypedAnimals {
 struct RunState {
   RunOptions options;
   RunParameters parameters;
+  ThreadPlan threads;
   MatrixDimensions dimensions;
   LocusTable loci;
   std::vector<MapLocus> map;  // n_snps entries from --map, or none

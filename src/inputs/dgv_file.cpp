@@ -24,8 +24,6 @@
 namespace mbs {
 namespace {
 
-constexpr std::size_t kFileNameLength = 60;
-
 // Matrix position of each animal ID. An ID listed more than once keeps its lowest
 // position, the row the DGVs go to. Sorted once, so that each DGV line costs a binary
 // search instead of a scan of all matrix animals.
@@ -60,12 +58,13 @@ MatrixAnimals read_dgv_file(const RunParameters& parameters, Array1<std::int32_t
   if (parameters.first_trait_column < 2) stop_on_first_trait_column(parameters.first_trait_column);
 
   OutputUnit& console = OutputUnit::console();
-  const std::string dgv_file = fixed_text(parameters.dgv_file, kFileNameLength);
+  // The name in its field, as the messages below print it.
+  const std::string dgv_file = fixed_text(parameters.dgv_file, files::kNameLength);
   std::optional<InputUnit> unit;
   try {
-    unit.emplace(files::kDgvUnit, trim_trailing_blanks(dgv_file));
+    unit.emplace(files::kDgvUnit, parameters.dgv_file);
   } catch (const IoError&) {
-    stop_run({list_line({"Problem opening input file  ", trim_trailing_blanks(dgv_file), "!"}),
+    stop_run({list_line({"Problem opening input file  ", parameters.dgv_file, "!"}),
               list_line({"Program is stopped!"})});
   }
 

@@ -21,7 +21,9 @@
 
 #include "core/digit_codes.h"
 #include "core/file_names.h"
+#include "core/memory_plan.h"
 #include "inputs/genotype_lines.h"
+#include "inputs/genotype_stop.h"
 #include "textio/fixed_text.h"
 #include "textio/list_read.h"
 
@@ -92,7 +94,33 @@ bool begins_with_id(std::string_view line) {
 
 }  // namespace
 
-AnimalParser::AnimalParser(const GenotypeLayout& layout, const LocusTable& loci) : layout_(layout), loci_(loci) {
+// One animal's lines turned into its ID and one genotype value per locus: allele pairs
+// become the number of copies of the locus's largest allele code, a missing genotype code
+// (above 2.9999) the locus mean. Holds the work vectors of one thread.
+class GenotypeFileReader::AnimalParser {
+ public:
+  AnimalParser(const GenotypeLayout& layout, const LocusTable& loci);
+  // Line `part` (0, or 1 for the second line of an allele pair) of the animal; the fault
+  // in words when the line has one.
+  std::optional<std::string> read_line(int part, std::string_view line, std::int32_t& id);
+  // The animal of the lines read, as animal `a` of the chunk; returns the number of its
+  // codes that stand for a missing genotype (to be taken as the locus mean).
+  std::int64_t store(GenotypeChunk& chunk, std::int64_t a) const;
+
+ private:
+  template <class Code>
+  std::int64_t store_codes(const std::vector<Code>& c, const std::vector<Code>& d, double* column) const;
+
+  const GenotypeLayout& layout_;
+  const LocusTable& loci_;
+  std::vector<std::int8_t> digit_codes_, second_digit_codes_;  // fixed layout
+  std::vector<double> real_codes_, second_real_codes_;         // separated layout
+  std::vector<std::int8_t> separated_digits_;  // separated genotype codes of the common form
+  bool digits_read_ = false;                   // the last line was of that form
+};
+
+GenotypeFileReader::AnimalParser::AnimalParser(const GenotypeLayout& layout, const LocusTable& loci)
+    : layout_(layout), loci_(loci) {
   const std::size_t second_line_codes = layout.two_lines_per_animal ? static_cast<std::size_t>(layout.n_snps) : 0;
   if (layout.fixed) {
     digit_codes_.resize(static_cast<std::size_t>(layout.codes_per_line));
@@ -104,7 +132,8 @@ AnimalParser::AnimalParser(const GenotypeLayout& layout, const LocusTable& loci)
   }
 }
 
-std::optional<std::string> AnimalParser::read_line(int part, std::string_view line, std::int32_t& id) {
+std::optional<std::string> GenotypeFileReader::AnimalParser::read_line(int part, std::string_view line,
+                                                                       std::int32_t& id) {
   // Separated genotype codes are nearly always single digits after single blanks; such a
   // line is read as digits, four times as fast as free-form reals, with the same values.
   digits_read_ = !layout_.fixed && !layout_.allele_coding && read_separated_digit_line(line, id, separated_digits_);
@@ -113,7 +142,7 @@ std::optional<std::string> AnimalParser::read_line(int part, std::string_view li
                        : read_separated_line(line, id, part == 0 ? real_codes_ : second_real_codes_);
 }
 
-std::int64_t AnimalParser::store(GenotypeChunk& chunk, std::int64_t a) const {
+std::int64_t GenotypeFileReader::AnimalParser::store(GenotypeChunk& chunk, std::int64_t a) const {
   const bool digits = digits_read_ || (layout_.fixed && !layout_.allele_coding);
   chunk.is_digits[a] = digits ? 1 : 0;
   if (digits) {
@@ -126,19 +155,11 @@ std::int64_t AnimalParser::store(GenotypeChunk& chunk, std::int64_t a) const {
                        : store_codes<double>(real_codes_, second_real_codes_, genotypes);
 }
 
-void GenotypeChunk::genotype_values(std::int64_t a, const double* mean, double* values) const {
-  const std::int64_t n_snps = genotypes.rows();
-  if (is_digits[a]) {
-    widen_digit_codes(digits.column(a), mean, values, n_snps);
-  } else {
-    std::copy(genotypes.column(a), genotypes.column(a) + n_snps, values);
-  }
-}
-
 // One animal's codes into its column: allele pairs become the number of copies of the
 // locus's largest allele code; a missing genotype code becomes the locus mean.
 template <class Code>
-std::int64_t AnimalParser::store_codes(const std::vector<Code>& c, const std::vector<Code>& d, double* column) const {
+std::int64_t GenotypeFileReader::AnimalParser::store_codes(const std::vector<Code>& c, const std::vector<Code>& d,
+                                                          double* column) const {
   const std::int64_t n_snps = layout_.n_snps;
   if (!layout_.allele_coding) {
     if constexpr (std::is_same_v<Code, std::int8_t>) {
@@ -203,19 +224,21 @@ void GenotypeFileReader::start(std::uint64_t working_memory, int workers, OnAnim
   chunk_work_ = std::move(chunk_work);
   workers = std::max(workers, 1);
   const std::size_t n_slots = static_cast<std::size_t>(workers) + 1;
-  // A chunk slot holds its animals' genotypes (n_snps doubles each) and their text (about
-  // two bytes per separated code, one per fixed digit). A few hundred animals per chunk
-  // make the product efficient; more would only cost memory when loci are few.
+  // A few hundred animals per chunk make the product efficient; more would only cost
+  // memory when loci are few.
   constexpr std::int64_t kMostAnimalsPerChunk = 512;
   // The genotypes of a chunk are used at once by the thread that parsed them: a chunk of
   // at most about 1 MB of genotypes stays in that core's cache.
   constexpr std::uint64_t kCacheBytes = std::uint64_t{1} << 20;
+  const std::uint64_t genotype_bytes = static_cast<std::uint64_t>(layout_.n_snps) * sizeof(double);
   const std::uint64_t text_per_animal =
       static_cast<std::uint64_t>(layout_.codes_per_line) * (layout_.fixed ? 1 : 2) * layout_.lines_per_animal();
-  const std::uint64_t per_animal = static_cast<std::uint64_t>(layout_.n_snps) * sizeof(double) + text_per_animal + 64;
-  const std::uint64_t fitting = std::min(working_memory / (n_slots * per_animal),
-                                         kCacheBytes / (static_cast<std::uint64_t>(layout_.n_snps) * sizeof(double) + 1));
-  chunk_animals_ = static_cast<std::int64_t>(std::clamp<std::uint64_t>(fitting, 1, kMostAnimalsPerChunk));
+  // Everything a slot allocates per animal: its genotypes as values and as digits, its
+  // text (about two bytes per separated code, one per fixed digit), and its ID, flag and
+  // line positions.
+  const std::uint64_t per_animal = genotype_bytes + static_cast<std::uint64_t>(layout_.n_snps) + text_per_animal + 64;
+  chunk_animals_ = animals_per_buffer(working_memory, n_slots, per_animal,
+                                      std::min<std::int64_t>(kMostAnimalsPerChunk, kCacheBytes / (genotype_bytes + 1)));
   slots_.resize(n_slots);
   for (Slot& slot : slots_) {
     slot.chunk.genotypes = Array2<double>(layout_.n_snps, chunk_animals_);
@@ -225,13 +248,13 @@ void GenotypeFileReader::start(std::uint64_t working_memory, int workers, OnAnim
     slot.text.text.reserve(static_cast<std::size_t>(text_per_animal * chunk_animals_));
   }
   if (workers == 1) {
-    inline_parser_.emplace(layout_, loci_);
+    inline_parser_ = std::make_unique<AnimalParser>(layout_, loci_);
   } else {
     for (int w = 0; w < workers; ++w) workers_.emplace_back([this] { work(); });
   }
   std::error_code unknown;
   const std::uintmax_t file_size = std::filesystem::file_size(unit_.path(), unknown);
-  bar_.emplace("genotypes", unknown ? 0 : file_size, ProgressBar::Unit::bytes);
+  bar_.emplace("genotypes", unknown ? 0 : file_size);
 }
 
 void GenotypeFileReader::read_chunk_text(ChunkText& text) {

@@ -7,6 +7,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,33 +22,6 @@
 #include "textio/input_unit.h"
 
 namespace mbs {
-
-// One animal's lines turned into its ID and one genotype value per locus: allele pairs
-// become the number of copies of the locus's largest allele code, a missing genotype code
-// (above 2.9999) the locus mean. Holds the work vectors of one thread.
-struct GenotypeChunk;
-
-class AnimalParser {
- public:
-  AnimalParser(const GenotypeLayout& layout, const LocusTable& loci);
-  // Line `part` (0, or 1 for the second line of an allele pair) of the animal; the fault
-  // in words when the line has one.
-  std::optional<std::string> read_line(int part, std::string_view line, std::int32_t& id);
-  // The animal of the lines read, as animal `a` of the chunk; returns the number of its
-  // codes that stand for a missing genotype (to be taken as the locus mean).
-  std::int64_t store(GenotypeChunk& chunk, std::int64_t a) const;
-
- private:
-  template <class Code>
-  std::int64_t store_codes(const std::vector<Code>& c, const std::vector<Code>& d, double* column) const;
-
-  const GenotypeLayout& layout_;
-  const LocusTable& loci_;
-  std::vector<std::int8_t> digit_codes_, second_digit_codes_;  // fixed layout
-  std::vector<double> real_codes_, second_real_codes_;         // separated layout
-  std::vector<std::int8_t> separated_digits_;  // separated genotype codes of the common form
-  bool digits_read_ = false;                   // the last line was of that form
-};
 
 // The text of a chunk of whole animals, copied out of the unit's buffer so that a worker
 // can parse it while the next chunk is read.
@@ -79,8 +53,6 @@ struct GenotypeChunk {
   Array2<std::int8_t> digits;  // n_snps x capacity: column a is animal a's codes when is_digits[a]; 3 and above are missing
   Array2<double> genotypes;    // n_snps x capacity: column a is animal a's values otherwise, missing ones replaced
   std::vector<std::uint8_t> is_digits;  // per animal of the chunk
-  // Animal a's genotype values (n_snps), the missing codes as their locus mean.
-  void genotype_values(std::int64_t a, const double* mean, double* values) const;
   std::int64_t missing_replaced = 0;
   std::vector<double> results;  // what the caller's per-chunk work made of the genotypes
   struct Fault {
@@ -121,6 +93,7 @@ class GenotypeFileReader {
   const GenotypeChunk* next();
 
  private:
+  class AnimalParser;  // one thread's work vectors; defined beside the reader's code
   struct Slot {
     ChunkText text;
     GenotypeChunk chunk;
@@ -156,7 +129,7 @@ class GenotypeFileReader {
   // Chunk i lives in slot i % slots_.size(), so a slot is reused once its chunk is handed
   // out and done with: reading runs at most slots_.size() chunks ahead.
   std::vector<Slot> slots_;
-  std::optional<AnimalParser> inline_parser_;  // with one worker, chunks are parsed here
+  std::unique_ptr<AnimalParser> inline_parser_;  // with one worker, chunks are parsed here
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Slot*> queue_;  // read, waiting for a worker

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "inputs/genotype_lines.h"
+#include "inputs/genotype_stop.h"
 #include "textio/fixed_text.h"
 #include "textio/list_read.h"
 #include "textio/output_unit.h"

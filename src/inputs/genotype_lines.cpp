@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/run_stop.h"
 #include "textio/list_read.h"
-#include "textio/list_write.h"
 
 namespace mbs {
 namespace {
@@ -145,14 +143,5 @@ bool read_separated_digit_line(std::string_view line, std::int32_t& id, std::spa
 }
 
 bool is_blank_line(std::string_view line) { return line.find_first_not_of(" \t\r") == std::string_view::npos; }
-
-std::string animal_label(std::int64_t animal) { return " (animal " + std::to_string(animal + 1) + ")"; }
-
-void stop_at_genotype_line(std::string_view file_name, std::int64_t line_number, const std::string& animal,
-                           const std::string& what) {
-  stop_run({list_line({"Genotype file " + std::string(file_name) + ", line " + std::to_string(line_number) + animal + ":"}),
-            list_line({" " + what}),  // indented under the line that names the file
-            list_line({"Program is stopped!"})});
-}
 
 }  // namespace mbs

@@ -28,11 +28,4 @@ bool read_separated_digit_line(std::string_view line, std::int32_t& id, std::spa
 // A line of blanks, tabs or nothing stands between animals, as for any free-form read.
 bool is_blank_line(std::string_view line);
 
-// " (animal k)" for the 0-based animal index.
-std::string animal_label(std::int64_t animal);
-
-// Stops the run: "Genotype file NAME, line N<animal>:", the fault indented under it.
-[[noreturn]] void stop_at_genotype_line(std::string_view file_name, std::int64_t line_number, const std::string& animal,
-                                        const std::string& what);
-
 }  // namespace mbs

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "core/file_names.h"
+#include "core/memory_plan.h"
 #include "core/run_stop.h"
 #include "textio/byte_source.h"
 #include "textio/input_unit.h"
@@ -74,23 +75,19 @@ MatrixColumnBlocks::MatrixColumnBlocks(const MatrixDimensions& dimensions, std::
       n_animals_(std::max(dimensions.n_matrix_animals, 0)),
       file_(files::kMatrix.unit, files::kMatrix.name),
       record_(file_),
-      bar_("ZPZZP-1.bin", matrix_bytes(dimensions), ProgressBar::Unit::bytes) {
+      bar_("ZPZZP-1.bin", matrix_bytes(dimensions)) {
   file_.advise_sequential();
-  // Two blocks are in memory at a time: the one multiplied and the one being read. A
-  // block holds at least one animal, whatever the memory allowed.
-  const std::uint64_t per_block = working_memory / 2;
-  block_animals_ = column_bytes_ == 0 ? n_animals_
-                                      : static_cast<std::int64_t>(std::clamp<std::uint64_t>(
-                                            per_block / column_bytes_, 1, std::max<std::int64_t>(n_animals_, 1)));
-  if (block_animals_ == 0) block_animals_ = 1;
+  // Two blocks are in memory at a time: the one multiplied and the one being read.
+  block_animals_ = animals_per_buffer(working_memory, 2, column_bytes_, n_animals_);
   n_blocks_ = n_animals_ == 0 ? 0 : (n_animals_ + block_animals_ - 1) / block_animals_;
   record_.begin_record();
-  if (n_blocks_ > 0) {
-    pipeline_.emplace(static_cast<std::size_t>(column_bytes_ * block_animals_), n_blocks_,
-                      [this](std::int64_t index, char* buffer) {
-                        record_.read_data(buffer, column_bytes_ * block_size(index));
-                      });
-  }
+  pipeline_.emplace(static_cast<std::size_t>(column_bytes_ * block_animals_), n_blocks_,
+                    [this](std::int64_t index, char* buffer, std::size_t& filled) {
+                      const std::uint64_t bytes = column_bytes_ * block_size(index);
+                      record_.read_data(buffer, bytes);
+                      filled = static_cast<std::size_t>(bytes);
+                      return false;  // the data end after n_blocks_ blocks
+                    });
 }
 
 std::int64_t MatrixColumnBlocks::block_size(std::int64_t index) const {
@@ -99,7 +96,7 @@ std::int64_t MatrixColumnBlocks::block_size(std::int64_t index) const {
 
 bool MatrixColumnBlocks::next(Block& block) {
   if (next_index_ == n_blocks_) return false;
-  block.columns = reinterpret_cast<const double*>(pipeline_->next());
+  block.columns = reinterpret_cast<const double*>(pipeline_->next().data());
   block.first_animal = next_index_ * block_animals_;
   block.n_animals = block_size(next_index_);
   ++next_index_;

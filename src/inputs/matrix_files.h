@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/block_pipeline.h"
+#include "core/read_ahead.h"
 #include "core/progress_bar.h"
 #include "core/run_state.h"
 #include "textio/byte_source.h"
@@ -44,7 +44,7 @@ class MatrixColumnBlocks {
   PlainFileSource file_;
   RecordReader record_;  // used by the reader thread only, once the pipeline runs
   ProgressBar bar_;
-  std::optional<BlockPipeline> pipeline_;  // last: its thread stops before the file closes
+  std::optional<ReadAhead> pipeline_;  // last: its thread stops before the file closes
 };
 
 }  // namespace mbs

@@ -23,7 +23,6 @@
 namespace mbs {
 namespace {
 
-constexpr std::size_t kNameLength = 60;
 constexpr std::size_t kRawLineLength = 2000;
 constexpr std::size_t kReportCodeLength = 2;
 constexpr std::size_t kGmatrixTypeLength = 9;
@@ -60,15 +59,15 @@ RunParameters read_parameter_file() {
   {
     InputUnit unit(files::kParameters.unit, files::kParameters.name);
 
-    list_read(unit, {ReadItem::text(parameters.dgv_file, kNameLength)});
+    list_read(unit, {ReadItem::text(parameters.dgv_file, files::kNameLength)});
 
     std::string raw_line = unit.read_line_text(kRawLineLength);
     unit.backspace();
     if (count_blank_separated_words(raw_line) == 1) {
-      list_read(unit, {ReadItem::text(parameters.genotype_file, kNameLength)});
+      list_read(unit, {ReadItem::text(parameters.genotype_file, files::kNameLength)});
     } else {
       // Also a blank line 2 (no word): the two items then come from the lines that follow.
-      list_read(unit, {ReadItem::text(parameters.genotype_file, kNameLength), ReadItem::text(report_code, kReportCodeLength)});
+      list_read(unit, {ReadItem::text(parameters.genotype_file, files::kNameLength), ReadItem::text(report_code, kReportCodeLength)});
       report_code_read = true;
     }
 
@@ -88,9 +87,9 @@ RunParameters read_parameter_file() {
       raw_line = unit.read_line_text(kRawLineLength);
       if (count_blank_separated_words(raw_line) == 2) {
         unit.backspace();
-        list_read(unit, {ReadItem::text(mode_word, kModeWordLength), ReadItem::text(parameters.snp_effects_file, kNameLength)});
+        list_read(unit, {ReadItem::text(mode_word, kModeWordLength), ReadItem::text(parameters.snp_effects_file, files::kNameLength)});
       } else {
-        parameters.snp_effects_file = fixed_text(files::kSnpEffects.name, kNameLength);
+        parameters.snp_effects_file = files::kSnpEffects.name;
       }
     }
 
@@ -99,9 +98,13 @@ RunParameters read_parameter_file() {
     std::string line8_word = fixed_text("", kLine8Length);
     parameters.write_single_snp_files = list_read_status(unit, {ReadItem::text(line8_word, kLine8Length)}) == ReadStatus::ok;
   }  // unit 1 closed
+  // Names are kept as a file is opened under them, without the field's trailing blanks.
+  for (std::string* name : {&parameters.dgv_file, &parameters.genotype_file, &parameters.snp_effects_file}) {
+    name->resize(trim_trailing_blanks(*name).size());
+  }
 
   parameters.n_traits = trait_count(parameters.first_trait_column, parameters.last_trait_column);
-  parameters.genotype_file_given = !equals_keyword(parameters.genotype_file, "no");
+  parameters.genotype_file_given = parameters.genotype_file != "no";
   parameters.validation_requested = parameters.genotype_file_given && report_code_read && left_justify(report_code) == "RP";
 
   OutputUnit& console = OutputUnit::console();

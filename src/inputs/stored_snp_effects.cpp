@@ -20,21 +20,17 @@
 #include "textio/output_unit.h"
 
 namespace mbs {
-namespace {
 
-
-}  // namespace
-
-SnpEffects read_stored_snp_effects(std::string_view file_name, std::int32_t snp_count, std::int32_t trait_count) {
+SnpEffects read_stored_snp_effects(std::string_view name, std::int32_t snp_count, std::int32_t trait_count) {
   const std::int64_t n_snps = std::max<std::int32_t>(snp_count, 0);
   const std::int64_t n_traits = std::max<std::int32_t>(trait_count, 0);
   SnpEffects stored;
   stored.effects = Array2<double>(n_snps, n_traits);  // zero-filled
 
   OutputUnit& console = OutputUnit::console();
-  formatted_write(console, Format::parse("(A46,A60)"),
-                  {"Previously computed SNP-effects are read from ", file_name});
-  const std::string_view name = trim_trailing_blanks(file_name);
+  static const Format banner = Format::parse("(A46,A" + std::to_string(files::kNameLength) + ")");
+  formatted_write(console, banner,
+                  {"Previously computed SNP-effects are read from ", fixed_text(name, files::kNameLength)});
   InputUnit unit(files::kSnpEffects.unit, name);
 
   stored.intercept = Array1<double>(n_traits);

@@ -7,7 +7,7 @@
 
 namespace mbs {
 
-// file_name: the 60-character name of the parameter file's line 7, printed as it stands.
-SnpEffects read_stored_snp_effects(std::string_view file_name, std::int32_t n_snps, std::int32_t n_traits);
+// name: the file named on line 7 of the parameter file, printed in its name field.
+SnpEffects read_stored_snp_effects(std::string_view name, std::int32_t n_snps, std::int32_t n_traits);
 
 }  // namespace mbs

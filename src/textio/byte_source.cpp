@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "textio/fixed_text.h"
 
 namespace mbs {
 namespace {
@@ -36,8 +35,8 @@ void ByteSource::skip(std::uint64_t bytes) {
 }
 
 PlainFileSource::PlainFileSource(int unit_number, std::string_view file_name)
-    : ByteSource(unit_number, full_path(trim_trailing_blanks(file_name))) {
-  const std::string name(trim_trailing_blanks(file_name));
+    : ByteSource(unit_number, full_path(file_name)) {
+  const std::string name(file_name);
   // O_RDONLY without O_CREAT: a missing input is reported, never left behind empty.
   fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) fail(errno == ENOENT ? IoErrorCode::file_not_found : IoErrorCode::open_failure);

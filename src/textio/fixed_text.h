@@ -1,5 +1,5 @@
 #pragma once
-// Fixed-length text, as the program keeps its file names (60 characters) and keywords:
+// Fixed-length text, as the program reads its file names and keywords and prints names:
 // a shorter value is padded with blanks on the right, a longer one is cut.
 #include <cstddef>
 #include <string>

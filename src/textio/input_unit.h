@@ -15,7 +15,7 @@ namespace mbs {
 
 class InputUnit {
  public:
-  // Opens an existing file (its name without trailing blanks) through open_text_source:
+  // Opens an existing file (named as it stands) through open_text_source:
   // a missing file fails with 29, any other failure with 30. Opening never creates a file.
   InputUnit(int unit_number, std::string_view file_name);
   // Reads the given source.

@@ -86,6 +86,7 @@ TEST(ParseCommandLine, RunsAndTheirOptions) {
       {"plots, map and window", {"--plots", "--map", "chip.bim", "--window", "50"}, options(kDefault, true, "chip.bim", 50)},
       {"map and window before plots", {"--window", "1", "--map", "m.map", "--plots"}, options(kDefault, true, "m.map", 1)},
       {"a map named like an option", {"--plots", "--map", "--memory"}, options(kDefault, true, "--memory", 20)},
+      {"a map name's trailing blanks", {"--plots", "--map", "chip.bim  "}, options(kDefault, true, "chip.bim", 20)},
       {"all of them", {"--memory", "4G", "--plots", "--window", "7"}, options(4 * kGiB, true, "", 7)},
   };
   for (const RunCase& c : cases) {

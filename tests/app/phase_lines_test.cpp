@@ -1,6 +1,6 @@
 #include "app/phase_lines.h"
 
-#include "core/progress.h"
+#include "core/stopwatch.h"
 
 #include <gtest/gtest.h>
 #include <time.h>

@@ -1,130 +1,89 @@
+// What the validation finds: the fit of every trait and where the genotype file first
+// leaves matrix order.
 #include "compute/dgv_validation.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "support/arrays_of.h"
-#include "support/phase_run.h"
 
 namespace mbs {
 namespace {
 
 using testing::columns_of;
-using testing::PhaseEnd;
-using testing::run_phase;
 using testing::rows_of;
 using testing::vector_of;
 
-const std::string kOpening =
-    " +++++++++++++++++++++++++++++++++++++++++++++++++++++ \n"
-    "  For all traits, the correlation between initial DGV \n"
-    "   and DGV computed from back-solved SNP-effects \n"
-    "   should be very close to 1.0. \n"
-    "  Strong deviations from 1.0 may indicate an error.\n"
-    "  \n";
-const std::string kRegressionHeading =
-    "  \n"
-    "  Coefficients of the regression of initial DGV \n"
-    "  on DGV computed from back-solved SNP-effects, are:\n";
-const std::string kClosing = " +++++++++++++++++++++++++++++++++++++++++++++++++++++ \n";
-
-// The report of one pairing, with how it ended: it stops nothing and prints no diagnostic.
-std::string report(const GenotypedAnimals& genotyped, const MatrixAnimals& matrix_animals) {
-  const auto run = run_phase([&] { report_dgv_validation(genotyped, matrix_animals); });
-  EXPECT_EQ(run.end, PhaseEnd::completed) << run;
-  EXPECT_EQ(run.err, "");
-  return run.out;
-}
-
-// Four animals, two traits. Trait 1 is recomputed exactly (the centred DGVs plus their
-// mean 5); trait 2 as twice its centred DGVs (mean 0.75), so slope 0.5 and intercept 0.75.
-struct FourAnimals {
+// Three animals, two traits: trait 1 recomputed exactly (centred DGVs plus their mean 1),
+// trait 2 as the negated centred DGVs (mean 0), so slope -1 and correlation -1.
+struct ThreeAnimals {
   MatrixAnimals matrix;
   GenotypedAnimals genotyped;
-  FourAnimals() {
-    matrix.ids = vector_of<std::int32_t>({11, 12, 13, 14});
-    matrix.dgv = rows_of<double>(4, 2, {-3, 1,
-                                        -1, -1,
-                                        1, 2,
-                                        3, -2});
-    matrix.dgv_mean = vector_of<double>({5.0, 0.75});
-    genotyped.ids = vector_of<std::int32_t>({11, 12, 13, 14});
-    genotyped.gebv = columns_of<double>(2, 4, {2, 2,  // an animal a line
-                                               4, -2,
-                                               6, 4,
-                                               8, -4});
-    genotyped.count_matches_matrix = true;
+  ThreeAnimals() {
+    matrix.ids = vector_of<std::int32_t>({7, 8, 9});
+    matrix.dgv = rows_of<double>(3, 2, {-1, 2,
+                                        0, 0,
+                                        1, -2});
+    matrix.dgv_mean = vector_of<double>({1.0, 0.0});
+    genotyped.ids = vector_of<std::int32_t>({7, 8, 9});
+    genotyped.gebv = columns_of<double>(2, 3, {0, -2,  // an animal a line
+                                               1, 0,
+                                               2, 2});
   }
 };
 
-const std::string kFourAnimalsReport = kOpening +
-                                       "   Correlation for trait   1, is:  1.000000\n"
-                                       "   Correlation for trait   2, is:  1.000000\n" +
-                                       kRegressionHeading +
-                                       "     The slope for trait   1, is:  1.000000\n"
-                                       "     The slope for trait   2, is:  0.500000\n"
-                                       "  \n"
-                                       " The intercept for trait   1, is:  0.000000\n"
-                                       " The intercept for trait   2, is:  0.750000\n" +
-                                       kClosing;
-
-TEST(ReportDgvValidation, ExactAndDoubledRecomputation) {
-  FourAnimals four;
-  EXPECT_EQ(report(four.genotyped, four.matrix), kFourAnimalsReport);
+TEST(ValidateDgv, FitsEveryTrait) {
+  ThreeAnimals three;
+  const DgvValidation validation = validate_dgv(three.genotyped, three.matrix);
+  ASSERT_EQ(validation.fits.size(), 2u);
+  EXPECT_DOUBLE_EQ(validation.fits[0].correlation, 1.0);
+  EXPECT_DOUBLE_EQ(validation.fits[0].slope, 1.0);
+  EXPECT_NEAR(validation.fits[0].intercept, 0.0, 1e-15);
+  EXPECT_DOUBLE_EQ(validation.fits[1].correlation, -1.0);
+  EXPECT_DOUBLE_EQ(validation.fits[1].slope, -1.0);
+  EXPECT_NEAR(validation.fits[1].intercept, 0.0, 1e-15);
+  EXPECT_FALSE(validation.first_order_break.has_value());
 }
 
-TEST(ReportDgvValidation, NoTraitsStillPrintsTheFrame) {
-  MatrixAnimals matrix;
-  matrix.ids = vector_of<std::int32_t>({1, 2, 3});
-  matrix.dgv = Array2<double>(3, 0);
-  matrix.dgv_mean = Array1<double>(0);
-  GenotypedAnimals genotyped;
-  genotyped.ids = vector_of<std::int32_t>({1, 2, 3});
-  genotyped.gebv = Array2<double>(0, 3);
-  EXPECT_EQ(report(genotyped, matrix), kOpening + kRegressionHeading + "  \n" + kClosing);
+TEST(ValidateDgv, NamesTheFirstAnimalOutOfMatrixOrder) {
+  struct OrderCase {
+    const char* title;
+    std::vector<std::int32_t> genotype_ids;
+    std::int64_t position;  // -1: none
+    std::int32_t genotype_id, matrix_id;
+  };
+  const OrderCase cases[] = {
+      {"in order", {7, 8, 9}, -1, 0, 0},
+      {"first animal", {9, 8, 7}, 0, 9, 7},
+      {"last two swapped", {7, 9, 8}, 1, 9, 8},
+      {"an ID the matrix lacks", {7, 8, 10}, 2, 10, 9},
+  };
+  for (const OrderCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    ThreeAnimals three;
+    three.genotyped.ids = vector_of<std::int32_t>(c.genotype_ids);
+    const DgvValidation validation = validate_dgv(three.genotyped, three.matrix);
+    if (c.position < 0) {
+      EXPECT_FALSE(validation.first_order_break.has_value());
+      continue;
+    }
+    ASSERT_TRUE(validation.first_order_break.has_value());
+    EXPECT_EQ(validation.first_order_break->position, c.position);
+    EXPECT_EQ(validation.first_order_break->genotype_id, c.genotype_id);
+    EXPECT_EQ(validation.first_order_break->matrix_id, c.matrix_id);
+    EXPECT_EQ(validation.fits.size(), 2u) << "the fits do not depend on the IDs";
+  }
 }
 
-// The report pairs rows by position: when the genotype file leaves matrix order, the first
-// difference is named before the report, which follows unchanged.
-TEST(ReportDgvValidation, WarnsWhereTheGenotypeFileLeavesMatrixOrder) {
-  FourAnimals four;
-  four.genotyped.ids = vector_of<std::int32_t>({11, 12, 14, 13});
-  EXPECT_EQ(report(four.genotyped, four.matrix),
-            " WARNING: animal 3 of the genotype file has ID 14 where Animal_ID_in_ZPZZP-1.txt has 13;"
-            " the report pairs animals by position.\n" +
-                kFourAnimalsReport);
-}
-
-// Stored effects come without initial DGVs: one line says so (the driver decides when).
-TEST(ReportDgvValidation, StoredEffectsHaveNoDgvsToCompareWith) {
-  const auto run = run_phase([] { report_validation_unavailable(); });
-  ASSERT_EQ(run.end, PhaseEnd::completed) << run;
-  EXPECT_EQ(run.out,
-            " No validation report: stored SNP-effects were read, so no initial DGVs are available to compare "
-            "with.\n");
-}
-
-// One animal leaves n - 1 = 0: correlation and slope are not finite, yet every line keeps
-// its layout (label, trait number, a 10-column field).
-TEST(ReportDgvValidation, NonFiniteFiguresKeepTheirFieldWidth) {
-  MatrixAnimals matrix;
-  matrix.ids = vector_of<std::int32_t>({1});
-  matrix.dgv = rows_of<double>(1, 1, {0});
-  matrix.dgv_mean = vector_of<double>({2.0});
-  GenotypedAnimals genotyped;
-  genotyped.ids = vector_of<std::int32_t>({1});
-  genotyped.gebv = columns_of<double>(1, 1, {1.5});
-  std::istringstream lines(report(genotyped, matrix));
-  std::vector<std::string> per_trait;
-  for (std::string line; std::getline(lines, line);)
-    if (line.find("for trait") != std::string::npos) per_trait.push_back(line);
-  ASSERT_EQ(per_trait.size(), 3u);
-  EXPECT_EQ(per_trait[0].substr(0, 33), "   Correlation for trait   1, is:");
-  EXPECT_EQ(per_trait[1].substr(0, 33), "     The slope for trait   1, is:");
-  EXPECT_EQ(per_trait[2], " The intercept for trait   1, is:  0.500000");
-  for (const auto& line : per_trait) EXPECT_EQ(line.size(), 43u) << line;
+TEST(ValidateDgv, NoTraitsNoFits) {
+  ThreeAnimals three;
+  three.matrix.dgv = Array2<double>(3, 0);
+  three.matrix.dgv_mean = Array1<double>(0);
+  three.genotyped.gebv = Array2<double>(0, 3);
+  EXPECT_TRUE(validate_dgv(three.genotyped, three.matrix).fits.empty());
 }
 
 }  // namespace

@@ -14,6 +14,14 @@ using testing::run_phase;
 using testing::values_of;
 using testing::vector_of;
 
+// The whole matrix as one block, as the run's blocks add up.
+SnpEffects solve_snp_effects(const Array2<double>& zpzzp, const MatrixAnimals& matrix_animals, const LocusTable& loci,
+                             std::int64_t n_snps, bool vanraden2) {
+  SnpEffectsSolver solver(n_snps, zpzzp.rows(), matrix_animals);
+  solver.add_columns(zpzzp.data(), 0, zpzzp.cols());
+  return solver.finish(loci, vanraden2);
+}
+
 // Effects as rows x traits, for comparison with a table written row by row.
 void expect_effects(const Array2<double>& effects, const Array2<double>& expected) {
   ASSERT_EQ(effects.rows(), expected.rows());
@@ -25,7 +33,7 @@ void expect_effects(const Array2<double>& effects, const Array2<double>& expecte
 
 // Three matrix rows for six loci: the product rows go to the loci 2, 5 and 6 that the
 // statistics file lists, and every other locus keeps 0.0.
-TEST(SolveSnpEffects, MovesProductRowsToTheirLociAndPrintsItsLine) {
+TEST(SolveSnpEffects, MovesProductRowsToTheirLociAndPrintsNothing) {
   const Array2<double> zpzzp = rows_of<double>(3, 2, {1, 0,
                                                       0, 1,
                                                       1, 1});
@@ -43,7 +51,7 @@ TEST(SolveSnpEffects, MovesProductRowsToTheirLociAndPrintsItsLine) {
   const auto run = run_phase([&] { solved = solve_snp_effects(zpzzp, animals, loci, 6, false); });
 
   ASSERT_EQ(run.end, PhaseEnd::completed) << run;
-  EXPECT_EQ(run.out, "  *** \n");
+  EXPECT_EQ(run.out, "");  // the driver prints the step's lines
   expect_effects(solved.effects, rows_of<double>(6, 2, {0, 0,
                                                         2, -1,
                                                         0, 0,

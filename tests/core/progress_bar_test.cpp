@@ -9,12 +9,9 @@
 namespace mbs {
 namespace {
 
-using Unit = ProgressBar::Unit;
-
 struct BarCase {
   const char* title;
   std::uint64_t done, total;
-  Unit unit;
   double seconds;
   std::string text;
 };
@@ -28,22 +25,22 @@ std::string line(const char* label, int filled, const char* rest) {
 
 TEST(ProgressBarText, Table) {
   const BarCase cases[] = {
-      {"nothing done yet", 0, 1000000000, Unit::bytes, 0.0, line("ZPZZP-1.bin", 0, "0.0 MB of 1.00 GB, starting")},
-      {"time passed, nothing done", 0, 1000000000, Unit::bytes, 3.0, line("ZPZZP-1.bin", 0, "0.0 MB of 1.00 GB, starting")},
-      {"half of a gigabyte", 500000000, 1000000000, Unit::bytes, 10.0,
+      {"nothing done yet", 0, 1000000000, 0.0, line("ZPZZP-1.bin", 0, "0.0 MB of 1.00 GB, starting")},
+      {"time passed, nothing done", 0, 1000000000, 3.0, line("ZPZZP-1.bin", 0, "0.0 MB of 1.00 GB, starting")},
+      {"half of a gigabyte", 500000000, 1000000000, 10.0,
        line("ZPZZP-1.bin", 15, "500.0 MB of 1.00 GB, 50.0 MB/s, 10 s left")},
-      {"gigabytes per second", 2500000000, 5000000000, Unit::bytes, 1.0,
+      {"gigabytes per second", 2500000000, 5000000000, 1.0,
        line("ZPZZP-1.bin", 15, "2.50 GB of 5.00 GB, 2.50 GB/s, 1 s left")},
-      {"a quarter of the animals", 250, 1000, Unit::animals, 5.0, line("genotypes", 7, "250 of 1000, 50/s, 15 s left")},
-      {"one short of the end is not full", 999, 1000, Unit::animals, 1.0, line("genotypes", 29, "999 of 1000, 999/s, 0 s left")},
-      {"all done", 1000, 1000, Unit::animals, 4.0, line("genotypes", 30, "1000 of 1000, 250/s, 0 s left")},
-      {"more than the total counts as the total", 2000, 1000, Unit::animals, 4.0,
-       line("genotypes", 30, "1000 of 1000, 250/s, 0 s left")},
-      {"an empty total is done", 0, 0, Unit::animals, 1.0, line("genotypes", 30, "0 of 0, starting")},
+      {"a quarter", 250000000, 1000000000, 5.0, line("ZPZZP-1.bin", 7, "250.0 MB of 1.00 GB, 50.0 MB/s, 15 s left")},
+      {"one short of the end is not full", 999999999, 1000000000, 1.0,
+       line("ZPZZP-1.bin", 29, "1000.0 MB of 1.00 GB, 1000.0 MB/s, 0 s left")},
+      {"all done", 1000000000, 1000000000, 4.0, line("ZPZZP-1.bin", 30, "1.00 GB of 1.00 GB, 250.0 MB/s, 0 s left")},
+      {"more than the total counts as the total", 2000000000, 1000000000, 4.0,
+       line("ZPZZP-1.bin", 30, "1.00 GB of 1.00 GB, 250.0 MB/s, 0 s left")},
+      {"an empty total is done", 0, 0, 1.0, line("ZPZZP-1.bin", 30, "0.0 MB of 0.0 MB, starting")},
   };
   for (const BarCase& c : cases) {
-    const std::string label = c.unit == Unit::bytes ? "ZPZZP-1.bin" : "genotypes";
-    EXPECT_EQ(ProgressBar::text(label, c.done, c.total, c.unit, c.seconds), c.text) << c.title;
+    EXPECT_EQ(ProgressBar::text("ZPZZP-1.bin", c.done, c.total, c.seconds), c.text) << c.title;
   }
 }
 

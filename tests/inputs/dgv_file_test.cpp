@@ -27,8 +27,8 @@ using testing::WorkingScratchDir;
 constexpr const char* kLog = "WARNING_ERROR_marker_backsolv.log";
 const std::string kPadding(53, ' ');  // "dgv.txt" padded to 60 characters
 
-// What the earlier phases hand over: the matrix animals' IDs, the DGV file's name at its
-// 60 characters, the trait columns of the parameter file and the open log.
+// What the earlier phases hand over: the matrix animals' IDs, the DGV file's name, the
+// trait columns of the parameter file and the open log.
 struct DgvRun {
   WorkingScratchDir dir;
   RunParameters parameters;
@@ -40,7 +40,7 @@ struct DgvRun {
     parameters.first_trait_column = first;
     parameters.last_trait_column = last;
     parameters.n_traits = last - first + 1;
-    parameters.dgv_file = fixed_text("dgv.txt", 60);
+    parameters.dgv_file = "dgv.txt";
     if (dgv != nullptr) dir.write("dgv.txt", dgv);
     OutputUnit log_unit(51, kLog, OutputUnit::Mode::truncate_in_place);
     result = run_phase([&] { animals = read_dgv_file(parameters, vector_of(ids), log_unit); });

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "compute/dgv_validation.h"
+#include "app/validation_report.h"
+#include "core/digit_codes.h"
 #include "support/arrays_of.h"
 #include "support/phase_run.h"
 #include "textio/fixed_text.h"
@@ -38,16 +39,27 @@ struct GenotypeFileContents {
   std::int64_t missing_replaced = 0;
 };
 
+// Animal a's genotype values (n_snps), its missing digit codes as their locus mean: what
+// the run's breeding values are computed from.
+void genotype_values(const GenotypeChunk& chunk, std::int64_t a, const double* mean, double* values) {
+  const std::int64_t n_snps = chunk.genotypes.rows();
+  if (chunk.is_digits[a]) {
+    widen_digit_codes(chunk.digits.column(a), mean, values, n_snps);
+  } else {
+    std::copy(chunk.genotypes.column(a), chunk.genotypes.column(a) + n_snps, values);
+  }
+}
+
 // A whole pass as the run makes it, with the count banner the run prints. `working_memory`
 // 1 gives one-animal chunks; `workers` above 1 parses on threads.
 GenotypeFileContents read_genotype_file(const RunParameters& parameters, const LocusTable& loci,
                                         const MatrixDimensions& dimensions, bool& count_matches_matrix,
                                         std::uint64_t working_memory = RunOptions::kDefaultWorkingMemory,
                                         int workers = 1) {
-  GenotypeFileReader reader(trim_trailing_blanks(parameters.genotype_file), loci, dimensions.n_snps);
+  GenotypeFileReader reader(parameters.genotype_file, loci, dimensions.n_snps);
   reader.start(working_memory, workers, [&](std::int64_t n_animals) {
     count_matches_matrix = n_animals == dimensions.n_matrix_animals;
-    if (parameters.validation_requested && !count_matches_matrix) report_count_mismatch();
+    if (parameters.validation_requested && !count_matches_matrix) print_count_mismatch();
   });
   std::vector<std::int32_t> ids;
   std::vector<double> genotypes;
@@ -57,7 +69,7 @@ GenotypeFileContents read_genotype_file(const RunParameters& parameters, const L
     for (std::int64_t a = 0; a < chunk->n_animals; ++a) {
       const std::size_t at = genotypes.size();
       genotypes.resize(at + static_cast<std::size_t>(dimensions.n_snps));
-      chunk->genotype_values(a, loci.mean.data(), genotypes.data() + at);
+      genotype_values(*chunk, a, loci.mean.data(), genotypes.data() + at);
     }
     contents.missing_replaced += chunk->missing_replaced;
   }
@@ -83,7 +95,7 @@ class GenotypeFileTest : public ::testing::Test {
     return read_file("genotypes.txt");
   }
   PhaseRun read_file(const std::string& name) {
-    parameters_.genotype_file = fixed_text(name, 60);
+    parameters_.genotype_file = name;
     contents_ = GenotypeFileContents{};
     count_matches_matrix_ = false;
     PhaseRun whole = run_phase(

@@ -102,11 +102,9 @@ TEST(ReadSeparatedLine, TheIdAndExactlyTheCodesOrTheFault) {
   }
 }
 
-TEST(GenotypeLines, BlankLinesAndAnimalLabels) {
+TEST(GenotypeLines, BlankLines) {
   for (const char* blank : {"", " ", "\t \r", "\r"}) EXPECT_TRUE(is_blank_line(blank)) << '"' << blank << '"';
   for (const char* not_blank : {"0", " \t.", ","}) EXPECT_FALSE(is_blank_line(not_blank)) << not_blank;
-  EXPECT_EQ(animal_label(0), " (animal 1)");
-  EXPECT_EQ(animal_label(41), " (animal 42)");
 }
 
 }  // namespace

@@ -73,6 +73,8 @@ TEST_F(ParameterFile, SwitchesAndNamesFollowTheLines) {
       {"no RP", parameters("no RP"), "no", false, false},
       {"capital NO is a name", parameters("NO"), "NO", true, false},
       {"name alone", parameters("genotypes.txt"), "genotypes.txt", true, false},
+      {"name cut to its field", parameters(std::string(58, 'g') + ".txt RP"), std::string(58, 'g') + ".t", true, true},
+      {"quoted name keeps no trailing blanks", parameters("'genotypes.txt   ' RP"), "genotypes.txt", true, true},
       {"three words", parameters("genotypes.txt RP extra"), "genotypes.txt", true, true},
       {"code cut to 2", parameters("genotypes.txt RPX"), "genotypes.txt", true, true},
       {"blank line 2 shifts the lines",
@@ -105,16 +107,16 @@ TEST_F(ParameterFile, SwitchesAndNamesFollowTheLines) {
     PhaseRun run = read(c.content.c_str());
     ASSERT_EQ(run.end, PhaseEnd::completed) << run;
     EXPECT_EQ(run.out, c.vanraden2 ? kSecondMethod : kFirstMethod);
-    EXPECT_EQ(parameters_.genotype_file, fixed_text(c.genotype_file, 60));
+    EXPECT_EQ(parameters_.genotype_file, c.genotype_file);
     EXPECT_EQ(parameters_.genotype_file_given, c.genotype_file_given);
     EXPECT_EQ(parameters_.validation_requested, c.validation_requested);
     EXPECT_EQ(parameters_.compute_effects, c.compute_effects);
     if (!c.compute_effects) {
-      EXPECT_EQ(parameters_.snp_effects_file, fixed_text(c.snp_effects_file, 60));
+      EXPECT_EQ(parameters_.snp_effects_file, c.snp_effects_file);
     }
     EXPECT_EQ(parameters_.write_single_snp_files, c.write_single_snp_files);
     EXPECT_EQ(parameters_.vanraden2, c.vanraden2);
-    EXPECT_EQ(parameters_.dgv_file, fixed_text("dgv.txt", 60));
+    EXPECT_EQ(parameters_.dgv_file, "dgv.txt");
     EXPECT_EQ(parameters_.first_trait_column, 2);
     EXPECT_EQ(parameters_.last_trait_column, 3);
     EXPECT_EQ(parameters_.n_traits, 2);

@@ -33,7 +33,7 @@ class StoredSnpEffectsTest : public ::testing::Test {
  protected:
   PhaseRun read(int n_snps, int n_traits, const std::string* content) {
     if (content) dir_.write("SNP-effects.txt", *content);
-    return run_phase([&] { effects_ = read_stored_snp_effects(fixed_text("SNP-effects.txt", 60), n_snps, n_traits); });
+    return run_phase([&] { effects_ = read_stored_snp_effects("SNP-effects.txt", n_snps, n_traits); });
   }
   PhaseRun read(int n_snps, int n_traits, const std::string& content) { return read(n_snps, n_traits, &content); }
 

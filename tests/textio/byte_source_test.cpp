@@ -28,7 +28,7 @@ TEST(PlainFileSource, ReadsTheFileAsStoredAndRewinds) {
   for (int i = 0; i < 5000; ++i) content += std::to_string(i) + (i % 7 == 0 ? "\r\n" : "\n");
   content.push_back('\0');  // bytes, not text: nothing is translated
   dir.write("data.txt", content);
-  PlainFileSource source(7, "data.txt   ");  // trailing blanks are not part of the name
+  PlainFileSource source(7, "data.txt");
   EXPECT_EQ(source.unit_number(), 7);
   EXPECT_EQ(source.path(), dir.full_path("data.txt"));
   EXPECT_EQ(source.size(), content.size());

@@ -137,16 +137,16 @@ TEST(InputUnit, ReadLineTextPadsCutsAndFailsAtTheEnd) {
 TEST(InputUnit, MissingFileIsError29WithTheFullPathAndIsNotCreated) {
   ScratchDir dir;
   WorkingDirectory inside(dir.path());
-  EXPECT_EQ(error_text([] { InputUnit unit(7, "no_such_file.txt   "); }),
+  EXPECT_EQ(error_text([] { InputUnit unit(7, "no_such_file.txt"); }),
             "error 29: file not found, unit 7, file " + (dir / "no_such_file.txt").string());
   EXPECT_FALSE(dir.exists("no_such_file.txt"));
 }
 
-TEST(InputUnit, OpensARelativeNameWithoutTrailingBlanks) {
+TEST(InputUnit, OpensARelativeName) {
   ScratchDir dir;
   dir.write("params.inp", "first\n");
   WorkingDirectory inside(dir.path());
-  InputUnit unit(1, "params.inp    ");
+  InputUnit unit(1, "params.inp");
   EXPECT_EQ(unit.path(), (dir / "params.inp").string());
   EXPECT_EQ(unit.number(), 1);
   EXPECT_EQ(unit.read_line_text(5), "first");

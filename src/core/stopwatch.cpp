@@ -1,4 +1,4 @@
-#include "core/progress.h"
+#include "core/stopwatch.h"
 
 #include <time.h>
 

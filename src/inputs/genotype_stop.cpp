@@ -1,0 +1,17 @@
+#include "inputs/genotype_stop.h"
+
+#include "core/run_stop.h"
+#include "textio/list_write.h"
+
+namespace mbs {
+
+std::string animal_label(std::int64_t animal) { return " (animal " + std::to_string(animal + 1) + ")"; }
+
+void stop_at_genotype_line(std::string_view file_name, std::int64_t line_number, const std::string& animal,
+                           const std::string& what) {
+  stop_run({list_line({"Genotype file " + std::string(file_name) + ", line " + std::to_string(line_number) + animal + ":"}),
+            list_line({" " + what}),  // indented under the line that names the file
+            list_line({"Program is stopped!"})});
+}
+
+}  // namespace mbs
