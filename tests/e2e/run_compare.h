@@ -98,12 +98,15 @@ inline std::string numbers_near(std::string_view a, std::string_view b, double u
 }
 
 // Two runs that must give the same results: the same exit status, the same console
-// output once timings are masked, the same files, byte for byte but for the numbers of
-// "SNP-effects.txt" and "GEBVs.txt", which may differ by a few units of their last digit.
+// output once timings are masked (but for one unit of a report figure's last digit), the
+// same files, byte for byte but for the numbers of "SNP-effects.txt" and "GEBVs.txt",
+// which may differ by a few units of their last digit.
 inline void expect_same_outputs(const ScratchDir& dir_a, const RunResult& a, const ScratchDir& dir_b,
                                 const RunResult& b) {
   EXPECT_EQ(a.exit_status, b.exit_status) << a.out << a.err << "\n----\n" << b.out << b.err;
-  EXPECT_EQ(mask_timings(a.out), mask_timings(b.out));
+  // The validation report's figures come from the same sums: one unit of their last digit,
+  // which near zero is a sign ("-0.000000" against "0.000000").
+  EXPECT_EQ(numbers_near(mask_timings(a.out), mask_timings(b.out), 1.0), "");
   EXPECT_EQ(a.err, b.err);
   const std::set<std::string> files = listing(dir_a);
   EXPECT_EQ(files, listing(dir_b));
