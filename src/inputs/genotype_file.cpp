@@ -110,7 +110,8 @@ std::optional<std::string> AnimalParser::read_line(int part, std::string_view li
   digits_read_ = !layout_.fixed && !layout_.allele_coding && read_separated_digit_line(line, id, separated_digits_);
   if (digits_read_) return std::nullopt;
   return layout_.fixed ? read_fixed_line(line, layout_, id, part == 0 ? digit_codes_ : second_digit_codes_)
-                       : read_separated_line(line, id, part == 0 ? real_codes_ : second_real_codes_);
+                       : read_separated_line(line, id, part == 0 ? real_codes_ : second_real_codes_,
+                                             layout_.allele_coding);
 }
 
 std::int64_t AnimalParser::store(GenotypeChunk& chunk, std::int64_t a) const {
@@ -307,10 +308,21 @@ void GenotypeFileReader::parse(Slot& slot, AnimalParser& parser) const {
     for (int part = 0; part < layout_.lines_per_animal(); ++part, ++line) {
       const std::string_view view(text.text.data() + begin, text.line_ends[line] - begin);
       begin = text.line_ends[line];
-      if (std::optional<std::string> fault = parser.read_line(part, view, id)) {
+      std::int32_t line_id = 0;
+      if (std::optional<std::string> fault = parser.read_line(part, view, line_id)) {
         chunk.fault = GenotypeChunk::Fault{text.line_numbers[line], text.first_animal + a, std::move(*fault)};
         return;
       }
+      // The two lines of an allele pair are one animal's: a line lost or added between
+      // pairs would pair one animal's alleles with another's.
+      if (part > 0 && line_id != id) {
+        chunk.fault = GenotypeChunk::Fault{
+            text.line_numbers[line], text.first_animal + a,
+            "its ID, " + std::to_string(line_id) + ", differs from the ID " + std::to_string(id) + " on line " +
+                std::to_string(text.line_numbers[line - 1]) + ": both lines of an allele pair carry the animal's ID."};
+        return;
+      }
+      id = line_id;
     }
     chunk.missing_replaced += parser.store(chunk, a);
     chunk.ids.push_back(id);
