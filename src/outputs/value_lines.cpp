@@ -2,13 +2,14 @@
 
 #include <string>
 
+#include "core/run_state.h"
 #include "core/run_stop.h"
 #include "textio/list_write.h"
 
 namespace mbs {
 
 Format value_line_format(std::int32_t n_traits, std::string_view file_name) {
-  if (n_traits > 999) {
+  if (n_traits > kMostTraits) {
     static const Format message = Format::parse("(2A,I0,A)");
     const WriteItem items[] = {file_name, " holds at most 999 traits; this run has ", n_traits, "."};
     std::string text;
