@@ -74,16 +74,6 @@ std::int64_t store_real_codes(const double* __restrict codes, const double* __re
   return missing;
 }
 
-// Control bytes other than tab and carriage return do not occur in text: a line that
-// holds one comes from a binary or compressed file read as text.
-bool looks_like_text(std::string_view line) {
-  for (const char c : line) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte < 0x20 && byte != '\t' && byte != '\r') || byte == 0x7f) return false;
-  }
-  return true;
-}
-
 bool begins_with_id(std::string_view line) {
   std::int32_t id = 0;
   const LineReadResult result = list_read_line(line, {id});
@@ -186,8 +176,7 @@ bool GenotypeFileReader::next_data_line(std::string_view& line) {
 void GenotypeFileReader::stop_on_stray_line(const ChunkText::StrayLine& stray) const {
   std::string what;
   if (!stray.is_text) {
-    what = "the line holds bytes that are not text: is this a binary file, or a compressed one in a format "
-           "not read here?";
+    what = kNotTextFault;
   } else if (stray.heading) {
     what = "the line does not begin with an animal ID (an integer within 32 bits): genotype files have no "
            "heading line.";
