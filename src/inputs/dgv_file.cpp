@@ -126,6 +126,7 @@ MatrixAnimals read_dgv_file(const RunParameters& parameters, Array1<std::int32_t
   std::int32_t id = 0;
   const std::string_view name = trim_trailing_blanks(dgv_file);
   std::string why_no_animal_line = "the file holds no line with values.";
+  std::int64_t first_line = 1;  // the first line with values
   // Each line is read on its own: a line that ends early would otherwise take its last
   // values from the next animal's line. A line that does not read (a heading, text in a
   // number column) ends the data without a message: the lines before it stand.
@@ -134,7 +135,10 @@ MatrixAnimals read_dgv_file(const RunParameters& parameters, Array1<std::int32_t
     if (text.find_first_not_of(" \t\r") == std::string_view::npos) continue;  // blank lines hold no values
     const LineReadResult read = list_read_line(text, {id, std::span<double>(values)});
     if (read.status == ReadStatus::conversion_error || read.status == ReadStatus::syntax_error) {
-      if (lines_read == 0) why_no_animal_line = not_an_animal_line(text, read.values_read);
+      if (lines_read == 0) {
+        why_no_animal_line = not_an_animal_line(text, read.values_read);
+        first_line = unit->line_number();
+      }
       break;
     }
     const std::int64_t line = unit->line_number();
@@ -161,7 +165,10 @@ MatrixAnimals read_dgv_file(const RunParameters& parameters, Array1<std::int32_t
                                       list_line({" being smaller than the number of animals in ZPZZP-1.bin."}),
                                       list_line({"The results are therefore unreliable, and the program is stopped."})};
     // With no animal line at all, the first line's fault is the likely cause.
-    if (lines_read == 0) lines.push_back(list_line({"Line 1 of " + std::string(name) + " is not an animal line: " + why_no_animal_line}));
+    if (lines_read == 0) {
+      lines.push_back(list_line({"Line " + std::to_string(first_line) + " of " + std::string(name) +
+                                 " is not an animal line: " + why_no_animal_line}));
+    }
     stop_run(std::move(lines));
   }
 

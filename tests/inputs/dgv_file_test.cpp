@@ -122,6 +122,10 @@ TEST(DgvFile, TooFewMatchedLinesStop) {
       {"a word for the DGV on line 1", "10 one\n20 2\n",
        "           0 animals were detected in file dgv.txt" + kPadding + "\n" + stop_lines + "           0" + tail +
            " Line 1 of dgv.txt is not an animal line: value 2, \"one\", is not a number.\n"},
+      {"a heading after blank lines", "\n \nID DGV\n10 1\n",
+       "           0 animals were detected in file dgv.txt" + kPadding + "\n" + stop_lines + "           0" + tail +
+           " Line 3 of dgv.txt is not an animal line: its first value, \"ID\", is not an animal ID (an integer "
+           "within 32 bits); the DGV file has no heading line.\n"},
       {"text in column 2 ends the reading at that line", "10 1\n20 x\n",
        "           1 animals were detected in file dgv.txt" + kPadding + "\n" + stop_lines + "           1" + tail},
   };
