@@ -61,16 +61,32 @@ void write_variance_outputs(const RunState& state) {
   phase_end("Done writing SNP variance, windows and plots");
 }
 
+// A warning: the run goes on; one line on standard output and the same in the log.
+void warn(OutputUnit& log, const std::string& text) {
+  list_write(OutputUnit::console(), {text});
+  list_write(log, {text});
+}
+
 void compute_snp_effects(RunState& state, OutputUnit& log) {
   const RunParameters& parameters = state.parameters;
   phase_start("Start reading in files");
   state.dimensions = read_matrix_dimensions();
-  Array1<std::int32_t> animal_ids = read_animal_ids(state.dimensions.n_matrix_animals);
-  state.matrix_animals = read_dgv_file(parameters, std::move(animal_ids), log);
+  AnimalIdList animal_ids = read_animal_ids(state.dimensions.n_matrix_animals);
+  if (animal_ids.ids_listed > animal_ids.ids.size()) {
+    warn(log, "Warning: Animal_ID_in_ZPZZP-1.txt lists " + std::to_string(animal_ids.ids_listed) +
+                  " IDs, ZPZZP-1_first_10_lines.txt gives " + std::to_string(animal_ids.ids.size()) +
+                  " animals: it may not describe this matrix.");
+  }
+  state.matrix_animals = read_dgv_file(parameters, std::move(animal_ids.ids), log);
   state.loci = read_genotype_statistics(state.dimensions, parameters.compute_effects);
   read_map(state);
   phase_start("Start reading in ZPZZP-1.bin");
-  check_zpzzp(state.dimensions);
+  const std::uint64_t record_bytes = check_zpzzp(state.dimensions);
+  if (record_bytes > matrix_bytes(state.dimensions)) {
+    warn(log, "Warning: ZPZZP-1.bin's first record holds " + std::to_string(record_bytes) +
+                  " bytes, ZPZZP-1_first_10_lines.txt gives " + std::to_string(matrix_bytes(state.dimensions)) +
+                  ": it may not describe this matrix.");
+  }
   // Both end lines measure from the latest start line: the stopwatch is shared.
   phase_end("Done reading in ZPZZP-1.bin");
   phase_end("Done reading in files");

@@ -22,6 +22,9 @@ struct RunOptions {
   std::int32_t window = 20;                              // loci per variance window (--window)
 };
 
+// Traits an output line can hold: the value lines' format counts them in three digits.
+inline constexpr std::int32_t kMostTraits = 999;
+
 // The parameter file's settings (read_parameter_file); fixed for the whole run.
 struct RunParameters {
   // File names: at most files::kNameLength characters, without trailing blanks.

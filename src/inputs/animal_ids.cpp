@@ -17,7 +17,7 @@ namespace {
 
 }  // namespace
 
-Array1<std::int32_t> read_animal_ids(std::int32_t n_matrix_animals) {
+AnimalIdList read_animal_ids(std::int32_t n_matrix_animals) {
   // Without this list no DGV can be placed: any failure to open it stops the run with
   // the program's own message rather than an I/O diagnostic.
   std::optional<InputUnit> unit;
@@ -28,13 +28,18 @@ Array1<std::int32_t> read_animal_ids(std::int32_t n_matrix_animals) {
               list_line({"Program is stopped!"})});
   }
 
-  Array1<std::int32_t> ids(n_matrix_animals);
+  AnimalIdList list;
+  Array1<std::int32_t>& ids = list.ids;
+  ids = Array1<std::int32_t>(n_matrix_animals);
   list_read(*unit, {});  // the heading, whatever it holds
   // One read per animal: each starts on a fresh line and passes over blank ones.
   for (std::int64_t i = 0; i < ids.size(); ++i) {
     list_read(*unit, {ids[i]});
   }
-  return ids;
+  // Further IDs are not used, but say that the dimension file may belong to another list.
+  list.ids_listed = ids.size();
+  for (std::int32_t further = 0; list_read_status(*unit, {further}) == ReadStatus::ok;) ++list.ids_listed;
+  return list;
 }
 
 }  // namespace mbs

@@ -6,6 +6,11 @@
 
 namespace mbs {
 
-Array1<std::int32_t> read_animal_ids(std::int32_t n_matrix_animals);
+struct AnimalIdList {
+  Array1<std::int32_t> ids;     // n_matrix_animals: the IDs of the matrix columns, in column order
+  std::int64_t ids_listed = 0;  // IDs the file lists, up to its first line that holds none
+};
+
+AnimalIdList read_animal_ids(std::int32_t n_matrix_animals);
 
 }  // namespace mbs

@@ -5,10 +5,12 @@
 #include "inputs/dgv_file.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -51,6 +53,39 @@ class AnimalIndex {
             list_line({"Program is stopped!"})});
 }
 
+[[noreturn]] void stop_on_short_line(std::string_view name, std::int64_t line, std::size_t values_read,
+                                    std::int32_t last_trait_column) {
+  stop_run({list_line({"Line", static_cast<std::int32_t>(line), " of " + std::string(name) + " ends after",
+                       static_cast<std::int32_t>(values_read), " values,"}),
+            list_line({"but the last trait column on line 4 of marker_backsolve.inp is", last_trait_column,
+                       ": each animal line must hold the ID and the values up to that column."}),
+            list_line({"Program is stopped!"})});
+}
+
+[[noreturn]] void stop_on_non_finite(std::string_view name, std::int64_t line, std::string_view text, std::size_t column) {
+  stop_run({list_line({"Line", static_cast<std::int32_t>(line), " of " + std::string(name) + " holds \"" +
+                       std::string(list_value_text(text, column)) + "\" in column", static_cast<std::int32_t>(column + 1),
+                       ","}),
+            list_line({"but a DGV must be a finite number."}), list_line({"Program is stopped!"})});
+}
+
+// Why the first line with values is not an animal line: what a user most likely has.
+std::string not_an_animal_line(std::string_view line, std::size_t values_read) {
+  if (line.starts_with("\xFF\xFE") || line.starts_with("\xFE\xFF")) {
+    return "it begins with a UTF-16 byte-order mark; save the file as plain text (ASCII or UTF-8).";
+  }
+  if (line.find(';') != std::string_view::npos) {
+    return "its values are separated by semicolons, as where a comma is the decimal separator; write decimal points, "
+           "and blanks, tabs or commas between the values.";
+  }
+  const std::string value(list_value_text(line, values_read).substr(0, 20));
+  if (values_read == 0) {
+    return "its first value, \"" + value + "\", is not an animal ID (an integer within 32 bits); the DGV file has no "
+           "heading line.";
+  }
+  return "value " + std::to_string(values_read + 1) + ", \"" + value + "\", is not a number.";
+}
+
 }  // namespace
 
 MatrixAnimals read_dgv_file(const RunParameters& parameters, Array1<std::int32_t> animal_ids, OutputUnit& log) {
@@ -88,9 +123,30 @@ MatrixAnimals read_dgv_file(const RunParameters& parameters, Array1<std::int32_t
   std::int32_t lines_read = 0;
   std::int32_t matched = 0;
   std::int32_t id = 0;
-  // A line that does not read (a heading, text in a number column, the end of the file)
-  // ends the data without a message: the lines before it stand.
-  while (list_read_status(*unit, {id, std::span<double>(values)}) == ReadStatus::ok) {
+  const std::string_view name = trim_trailing_blanks(dgv_file);
+  std::string why_no_animal_line = "the file holds no line with values.";
+  std::int64_t first_line = 1;  // the first line with values
+  // Each line is read on its own: a line that ends early would otherwise take its last
+  // values from the next animal's line. A line that does not read (a heading, text in a
+  // number column) ends the data without a message: the lines before it stand.
+  std::string_view text;
+  while (unit->next_line(text)) {
+    if (text.find_first_not_of(" \t\r") == std::string_view::npos) continue;  // blank lines hold no values
+    const LineReadResult read = list_read_line(text, {id, std::span<double>(values)});
+    if (read.status == ReadStatus::conversion_error || read.status == ReadStatus::syntax_error) {
+      if (lines_read == 0) {
+        why_no_animal_line = not_an_animal_line(text, read.values_read);
+        first_line = unit->line_number();
+      }
+      break;
+    }
+    const std::int64_t line = unit->line_number();
+    if (read.values_read < values.size() + 1) stop_on_short_line(name, line, read.values_read, parameters.last_trait_column);
+    for (std::int64_t t = 0; t < traits; ++t) {
+      if (!std::isfinite(values[first_value + t])) {
+        stop_on_non_finite(name, line, text, static_cast<std::size_t>(first_value + t + 1));
+      }
+    }
     ++lines_read;
     if (std::optional<std::int64_t> row = index.lowest_position(id)) {
       for (std::int64_t t = 0; t < traits; ++t) dgv.at(*row, t) = values[first_value + t];
@@ -104,9 +160,15 @@ MatrixAnimals read_dgv_file(const RunParameters& parameters, Array1<std::int32_t
 
   list_write(console, {lines_read, " animals were detected in file ", dgv_file});
   if (matched < animals) {
-    stop_run({list_line({"The number of animals in file ", dgv_file, " was ", matched}),
-              list_line({" being smaller than the number of animals in ZPZZP-1.bin."}),
-              list_line({"The results are therefore unreliable, and the program is stopped."})});
+    std::vector<std::string> lines = {list_line({"The number of animals in file ", dgv_file, " was ", matched}),
+                                      list_line({" being smaller than the number of animals in ZPZZP-1.bin."}),
+                                      list_line({"The results are therefore unreliable, and the program is stopped."})};
+    // With no animal line at all, the first line's fault is the likely cause.
+    if (lines_read == 0) {
+      lines.push_back(list_line({"Line " + std::to_string(first_line) + " of " + std::string(name) +
+                                 " is not an animal line: " + why_no_animal_line}));
+    }
+    stop_run(std::move(lines));
   }
 
   // Enough lines matched, yet an animal can still lack its line when another was listed

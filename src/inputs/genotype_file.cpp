@@ -76,16 +76,6 @@ std::int64_t store_real_codes(const double* __restrict codes, const double* __re
   return missing;
 }
 
-// Control bytes other than tab and carriage return do not occur in text: a line that
-// holds one comes from a binary or compressed file read as text.
-bool looks_like_text(std::string_view line) {
-  for (const char c : line) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte < 0x20 && byte != '\t' && byte != '\r') || byte == 0x7f) return false;
-  }
-  return true;
-}
-
 bool begins_with_id(std::string_view line) {
   std::int32_t id = 0;
   const LineReadResult result = list_read_line(line, {id});
@@ -139,7 +129,8 @@ std::optional<std::string> GenotypeFileReader::AnimalParser::read_line(int part,
   digits_read_ = !layout_.fixed && !layout_.allele_coding && read_separated_digit_line(line, id, separated_digits_);
   if (digits_read_) return std::nullopt;
   return layout_.fixed ? read_fixed_line(line, layout_, id, part == 0 ? digit_codes_ : second_digit_codes_)
-                       : read_separated_line(line, id, part == 0 ? real_codes_ : second_real_codes_);
+                       : read_separated_line(line, id, part == 0 ? real_codes_ : second_real_codes_,
+                                             layout_.allele_coding);
 }
 
 std::int64_t GenotypeFileReader::AnimalParser::store(GenotypeChunk& chunk, std::int64_t a) const {
@@ -206,8 +197,7 @@ bool GenotypeFileReader::next_data_line(std::string_view& line) {
 void GenotypeFileReader::stop_on_stray_line(const ChunkText::StrayLine& stray) const {
   std::string what;
   if (!stray.is_text) {
-    what = "the line holds bytes that are not text: is this a binary file, or a compressed one in a format "
-           "not read here?";
+    what = kNotTextFault;
   } else if (stray.heading) {
     what = "the line does not begin with an animal ID (an integer within 32 bits): genotype files have no "
            "heading line.";
@@ -330,10 +320,21 @@ void GenotypeFileReader::parse(Slot& slot, AnimalParser& parser) const {
     for (int part = 0; part < layout_.lines_per_animal(); ++part, ++line) {
       const std::string_view view(text.text.data() + begin, text.line_ends[line] - begin);
       begin = text.line_ends[line];
-      if (std::optional<std::string> fault = parser.read_line(part, view, id)) {
+      std::int32_t line_id = 0;
+      if (std::optional<std::string> fault = parser.read_line(part, view, line_id)) {
         chunk.fault = GenotypeChunk::Fault{text.line_numbers[line], text.first_animal + a, std::move(*fault)};
         return;
       }
+      // The two lines of an allele pair are one animal's: a line lost or added between
+      // pairs would pair one animal's alleles with another's.
+      if (part > 0 && line_id != id) {
+        chunk.fault = GenotypeChunk::Fault{
+            text.line_numbers[line], text.first_animal + a,
+            "its ID, " + std::to_string(line_id) + ", differs from the ID " + std::to_string(id) + " on line " +
+                std::to_string(text.line_numbers[line - 1]) + ": both lines of an allele pair carry the animal's ID."};
+        return;
+      }
+      id = line_id;
     }
     chunk.missing_replaced += parser.store(chunk, a);
     chunk.ids.push_back(id);

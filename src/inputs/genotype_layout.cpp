@@ -94,6 +94,9 @@ GenotypeLayout detect_genotype_layout(InputUnit& unit, std::string_view file_nam
   layout.n_snps = n_snps;
   layout.codes_per_line = allele_coding && !layout.two_lines_per_animal ? 2 * n_snps : n_snps;
   if (layout.fixed) {
+    // Binary data can hold two blank-separated words too: say what the file is rather
+    // than that its columns do not fit.
+    if (!looks_like_text(first_line)) stop_at_genotype_line(file_name, 1, "", kNotTextFault);
     layout.columns = measure_fixed_columns(first_line);
     check_fixed_limits(file_name, layout);
     layout.format = Format::parse(build_genotype_format(first_line, layout.codes_per_line));

@@ -1,6 +1,7 @@
 #include "inputs/genotype_lines.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "textio/list_read.h"
@@ -81,6 +82,17 @@ std::string separated_conversion_fault(std::string_view line, std::size_t values
   return "value " + std::to_string(values_read + 1) + " of the line is not a number.";
 }
 
+// The first code that is not finite, or a negative genotype code, with its place.
+std::string unusable_code_fault(std::string_view line, std::span<const double> codes, bool allele_codes) {
+  std::size_t s = 0;
+  while (s < codes.size() && std::isfinite(codes[s]) && (allele_codes || codes[s] >= 0.0)) ++s;
+  const std::string_view text = list_value_text(line, s + 1);
+  std::string place = "code " + std::to_string(s + 1);
+  if (!text.empty()) place += ", " + quoted(text) + " in column " + std::to_string(text.data() - line.data() + 1);
+  if (!std::isfinite(codes[s])) return place + ", is not a finite number.";
+  return place + ", is negative: a code above 2.9999 (such as 5 or 9) marks a missing genotype.";
+}
+
 }  // namespace
 
 std::optional<std::string> read_fixed_line(std::string_view line, const GenotypeLayout& layout, std::int32_t& id,
@@ -99,7 +111,8 @@ std::optional<std::string> read_fixed_line(std::string_view line, const Genotype
   return std::nullopt;
 }
 
-std::optional<std::string> read_separated_line(std::string_view line, std::int32_t& id, std::span<double> codes) {
+std::optional<std::string> read_separated_line(std::string_view line, std::int32_t& id, std::span<double> codes,
+                                               bool allele_codes) {
   const std::size_t expected = codes.size();
   LineReadResult result = list_read_line(line, {id, codes});
   if (result.status == ReadStatus::conversion_error || result.status == ReadStatus::syntax_error) {
@@ -113,6 +126,10 @@ std::optional<std::string> read_separated_line(std::string_view line, std::int32
     return "the line holds " + count_codes(line) + " codes after the ID, but " + std::to_string(expected) +
            " are expected.";
   }
+  // One pass that decides; the position is looked for only on a fault.
+  bool all_usable = true;
+  for (const double code : codes) all_usable &= std::isfinite(code) && (allele_codes || code >= 0.0);
+  if (!all_usable) return unusable_code_fault(line, codes, allele_codes);
   return std::nullopt;
 }
 

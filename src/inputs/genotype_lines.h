@@ -17,8 +17,11 @@ namespace mbs {
 // Reads the ID and the codes of a fixed-layout line; the fault instead when it has one.
 std::optional<std::string> read_fixed_line(std::string_view line, const GenotypeLayout& layout, std::int32_t& id,
                                            std::span<std::int8_t> codes);
-// Reads the ID and exactly codes.size() codes of a separated line; the fault instead.
-std::optional<std::string> read_separated_line(std::string_view line, std::int32_t& id, std::span<double> codes);
+// Reads the ID and exactly codes.size() codes of a separated line; the fault instead. A
+// code must be finite, and a genotype code (not an allele code) must not be negative:
+// other tools' missing codes -9 and -1 would otherwise be used as genotypes.
+std::optional<std::string> read_separated_line(std::string_view line, std::int32_t& id, std::span<double> codes,
+                                               bool allele_codes);
 
 // The common form of a separated line read fast: the ID, then every code a single digit
 // after a single blank, nothing else. True when the line has that form and was read (the

@@ -3,9 +3,11 @@
 // the coding; the order of the lines says which locus each matrix row belongs to.
 #include "inputs/genotype_statistics.h"
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/file_names.h"
 #include "core/run_stop.h"
@@ -65,6 +67,22 @@ constexpr std::size_t kFirstLineLength = 100;  // words beyond column 100 are no
   stop_run({list_line({"The data of genotype_statistics.txt end after line", static_cast<std::int32_t>(last_line),
                        " with", count, " loci,"}),
             list_line({"but its first", n_matrix_snps, " lines must name the loci of the matrix rows."}),
+            list_line({"Program is stopped!"})});
+}
+
+// A mean or SD that is not a number would make every effect and breeding value NaN; a
+// negative SD cannot be one.
+[[noreturn]] void stop_on_bad_statistic(std::int64_t line, std::string_view text, std::size_t column, const char* what) {
+  stop_run({list_line({"Line", static_cast<std::int32_t>(line), " of genotype_statistics.txt holds \"" +
+                       std::string(list_value_text(text, column - 1)) + "\" in column",
+                       static_cast<std::int32_t>(column), ","}),
+            list_line({std::string("but ") + what}), list_line({"Program is stopped!"})});
+}
+
+[[noreturn]] void stop_on_unnamed_locus(std::int32_t locus, std::int32_t n_snps) {
+  stop_run({list_line({"No line of genotype_statistics.txt names the locus", locus, ","}),
+            list_line({"but the matrix covers all", n_snps,
+                       " loci (ZPZZP-1_first_10_lines.txt): each needs its mean and SD."}),
             list_line({"Program is stopped!"})});
 }
 
@@ -129,6 +147,9 @@ LocusTable read_genotype_statistics(const MatrixDimensions& dimensions, bool com
     ++count;
     if (count > n_snps) stop_on_too_many_lines(unit, count, n_matrix_snps);
     if (locus < 1 || locus > n_snps) stop_on_locus_out_of_range(line, locus, n_snps);
+    if (!std::isfinite(mean)) stop_on_bad_statistic(line, text, 2, "a locus mean must be a finite number.");
+    if (!std::isfinite(sd)) stop_on_bad_statistic(line, text, 3, "a locus SD must be a finite number.");
+    if (sd < 0.0) stop_on_bad_statistic(line, text, 3, "a standard deviation cannot be negative.");
     if (rows_need_loci && count <= n_matrix_snps && count > 1 && locus <= loci.stat_loci[count - 2]) {
       stop_on_matrix_row_order(line, locus, loci.stat_loci[count - 2]);
     }
@@ -144,6 +165,15 @@ LocusTable read_genotype_statistics(const MatrixDimensions& dimensions, bool com
   }
 
   if (rows_need_loci && count < n_matrix_snps) stop_on_missing_matrix_rows(last_line, count, n_matrix_snps);
+  // A matrix of every locus back-solves every locus with its mean and SD; the defaults of
+  // an unnamed locus (0 and 1) would give it a wrong effect without a word.
+  if (compute_effects && n_matrix_snps == n_snps) {
+    std::vector<bool> named(static_cast<std::size_t>(n_snps), false);
+    for (std::int32_t k = 0; k < count; ++k) named[static_cast<std::size_t>(loci.stat_loci[k] - 1)] = true;
+    for (std::int32_t s = 0; s < n_snps; ++s) {
+      if (!named[static_cast<std::size_t>(s)]) stop_on_unnamed_locus(s + 1, n_snps);
+    }
+  }
   return loci;
 }
 

@@ -7,6 +7,12 @@
 
 namespace mbs {
 
+// Control bytes other than tab and carriage return do not occur in text: a line that
+// holds one comes from a binary or compressed file read as text.
+bool looks_like_text(std::string_view line);
+inline constexpr const char* kNotTextFault =
+    "the line holds bytes that are not text: is this a binary file, or a compressed one in a format not read here?";
+
 // " (animal k)" for the 0-based animal index.
 std::string animal_label(std::int64_t animal);
 

@@ -49,8 +49,6 @@ MatrixDimensions read_matrix_dimensions() {
   return dimensions;
 }
 
-namespace {
-
 std::uint64_t matrix_bytes(const MatrixDimensions& dimensions) {
   // Error 179 when the byte count does not fit, as for any array of that size.
   return static_cast<std::uint64_t>(
@@ -58,9 +56,7 @@ std::uint64_t matrix_bytes(const MatrixDimensions& dimensions) {
          sizeof(double);
 }
 
-}  // namespace
-
-void check_zpzzp(const MatrixDimensions& dimensions) {
+std::uint64_t check_zpzzp(const MatrixDimensions& dimensions) {
   PlainFileSource file(files::kMatrix.unit, files::kMatrix.name);
   const std::uint64_t bytes = matrix_bytes(dimensions);
   RecordReader record(file);
@@ -68,6 +64,7 @@ void check_zpzzp(const MatrixDimensions& dimensions) {
   // an end-of-file error either way.
   record.begin_record();
   record.skip_data(bytes);
+  return bytes + record.rest_of_record();
 }
 
 MatrixColumnBlocks::MatrixColumnBlocks(const MatrixDimensions& dimensions, std::uint64_t working_memory)

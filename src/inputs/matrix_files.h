@@ -15,7 +15,11 @@ MatrixDimensions read_matrix_dimensions();
 
 // Proves that "ZPZZP-1.bin" holds the whole matrix (it exists, its first record is long
 // enough, its markers are whole), with the diagnostics a read of the data would give.
-void check_zpzzp(const MatrixDimensions& dimensions);
+// Returns the number of data bytes of that record, which may exceed the matrix's.
+std::uint64_t check_zpzzp(const MatrixDimensions& dimensions);
+
+// n_matrix_snps x n_matrix_animals x 8: the bytes of the matrix's data.
+std::uint64_t matrix_bytes(const MatrixDimensions& dimensions);
 
 // The matrix in blocks of whole columns (animals), in column order, read ahead on a
 // thread of its own into two reused buffers of at most half the working memory each. A

@@ -8,11 +8,14 @@
 #include "inputs/parameter_file.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <string_view>
 
 #include "core/file_names.h"
+#include "core/io_error.h"
+#include "core/run_state.h"
 #include "core/run_stop.h"
 #include "textio/fixed_text.h"
 #include "textio/input_unit.h"
@@ -46,6 +49,70 @@ std::int32_t trait_count(std::int32_t first_trait_column, std::int32_t last_trai
   return static_cast<std::int32_t>(count);
 }
 
+// A read of the file that fails keeps the unit's diagnostic, and first says on standard
+// output which line failed, what it holds and what belongs there.
+void read_line_of(InputUnit& unit, int line, const char* expected, std::initializer_list<ReadItem> items) {
+  const ReadStatus status = list_read_status(unit, items);
+  if (status == ReadStatus::ok) return;
+  OutputUnit& console = OutputUnit::console();
+  if (status == ReadStatus::end_of_file || status == ReadStatus::short_line) {
+    list_write(console, {"marker_backsolve.inp ends after line", static_cast<std::int32_t>(unit.line_number()),
+                         "; line", line, " holds " + std::string(expected) + "."});
+    unit.fail(IoErrorCode::end_of_file);
+  }
+  std::string_view text;
+  unit.backspace();
+  unit.next_line(text);  // the line the read failed on, served again
+  const std::string_view value = list_value_text(text, 0);
+  const auto found = static_cast<std::int32_t>(unit.line_number());
+  std::string where = " is expected.";
+  if (found != line) where = " of line " + std::to_string(line) + " is expected.";  // blank lines shifted the reads
+  list_write(console, {"Line", found, " of marker_backsolve.inp holds \"" +
+                                          std::string(value.substr(0, 40)) + (value.size() > 40 ? "...\"" : "\"") +
+                                          ", where " + expected + where});
+  unit.fail(status == ReadStatus::conversion_error ? IoErrorCode::input_conversion : IoErrorCode::list_syntax);
+}
+
+// Line 2 read whole, to count its words.
+std::string read_raw_line(InputUnit& unit, int line, const char* expected) {
+  std::string_view text;
+  if (!unit.next_line(text)) {
+    list_write(OutputUnit::console(), {"marker_backsolve.inp ends after line", static_cast<std::int32_t>(unit.line_number()),
+                                       "; line", line, " holds " + std::string(expected) + "."});
+    unit.fail(IoErrorCode::end_of_file);
+  }
+  return fixed_text(text, kRawLineLength);
+}
+
+// A file name is read whole and must fit its field: a name cut to the field could name
+// another file, which would then be read. Names are kept as a file is opened under them,
+// without the field's trailing blanks.
+std::string fitted_file_name(const std::string& read, int line) {
+  const std::string_view name = trim_trailing_blanks(read);
+  if (name.size() > files::kNameLength) {
+    stop_run({list_line({" The file name on line " + std::to_string(line) + " of marker_backsolve.inp,"}),
+              list_line({"  " + std::string(name.substr(0, files::kNameLength)) + "...,"}),
+              list_line({"  has", static_cast<std::int32_t>(name.size()), " characters; a file name may have at most",
+                         static_cast<std::int32_t>(files::kNameLength), "."}),
+              list_line({" Program is stopped!"})});
+  }
+  return std::string(name);
+}
+
+// Every output line holds all traits in a format that counts them in three digits.
+void check_trait_range(std::int32_t first_trait_column, std::int32_t last_trait_column, std::int32_t n_traits) {
+  if (n_traits < 1) {
+    stop_run({list_line({"The first trait column on line 3 of marker_backsolve.inp is", first_trait_column, ","}),
+              list_line({"after the last trait column on line 4,", last_trait_column, ": the run has no trait."}),
+              list_line({"Program is stopped!"})});
+  }
+  if (n_traits > kMostTraits) {
+    stop_run({list_line({"The trait columns on lines 3 and 4 of marker_backsolve.inp give", n_traits, " traits,"}),
+              list_line({"but SNP-effects.txt and GEBVs.txt hold at most", kMostTraits, " traits."}),
+              list_line({"Program is stopped!"})});
+  }
+}
+
 }  // namespace
 
 RunParameters read_parameter_file() {
@@ -59,27 +126,33 @@ RunParameters read_parameter_file() {
   {
     InputUnit unit(files::kParameters.unit, files::kParameters.name);
 
-    list_read(unit, {ReadItem::text(parameters.dgv_file, files::kNameLength)});
+    // File names are read into the long field, then checked against their own.
+    std::string long_name = fixed_text("", kRawLineLength);
+    read_line_of(unit, 1, "the name of the DGV file", {ReadItem::text(long_name, kRawLineLength)});
+    parameters.dgv_file = fitted_file_name(long_name, 1);
 
-    std::string raw_line = unit.read_line_text(kRawLineLength);
+    std::string raw_line = read_raw_line(unit, 2, "the name of the genotype file, or no");
     unit.backspace();
+    long_name = fixed_text("", kRawLineLength);
     if (count_blank_separated_words(raw_line) == 1) {
-      list_read(unit, {ReadItem::text(parameters.genotype_file, files::kNameLength)});
+      read_line_of(unit, 2, "the name of the genotype file, or no", {ReadItem::text(long_name, kRawLineLength)});
     } else {
       // Also a blank line 2 (no word): the two items then come from the lines that follow.
-      list_read(unit, {ReadItem::text(parameters.genotype_file, files::kNameLength), ReadItem::text(report_code, kReportCodeLength)});
+      read_line_of(unit, 2, "the name of the genotype file, or no",
+                   {ReadItem::text(long_name, kRawLineLength), ReadItem::text(report_code, kReportCodeLength)});
       report_code_read = true;
     }
+    parameters.genotype_file = fitted_file_name(long_name, 2);
 
-    list_read(unit, {parameters.first_trait_column});
-    list_read(unit, {parameters.last_trait_column});
-    list_read(unit, {parameters.n_threads});
+    read_line_of(unit, 3, "the DGV file column of the first trait (an integer)", {parameters.first_trait_column});
+    read_line_of(unit, 4, "the DGV file column of the last trait (an integer)", {parameters.last_trait_column});
+    read_line_of(unit, 5, "the number of threads (an integer)", {parameters.n_threads});
 
     // Cut to 9 characters: "VanRaden2008" selects the second method as "VanRaden2".
-    list_read(unit, {ReadItem::text(gmatrix_type, kGmatrixTypeLength)});
+    read_line_of(unit, 6, "the G-matrix type", {ReadItem::text(gmatrix_type, kGmatrixTypeLength)});
 
     // Cut to 16 characters: any word that begins with "read_SNP_effects" selects the stored effects.
-    list_read(unit, {ReadItem::text(mode_word, kModeWordLength)});
+    read_line_of(unit, 7, "the mode word", {ReadItem::text(mode_word, kModeWordLength)});
     parameters.compute_effects = true;
     if (equals_keyword(mode_word, "read_SNP_effects")) {
       parameters.compute_effects = false;
@@ -87,7 +160,10 @@ RunParameters read_parameter_file() {
       raw_line = unit.read_line_text(kRawLineLength);
       if (count_blank_separated_words(raw_line) == 2) {
         unit.backspace();
-        list_read(unit, {ReadItem::text(mode_word, kModeWordLength), ReadItem::text(parameters.snp_effects_file, files::kNameLength)});
+        long_name = fixed_text("", kRawLineLength);
+        read_line_of(unit, 7, "the mode word and the name of the SNP-effects file",
+                     {ReadItem::text(mode_word, kModeWordLength), ReadItem::text(long_name, kRawLineLength)});
+        parameters.snp_effects_file = fitted_file_name(long_name, 7);
       } else {
         parameters.snp_effects_file = files::kSnpEffects.name;
       }
@@ -98,12 +174,9 @@ RunParameters read_parameter_file() {
     std::string line8_word = fixed_text("", kLine8Length);
     parameters.write_single_snp_files = list_read_status(unit, {ReadItem::text(line8_word, kLine8Length)}) == ReadStatus::ok;
   }  // unit 1 closed
-  // Names are kept as a file is opened under them, without the field's trailing blanks.
-  for (std::string* name : {&parameters.dgv_file, &parameters.genotype_file, &parameters.snp_effects_file}) {
-    name->resize(trim_trailing_blanks(*name).size());
-  }
 
   parameters.n_traits = trait_count(parameters.first_trait_column, parameters.last_trait_column);
+  check_trait_range(parameters.first_trait_column, parameters.last_trait_column, parameters.n_traits);
   parameters.genotype_file_given = parameters.genotype_file != "no";
   parameters.validation_requested = parameters.genotype_file_given && report_code_read && left_justify(report_code) == "RP";
 

@@ -5,12 +5,14 @@
 #include "inputs/stored_snp_effects.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "core/file_names.h"
+#include "core/io_error.h"
 #include "core/run_stop.h"
 #include "textio/fixed_text.h"
 #include "textio/format.h"
@@ -20,6 +22,45 @@
 #include "textio/output_unit.h"
 
 namespace mbs {
+namespace {
+
+// The next line that holds anything: blank lines stand between the lines of values, as
+// for any free-form read. The end of the file is the end-of-file error, as for a read.
+std::string_view next_values_line(InputUnit& unit) {
+  std::string_view text;
+  do {
+    if (!unit.next_line(text)) unit.fail(IoErrorCode::end_of_file);
+  } while (text.find_first_not_of(" \t\r") == std::string_view::npos);
+  return text;
+}
+
+// One line of values, read on its own: a line written for fewer traits would otherwise
+// take its last values from the next locus's line. A value that does not convert is the
+// unit's diagnostic, as for any read; a line that ends early, or a value that is not
+// finite, stops the run.
+void read_effects_line(InputUnit& unit, std::string_view name, std::int32_t& number, std::span<double> values,
+                       const char* what) {
+  const std::string_view text = next_values_line(unit);
+  const LineReadResult read = list_read_line(text, {number, values});
+  if (read.status == ReadStatus::conversion_error) unit.fail(IoErrorCode::input_conversion);
+  if (read.status == ReadStatus::syntax_error) unit.fail(IoErrorCode::list_syntax);
+  const std::string where = "SNP-effects file " + std::string(name) + ", line " + std::to_string(unit.line_number());
+  if (read.values_read < values.size() + 1) {
+    stop_run({list_line({where + ": the line ends after " + std::to_string(read.values_read) + " values, but " +
+                         std::to_string(values.size() + 1) + " are expected: " + what + "."}),
+              list_line({"Was the file written for fewer traits than lines 3 and 4 of marker_backsolve.inp give?"}),
+              list_line({"Program is stopped!"})});
+  }
+  for (std::size_t t = 0; t < values.size(); ++t) {
+    if (!std::isfinite(values[t])) {
+      stop_run({list_line({where + ": value " + std::to_string(t + 2) + ", \"" + std::string(list_value_text(text, t + 1)) +
+                           "\", is not a finite number."}),
+                list_line({"Program is stopped!"})});
+    }
+  }
+}
+
+}  // namespace
 
 SnpEffects read_stored_snp_effects(std::string_view name, std::int32_t snp_count, std::int32_t trait_count) {
   const std::int64_t n_snps = std::max<std::int32_t>(snp_count, 0);
@@ -35,7 +76,8 @@ SnpEffects read_stored_snp_effects(std::string_view name, std::int32_t snp_count
 
   stored.intercept = Array1<double>(n_traits);
   std::int32_t ignored = 0;
-  list_read(unit, {ignored, std::span<double>(stored.intercept.data(), n_traits)});
+  read_effects_line(unit, name, ignored, std::span<double>(stored.intercept.data(), n_traits),
+                    "an integer and the intercept of each trait");
 
   // The effects of one line go through this row, then to the row of its locus.
   std::vector<double> effects(n_traits);
@@ -43,7 +85,7 @@ SnpEffects read_stored_snp_effects(std::string_view name, std::int32_t snp_count
   std::vector<std::int64_t> named_on_line(n_snps, 0);
   for (std::int64_t i = 0; i < n_snps; ++i) {
     std::int32_t locus = 0;
-    list_read(unit, {locus, std::span<double>(effects)});
+    read_effects_line(unit, name, locus, std::span<double>(effects), "the locus number and its effect on each trait");
     const std::int64_t line = unit.line_number();
     if (locus < 1 || locus > n_snps) {
       stop_run({list_line({"SNP-effects file " + std::string(name) + ", line " + std::to_string(line) +

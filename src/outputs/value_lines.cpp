@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/run_state.h"
 #include "core/run_stop.h"
 #include "textio/list_write.h"
 
@@ -12,7 +13,7 @@ namespace {
 // its three zeros. The count has room for three digits, so a run of more than 999
 // traits stops with a message naming the file that cannot hold them.
 Format value_line_format(std::int32_t n_values, std::string_view file_name) {
-  if (n_values > 999) {
+  if (n_values > kMostTraits) {
     static const Format message = Format::parse("(2A,I0,A)");
     const WriteItem items[] = {file_name, " holds at most 999 traits; this run has ", n_values, "."};
     std::string text;

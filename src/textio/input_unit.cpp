@@ -12,6 +12,7 @@ namespace {
 // of its own size, so that opening the parameter file touches one page, not a thousand.
 constexpr std::size_t max_initial_capacity = std::size_t{4} << 20;
 constexpr std::size_t min_capacity = 4096;
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 }  // namespace
 
@@ -79,7 +80,15 @@ bool InputUnit::next_line(std::string_view& line) {
   }
   std::size_t length = line_end - begin_;
   if (length > 0 && buffer_[begin_ + length - 1] == '\r') --length;
-  line = std::string_view(buffer_.get() + begin_, length);
+  std::size_t start = begin_;
+  // Windows editors begin a UTF-8 file with a byte-order mark: it is not part of the
+  // first line's text (a file name, a heading, an ID).
+  if (line_number_ == 0 && buffer_offset_ + static_cast<std::int64_t>(begin_) == 0 && length >= kUtf8Bom.size() &&
+      std::string_view(buffer_.get(), kUtf8Bom.size()) == kUtf8Bom) {
+    start += kUtf8Bom.size();
+    length -= kUtf8Bom.size();
+  }
+  line = std::string_view(buffer_.get() + start, length);
   last_line_begin_ = begin_;
   has_last_line_ = true;
   begin_ = next;

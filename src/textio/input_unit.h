@@ -1,7 +1,8 @@
 #pragma once
 // A text file open for reading on a unit number. Lines are served in place from one
 // reused buffer (views stay valid until the next call), so files of many GB are read
-// with no per-line allocation. Lines may end in LF or CR LF; the terminator is dropped.
+// with no per-line allocation. Lines may end in LF or CR LF; the terminator is dropped,
+// and so is a UTF-8 byte-order mark at the start of the file.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -426,4 +426,16 @@ LineReadResult list_read_line(std::string_view line, std::initializer_list<ReadI
   return result;
 }
 
+std::string_view list_value_text(std::string_view line, std::size_t index) {
+  std::size_t at = 0;
+  for (std::size_t i = 0;; ++i) {
+    while (at < line.size() && (class_of(line[at]) == blank || class_of(line[at]) == comma)) ++at;
+    if (at == line.size()) return {};
+    std::size_t end = at;
+    while (end < line.size() && class_of(line[end]) != blank && class_of(line[end]) != comma) ++end;
+    if (i == index) return line.substr(at, end - at);
+    at = end;
+  }
+}
+
 }  // namespace mbs

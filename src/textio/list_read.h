@@ -42,4 +42,9 @@ struct LineReadResult {
 };
 LineReadResult list_read_line(std::string_view line, std::initializer_list<ReadItem> items);
 
+// The text of value `index` (0-based) of a line as a list-directed read separates them
+// (blanks, tabs, commas), for messages that quote a faulty value; empty when the line has
+// fewer values. Repeat counts (r*c) are not expanded.
+std::string_view list_value_text(std::string_view line, std::size_t index);
+
 }  // namespace mbs

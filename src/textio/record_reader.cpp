@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "core/io_error.h"
+
 namespace mbs {
 
 static_assert(std::endian::native == std::endian::little,
@@ -48,6 +50,23 @@ void RecordReader::read_data(char* dest, std::uint64_t bytes) {
 
 void RecordReader::skip_data(std::uint64_t bytes) {
   walk_data(bytes, [&](std::uint64_t step) { source_.skip(step); });
+}
+
+std::uint64_t RecordReader::rest_of_record() {
+  std::uint64_t rest = left_in_subrecord_;
+  try {
+    while (continues_) {
+      source_.skip(left_in_subrecord_);
+      read_marker();  // trailing marker
+      take_marker(read_marker());
+      rest += left_in_subrecord_;
+    }
+  } catch (const IoError&) {
+    // the record's end is missing: its data are never used, so this is no failure
+  }
+  left_in_subrecord_ = 0;
+  continues_ = false;
+  return rest;
 }
 
 }  // namespace mbs

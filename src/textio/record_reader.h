@@ -23,6 +23,10 @@ class RecordReader {
   // Passes over the next `bytes` of the record's data, with the same checks as read_data:
   // the record's structure is proved without reading its data.
   void skip_data(std::uint64_t bytes);
+  // The data bytes the record holds beyond those read or skipped, with every further
+  // subrecord its markers announce; for a reader done with the record. Never fails: a
+  // rest cut short counts what its markers promise as far as they can be read.
+  std::uint64_t rest_of_record();
 
  private:
   std::int32_t read_marker();

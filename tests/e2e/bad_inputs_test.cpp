@@ -3,7 +3,8 @@
 // that disagree between files, sizes beyond memory, locus numbers out of range and
 // negative counts. Each case must end with a defined exit status and a message that
 // names the file (and, for an I/O diagnostic, the unit and the full path), must not
-// crash or hang, and must leave exactly the outputs that the run got to write.
+// crash or hang, and must leave exactly the outputs that the run got to write: the inputs
+// and an earlier run's outputs keep their bytes, and a stopped run's log holds no line.
 //
 // The starting point is a generated computing run of eight animals, 16 loci and two
 // traits, with the genotype file, the report and the single-SNP files asked for.
@@ -13,11 +14,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "e2e/demo_data.h"
@@ -110,6 +115,51 @@ std::string widened_genotypes(const ScratchDir& dir, std::size_t extra, bool fix
   return text;
 }
 
+// Word `index` (0-based) of line `number` replaced by `word`.
+void replace_word(const ScratchDir& dir, const std::string& file, std::size_t number, std::size_t index,
+                  const std::string& word) {
+  std::string line = split_lines(dir.read(file)).at(number - 1);
+  std::size_t at = line.find_first_not_of(' ');
+  for (std::size_t i = 0; i < index; ++i) at = line.find_first_not_of(' ', line.find(' ', at));
+  line.replace(at, std::min(line.find(' ', at), line.size()) - at, word);
+  replace_line(dir, file, number, line);
+}
+
+// Line `number` cut after its first `count` words.
+void keep_words(const ScratchDir& dir, const std::string& file, std::size_t number, std::size_t count) {
+  std::string line = split_lines(dir.read(file)).at(number - 1);
+  std::size_t at = line.find_first_not_of(' ');
+  for (std::size_t i = 0; i < count && at != std::string::npos; ++i) at = line.find_first_not_of(' ', line.find(' ', at));
+  replace_line(dir, file, number, line.substr(0, at == std::string::npos ? line.size() : at));
+}
+
+// The same genotypes as allele pairs on two lines per animal (allele 2 counted): a
+// genotype g gives the alleles 1 or 2 on the first line and 1 or 2 on the second.
+void make_allele_pairs(const ScratchDir& dir) {
+  std::string statistics;
+  for (const std::string& line : split_lines(dir.read("genotype_statistics.txt"))) statistics += line + " 1 2\n";
+  dir.write("genotype_statistics.txt", statistics);
+  std::string pairs;
+  for (const std::string& line : split_lines(dir.read("genotypes.txt"))) {
+    const std::vector<std::string_view> words = e2e::split_words(line);
+    std::string first(words.at(0)), second(words.at(0));
+    for (std::size_t i = 1; i < words.size(); ++i) {
+      first += words[i] == "0" ? " 1" : " 2";
+      second += words[i] == "2" ? " 2" : " 1";
+    }
+    pairs += first + "\n" + second + "\n";
+  }
+  dir.write("genotypes.txt", pairs);
+}
+
+// The matrix record of the good run with `extra` more values after the matrix's.
+void lengthen_matrix(const ScratchDir& dir, std::size_t extra) {
+  const std::string bytes = dir.read("ZPZZP-1.bin");
+  std::vector<double> values(16 * 8 + extra, 0.0);
+  std::memcpy(values.data(), bytes.data() + 4, 16 * 8 * sizeof(double));
+  dir.write("ZPZZP-1.bin", matrix_record(values));
+}
+
 // Sets the limit of the program's address space: a machine with that much memory.
 void limit_memory(rlim_t bytes) {
   rlimit limit{bytes, bytes};
@@ -132,6 +182,8 @@ struct BadInput {
   std::string message;   // a part of it; "{dir}" stands for the working directory's full path
   unsigned outputs;      // what exists afterwards
   std::function<void()> in_child = {};  // set in the program's process before it starts
+  std::string also_out = {};            // a further part of standard output (what explains a diagnostic)
+  std::optional<std::string> log = {};  // the log's whole content; unset: empty after a stop, unchecked otherwise
 };
 
 // Test names and failure reports show the case by its name.
@@ -149,12 +201,18 @@ const std::vector<BadInput>& computing_run_cases() {
       {"parameter file missing", [](auto& d) { remove(d, "marker_backsolve.inp"); }, 1, Stream::err,
        io_error(29, "file not found", 1, "marker_backsolve.inp"), kNone},
       {"parameter file empty", [](auto& d) { d.write("marker_backsolve.inp", ""); }, 1, Stream::err,
-       io_error(24, "end-of-file during read", 1, "marker_backsolve.inp"), kNone},
+       io_error(24, "end-of-file during read", 1, "marker_backsolve.inp"), kNone, {},
+       " marker_backsolve.inp ends after line           0; line           1 holds the name of the DGV file.\n"},
       {"parameter file cut after line 4", [](auto& d) { keep_lines(d, "marker_backsolve.inp", 4); }, 1, Stream::err,
-       io_error(24, "end-of-file during read", 1, "marker_backsolve.inp"), kNone},
+       io_error(24, "end-of-file during read", 1, "marker_backsolve.inp"), kNone, {},
+       " marker_backsolve.inp ends after line           4; line           5 holds the number of threads (an integer).\n"},
       {"parameter file cut inside line 6",
        [](auto& d) { d.write("marker_backsolve.inp", "dgv.txt\ngenotypes.txt RP\n2\n3\n1\nVanRa"); }, 1, Stream::err,
-       io_error(24, "end-of-file during read", 1, "marker_backsolve.inp"), kNone},
+       io_error(24, "end-of-file during read", 1, "marker_backsolve.inp"), kNone, {},
+       " marker_backsolve.inp ends after line           6; line           7 holds the mode word.\n"},
+      {"parameter file cut after line 1", [](auto& d) { keep_lines(d, "marker_backsolve.inp", 1); }, 1, Stream::err,
+       io_error(24, "end-of-file during read", 1, "marker_backsolve.inp"), kNone, {},
+       " marker_backsolve.inp ends after line           1; line           2 holds the name of the genotype file, or no.\n"},
       {"unsupported G-matrix type", [](auto& d) { replace_line(d, "marker_backsolve.inp", 6, "VANRADEN"); }, 9,
        Stream::out,
        "  The type of G-matrix as indicated on line 6 of marker_backsolve.inp:VANRADEN \n"
@@ -162,9 +220,50 @@ const std::vector<BadInput>& computing_run_cases() {
        "  Program is stopped!\n",
        kNone},
       {"letter in the first trait column", [](auto& d) { replace_line(d, "marker_backsolve.inp", 3, "2x"); }, 1,
-       Stream::err, io_error(64, "input conversion error", 1, "marker_backsolve.inp"), kNone},
+       Stream::err, io_error(64, "input conversion error", 1, "marker_backsolve.inp"), kNone, {},
+       " Line           3 of marker_backsolve.inp holds \"2x\", where the DGV file column of the first trait (an "
+       "integer) is expected.\n"},
       {"letter in the thread count", [](auto& d) { replace_line(d, "marker_backsolve.inp", 5, "one"); }, 1,
-       Stream::err, io_error(64, "input conversion error", 1, "marker_backsolve.inp"), kNone},
+       Stream::err, io_error(64, "input conversion error", 1, "marker_backsolve.inp"), kNone, {},
+       " Line           5 of marker_backsolve.inp holds \"one\", where the number of threads (an integer) is expected.\n"},
+      {"a blank line 3 shifts the lines after it", [](auto& d) { replace_line(d, "marker_backsolve.inp", 3, ""); }, 1,
+       Stream::err, io_error(64, "input conversion error", 1, "marker_backsolve.inp"), kNone, {},
+       " Line           6 of marker_backsolve.inp holds \"VanRaden2\", where the number of threads (an integer) of "
+       "line 5 is expected.\n"},
+      {"unterminated quote in the DGV file name", [](auto& d) { replace_line(d, "marker_backsolve.inp", 1, "'dgv.txt"); },
+       1, Stream::err, io_error(59, "list-directed I/O syntax error", 1, "marker_backsolve.inp"), kNone, {},
+       " Line           1 of marker_backsolve.inp holds \"'dgv.txt\", where the name of the DGV file is expected.\n"},
+      {"first trait column after the last",
+       [](auto& d) {
+         replace_line(d, "marker_backsolve.inp", 3, "3");
+         replace_line(d, "marker_backsolve.inp", 4, "2");
+       },
+       9, Stream::out,
+       " The first trait column on line 3 of marker_backsolve.inp is           3,\n"
+       " after the last trait column on line 4,           2: the run has no trait.\n"
+       " Program is stopped!\n",
+       kNone},
+      {"a thousand traits", [](auto& d) { replace_line(d, "marker_backsolve.inp", 4, "1003"); }, 9, Stream::out,
+       " The trait columns on lines 3 and 4 of marker_backsolve.inp give        1000 traits,\n"
+       " but SNP-effects.txt and GEBVs.txt hold at most         999 traits.\n"
+       " Program is stopped!\n",
+       kNone},
+      // The name cut to 60 characters would name this other file, which would be read.
+      {"DGV file name over 60 characters",
+       [](auto& d) {
+         const std::string name(60, 'd');
+         d.write(name, d.read("dgv.txt"));
+         replace_line(d, "marker_backsolve.inp", 1, name + ".txt");
+       },
+       9, Stream::out,
+       "  The file name on line 1 of marker_backsolve.inp,\n"
+       "   " + std::string(60, 'd') + "...,\n"
+       "   has          64 characters; a file name may have at most          60.\n"
+       "  Program is stopped!\n",
+       kNone},
+      {"genotype file name over 60 characters",
+       [](auto& d) { replace_line(d, "marker_backsolve.inp", 2, std::string(70, 'g') + " RP"); }, 9, Stream::out,
+       "  The file name on line 2 of marker_backsolve.inp,\n", kNone},
       {"first trait column 1 is the animal ID", [](auto& d) { replace_line(d, "marker_backsolve.inp", 3, "1"); }, 9,
        Stream::out, "line 3 of marker_backsolve.inp", kLog},
 
@@ -199,6 +298,13 @@ const std::vector<BadInput>& computing_run_cases() {
        io_error(24, "end-of-file during read", 4, "Animal_ID_in_ZPZZP-1.txt"), kLog},
       {"letter in an ID", [](auto& d) { replace_line(d, "Animal_ID_in_ZPZZP-1.txt", 3, "4513086l"); }, 1,
        Stream::err, io_error(64, "input conversion error", 4, "Animal_ID_in_ZPZZP-1.txt"), kLog},
+      {"more IDs than matrix animals", [](auto& d) { append_line(d, "Animal_ID_in_ZPZZP-1.txt", "12345678"); }, 0,
+       Stream::out,
+       " Warning: Animal_ID_in_ZPZZP-1.txt lists 9 IDs, ZPZZP-1_first_10_lines.txt gives 8 animals: it may not "
+       "describe this matrix.\n",
+       kAll, {}, {},
+       " Warning: Animal_ID_in_ZPZZP-1.txt lists 9 IDs, ZPZZP-1_first_10_lines.txt gives 8 animals: it may not "
+       "describe this matrix.\n"},
 
       // ---- the DGV file, unit 2 ----
       {"DGV file missing", [](auto& d) { remove(d, "dgv.txt"); }, 9, Stream::out,
@@ -213,6 +319,42 @@ const std::vector<BadInput>& computing_run_cases() {
        " was            5\n", kLog},
       {"letter in a DGV ends the data", [](auto& d) { replace_line(d, "dgv.txt", 3, "88774412 -4.25 -7.O"); }, 9,
        Stream::out, "           2 animals were detected in file dgv.txt", kLog},
+      {"DGV line ending before the last trait column", [](auto& d) { keep_words(d, "dgv.txt", 4, 2); }, 9,
+       Stream::out,
+       " Line           4 of dgv.txt ends after           2 values,\n"
+       " but the last trait column on line 4 of marker_backsolve.inp is           5: each animal line must hold the "
+       "ID and the values up to that column.\n"
+       " Program is stopped!\n",
+       kLog},
+      {"DGV heading line", [](auto& d) { d.write("dgv.txt", "ID trait1 trait2\n" + d.read("dgv.txt")); }, 9,
+       Stream::out,
+       " The results are therefore unreliable, and the program is stopped.\n"
+       " Line 1 of dgv.txt is not an animal line: its first value, \"ID\", is not an animal ID (an integer within 32 "
+       "bits); the DGV file has no heading line.\n",
+       kLog},
+      {"DGV with semicolons and decimal commas",
+       [](auto& d) {
+         std::string text = d.read("dgv.txt");
+         std::replace(text.begin(), text.end(), '.', ',');
+         std::replace(text.begin(), text.end(), ' ', ';');
+         d.write("dgv.txt", text);
+       },
+       9, Stream::out,
+       " Line 1 of dgv.txt is not an animal line: its values are separated by semicolons, as where a comma is the "
+       "decimal separator; write decimal points, and blanks, tabs or commas between the values.\n",
+       kLog},
+      {"DGV with a UTF-16 byte-order mark", [](auto& d) { d.write("dgv.txt", "\xFF\xFE" + d.read("dgv.txt")); }, 9,
+       Stream::out,
+       " Line 1 of dgv.txt is not an animal line: it begins with a UTF-16 byte-order mark; save the file as plain text "
+       "(ASCII or UTF-8).\n",
+       kLog},
+      {"NaN as a DGV", [](auto& d) { replace_word(d, "dgv.txt", 3, 3, "NaN"); }, 9, Stream::out,
+       " Line           3 of dgv.txt holds \"NaN\" in column           4,\n"
+       " but a DGV must be a finite number.\n"
+       " Program is stopped!\n",
+       kLog},
+      {"infinity as a DGV", [](auto& d) { replace_word(d, "dgv.txt", 6, 4, "-Inf"); }, 9, Stream::out,
+       " Line           6 of dgv.txt holds \"-Inf\" in column           5,\n", kLog},
 
       // ---- "genotype_statistics.txt", unit 54 ----
       {"statistics missing", [](auto& d) { remove(d, "genotype_statistics.txt"); }, 1, Stream::err,
@@ -248,6 +390,31 @@ const std::vector<BadInput>& computing_run_cases() {
        9, Stream::out, "Line           6 of genotype_statistics.txt names the locus           3", kLog},
       {"statistics locus 0", [](auto& d) { replace_line(d, "genotype_statistics.txt", 5, "0 1.5 0.5"); }, 9,
        Stream::out, "genotype_statistics.txt names the locus           0", kLog},
+      {"NaN as a locus mean", [](auto& d) { replace_line(d, "genotype_statistics.txt", 3, "3 nan 0.5"); }, 9,
+       Stream::out,
+       " Line           3 of genotype_statistics.txt holds \"nan\" in column           2,\n"
+       " but a locus mean must be a finite number.\n"
+       " Program is stopped!\n",
+       kLog},
+      {"infinite locus SD", [](auto& d) { replace_line(d, "genotype_statistics.txt", 4, "4 1.0 Infinity"); }, 9,
+       Stream::out,
+       " Line           4 of genotype_statistics.txt holds \"Infinity\" in column           3,\n"
+       " but a locus SD must be a finite number.\n",
+       kLog},
+      {"negative locus SD", [](auto& d) { replace_line(d, "genotype_statistics.txt", 5, "5 1.0 -0.5"); }, 9,
+       Stream::out,
+       " Line           5 of genotype_statistics.txt holds \"-0.5\" in column           3,\n"
+       " but a standard deviation cannot be negative.\n"
+       " Program is stopped!\n",
+       kLog},
+      {"statistics naming a locus twice and another not",
+       [](auto& d) { replace_line(d, "genotype_statistics.txt", 5, "6 1.0 0.5"); }, 9, Stream::out,
+       " No line of genotype_statistics.txt names the locus           5,\n"
+       " but the matrix covers all          16 loci (ZPZZP-1_first_10_lines.txt): each needs its mean and SD.\n"
+       " Program is stopped!\n",
+       kLog},
+      {"statistics without their last line", [](auto& d) { keep_lines(d, "genotype_statistics.txt", 15); }, 9,
+       Stream::out, " No line of genotype_statistics.txt names the locus          16,\n", kLog},
 
       // ---- "ZPZZP-1.bin", unit 4 ----
       {"matrix missing", [](auto& d) { remove(d, "ZPZZP-1.bin"); }, 1, Stream::err,
@@ -265,6 +432,22 @@ const std::vector<BadInput>& computing_run_cases() {
          d.write("ZPZZP-1.bin", matrix_record(values));
        },
        1, Stream::err, io_error(67, "input statement requires too much data", 4, "ZPZZP-1.bin"), kLog},
+      {"matrix record a value longer than the matrix", [](auto& d) { lengthen_matrix(d, 1); }, 0, Stream::out,
+       " Warning: ZPZZP-1.bin's first record holds 1032 bytes, ZPZZP-1_first_10_lines.txt gives 1024: it may not "
+       "describe this matrix.\n",
+       kAll, {}, {},
+       " Warning: ZPZZP-1.bin's first record holds 1032 bytes, ZPZZP-1_first_10_lines.txt gives 1024: it may not "
+       "describe this matrix.\n"},
+      {"matrix record going on in a second subrecord",
+       [](auto& d) {
+         lengthen_matrix(d, 16);
+         const std::string bytes = d.read("ZPZZP-1.bin");
+         std::vector<double> values(16 * 9);
+         std::memcpy(values.data(), bytes.data() + 4, values.size() * sizeof(double));
+         d.write("ZPZZP-1.bin", matrix_record(values, {1000}));
+       },
+       0, Stream::out, " Warning: ZPZZP-1.bin's first record holds 1152 bytes, ZPZZP-1_first_10_lines.txt gives 1024",
+       kAll},
       {"matrix continued in a subrecord that is missing",
        [](auto& d) { d.write("ZPZZP-1.bin", matrix_record(std::vector<double>(16 * 8, 0.5), {800}).substr(0, 808)); },
        1, Stream::err, io_error(24, "end-of-file during read", 4, "ZPZZP-1.bin"), kLog},
@@ -317,6 +500,24 @@ const std::vector<BadInput>& computing_run_cases() {
          d.write("genotypes.txt", text);
        },
        9, Stream::out, "Genotype file genotypes.txt, line 1", kLog | kSnpEffects | kSingleSnpFiles},
+      {"genotype code -9 of another tool", [](auto& d) { replace_word(d, "genotypes.txt", 3, 5, "-9"); }, 9,
+       Stream::out,
+       "Genotype file genotypes.txt, line 3 (animal 3):\n"
+       "  code 5, \"-9\" in column 19, is negative: a code above 2.9999 (such as 5 or 9) marks a missing "
+       "genotype.\n",
+       kLog | kSnpEffects | kSingleSnpFiles},
+      {"NaN as a genotype code", [](auto& d) { replace_word(d, "genotypes.txt", 4, 2, "NaN"); }, 9, Stream::out,
+       "Genotype file genotypes.txt, line 4 (animal 4):\n  code 2, \"NaN\" in column 13, is not a finite number.\n",
+       kLog | kSnpEffects | kSingleSnpFiles},
+      {"allele pairs on two lines per animal", make_allele_pairs, 0, Stream::out,
+       "         8 genotypes were read from file", kAll},
+      {"allele pair of two animals",
+       [](auto& d) {
+         make_allele_pairs(d);
+         replace_word(d, "genotypes.txt", 6, 0, "12345678");
+       },
+       9, Stream::out, "Genotype file genotypes.txt, line 6 (animal 3):\n  its ID, 12345678, differs from the ID ",
+       kLog | kSnpEffects | kSingleSnpFiles},
       {"more loci than the genotype lines hold",
        [](auto& d) {
          d.write("ZPZZP-1_first_10_lines.txt", "16 8 17\n");
@@ -338,10 +539,9 @@ const std::vector<BadInput>& computing_run_cases() {
       {"locus count beyond memory",
        [](auto& d) { d.write("ZPZZP-1_first_10_lines.txt", "16 8 2000000000\n"); }, 1, Stream::err,
        "marker_backsolve: error 41: insufficient virtual memory\n", kLog, [] { limit_memory(rlim_t{2} << 30); }},
-      // A garbled last trait column asks for 2e9 values per DGV line.
-      {"trait column beyond memory", [](auto& d) { replace_line(d, "marker_backsolve.inp", 4, "2000000000"); }, 1,
-       Stream::err, "marker_backsolve: error 41: insufficient virtual memory\n", kLog,
-       [] { limit_memory(rlim_t{2} << 30); }},
+      // A garbled last trait column: more traits than an output line holds, refused before anything is read.
+      {"trait column of two thousand million", [](auto& d) { replace_line(d, "marker_backsolve.inp", 4, "2000000000"); },
+       9, Stream::out, " The trait columns on lines 3 and 4 of marker_backsolve.inp give  1999999997 traits,\n", kNone},
   };
   return cases;
 }
@@ -363,16 +563,36 @@ const std::vector<BadInput>& stored_effects_run_cases() {
        Stream::out, "effects.txt, line 5", kLog},
       {"stored locus 0", [](auto& d) { replace_line(d, "effects.txt", 5, "0 0.5 0.5"); }, 9, Stream::out,
        "effects.txt, line 5", kLog},
+      {"stored effects written for one trait",
+       [](auto& d) {
+         std::string effects = "0 10.5\n";
+         for (int locus = 1; locus <= 16; ++locus) effects += std::to_string(locus) + " 0.5\n";
+         d.write("effects.txt", effects);
+       },
+       9, Stream::out,
+       " SNP-effects file effects.txt, line 1: the line ends after 2 values, but 3 are expected: an integer and the "
+       "intercept of each trait.\n"
+       " Was the file written for fewer traits than lines 3 and 4 of marker_backsolve.inp give?\n"
+       " Program is stopped!\n",
+       kLog},
+      {"stored locus line ending early", [](auto& d) { replace_line(d, "effects.txt", 5, "4 0.5"); }, 9, Stream::out,
+       " SNP-effects file effects.txt, line 5: the line ends after 2 values, but 3 are expected: the locus number and "
+       "its effect on each trait.\n",
+       kLog},
+      {"NaN as a stored intercept", [](auto& d) { replace_line(d, "effects.txt", 1, "0 NaN -2.25"); }, 9, Stream::out,
+       " SNP-effects file effects.txt, line 1: value 2, \"NaN\", is not a finite number.\n Program is stopped!\n", kLog},
+      {"infinite stored effect", [](auto& d) { replace_line(d, "effects.txt", 6, "5 0.5 -inf"); }, 9, Stream::out,
+       " SNP-effects file effects.txt, line 6: value 3, \"-inf\", is not a finite number.\n", kLog},
+      {"stored-effects file name over 60 characters",
+       [](auto& d) { replace_line(d, "marker_backsolve.inp", 7, "read_SNP_effects " + std::string(61, 'e')); }, 9,
+       Stream::out, "  The file name on line 7 of marker_backsolve.inp,\n", kNone},
       {"a tab between the mode word and the file name",  // one word: the default file is read
        [](auto& d) { replace_line(d, "marker_backsolve.inp", 7, "read_SNP_effects\teffects.txt"); }, 1, Stream::err,
        io_error(29, "file not found", 5, "SNP-effects.txt"), kLog},
-      // 10000 loci x 2000000000 traits of 8 bytes: more than any address space.
-      {"effects beyond memory",
-       [](auto& d) {
-         d.write("ZPZZP-1_first_10_lines.txt", "16 8 10000\n");
-         replace_line(d, "marker_backsolve.inp", 4, "2000000001");
-       },
-       1, Stream::err, "marker_backsolve: error 41: insufficient virtual memory\n", kLog},
+      // 2000000000 loci of 8 bytes per trait, on a machine with 2 GB.
+      {"effects beyond memory", [](auto& d) { d.write("ZPZZP-1_first_10_lines.txt", "16 8 2000000000\n"); }, 1,
+       Stream::err, "marker_backsolve: error 41: insufficient virtual memory\n", kLog,
+       [] { limit_memory(rlim_t{2} << 30); }},
   };
   return cases;
 }
@@ -398,13 +618,27 @@ void make_stored_effects_run(const ScratchDir& dir) {
   dir.write("effects.txt", effects);
 }
 
-void run_case(const BadInput& c, const std::function<void(const ScratchDir&)>& make_base) {
+// Every regular file under dir with its bytes.
+std::map<std::string, std::string> contents(const ScratchDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : listing(dir)) {
+    if (fs::is_regular_file(dir / name)) files[name] = dir.read(name);
+  }
+  return files;
+}
+
+// `earlier`: the outputs an earlier run left, which a run that does not get to write them
+// must keep (the stored-effects run may read "SNP-effects.txt", so it gets none of those).
+void run_case(const BadInput& c, const std::function<void(const ScratchDir&)>& make_base, unsigned earlier) {
   if (c.in_child && kAddressSanitizer) GTEST_SKIP() << "a memory limit leaves no room for the sanitizer's shadow memory";
   ScratchDir dir;
   dir.copy_from(good_run_inputs().path());
   make_base(dir);
   c.change(dir);
+  if (earlier & ~c.outputs & kSnpEffects) dir.write("SNP-effects.txt", "an earlier run's SNP effects\n");
+  if (earlier & ~c.outputs & kGebvs) dir.write("GEBVs.txt", "an earlier run's breeding values\n");
   const std::set<std::string> inputs = listing(dir);
+  const std::map<std::string, std::string> input_bytes = contents(dir);
 
   RunResult result = run_program(dir, MBS_BINARY, {}, [&c] {
     alarm(60);  // a hang ends the run with SIGALRM instead of stalling the suite
@@ -422,11 +656,23 @@ void run_case(const BadInput& c, const std::function<void(const ScratchDir&)>& m
   if (c.stream == Stream::err) {
     EXPECT_EQ(result.err, message);  // the diagnostic is the only line
   }
+  EXPECT_NE(result.out.find(c.also_out), std::string::npos) << "expected:\n" << c.also_out << "\nout:\n" << result.out;
 
   // Exactly the inputs and the expected outputs: no input created, no temporary left.
   std::set<std::string> expected = inputs;
   for (const std::string& name : output_names(c.outputs)) expected.insert(name);
   EXPECT_EQ(listing(dir), expected);
+  // Inputs and an earlier run's outputs keep their bytes.
+  for (const auto& [name, bytes] : input_bytes) {
+    if (dir.exists(name)) {
+      EXPECT_EQ(dir.read(name), bytes) << name << " changed";
+    }
+  }
+  // A stopped run has written no warning; a warning is the log's whole content.
+  const std::string log_name = output_names(kLog).front();
+  if (c.log || (c.exit_status != 0 && dir.exists(log_name))) {
+    EXPECT_EQ(dir.exists(log_name) ? dir.read(log_name) : "(no log)", c.log.value_or(""));
+  }
 }
 
 // Each case is a test of its own, named after it.
@@ -444,13 +690,13 @@ std::string case_name(const ::testing::TestParamInfo<BadInput>& info) {
 
 class ComputingRun : public ::testing::TestWithParam<BadInput> {};
 TEST_P(ComputingRun, EndsWithItsStatusMessageAndOutputs) {
-  run_case(GetParam(), [](const ScratchDir&) {});
+  run_case(GetParam(), [](const ScratchDir&) {}, kSnpEffects | kGebvs);
 }
 INSTANTIATE_TEST_SUITE_P(BadInputs, ComputingRun, ::testing::ValuesIn(computing_run_cases()), case_name);
 
 class StoredEffectsRun : public ::testing::TestWithParam<BadInput> {};
 TEST_P(StoredEffectsRun, EndsWithItsStatusMessageAndOutputs) {
-  run_case(GetParam(), make_stored_effects_run);
+  run_case(GetParam(), make_stored_effects_run, kGebvs);
 }
 INSTANTIATE_TEST_SUITE_P(BadInputs, StoredEffectsRun, ::testing::ValuesIn(stored_effects_run_cases()), case_name);
 
@@ -478,6 +724,48 @@ TEST(BadInputs, GenotypeLinesOver2000ColumnsAndOver30000CodesAreReadInFull) {
               fixed);
     EXPECT_NE(result.out.find("         8 genotypes were read from file"), std::string::npos) << result.out;
     EXPECT_EQ(dir.read("GEBVs.txt"), base.read("GEBVs.txt"));
+  }
+}
+
+// A UTF-8 byte-order mark, as Windows editors write one, before any text input changes
+// nothing: every output is byte for byte that of the same run without it.
+TEST(BadInputs, AUtf8ByteOrderMarkBeforeAnyTextInputIsSkipped) {
+  const auto fixed_layout = [](const ScratchDir& dir) { dir.write("genotypes.txt", dir.read("genotypes_fixed.txt")); };
+  const auto computing_run = [](const ScratchDir&) {};
+  struct Case {
+    const char* file;
+    std::function<void(const ScratchDir&)> make_base;
+  };
+  const Case cases[] = {
+      {"marker_backsolve.inp", computing_run},
+      {"dgv.txt", computing_run},
+      {"Animal_ID_in_ZPZZP-1.txt", computing_run},  // its heading line is skipped anyway
+      {"ZPZZP-1_first_10_lines.txt", computing_run},
+      {"genotype_statistics.txt", computing_run},
+      {"genotypes.txt", computing_run},
+      {"genotypes.txt", fixed_layout},  // the columns of line 1 set those of every line
+      {"genotypes.txt", make_allele_pairs},
+      {"effects.txt", make_stored_effects_run},
+      {"young_fixed.txt", make_stored_effects_run},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ScratchDir plain;
+    ScratchDir marked;
+    for (const ScratchDir* dir : {&plain, &marked}) {
+      dir->copy_from(good_run_inputs().path());
+      c.make_base(*dir);
+    }
+    marked.write(c.file, "\xEF\xBB\xBF" + marked.read(c.file));
+    const RunResult expected = run_program(plain);
+    ASSERT_EQ(expected.exit_status, 0) << expected.out << expected.err;
+    const RunResult result = run_program(marked);
+    ASSERT_EQ(result.exit_status, 0) << result.out << result.err;
+    for (const std::string& name : output_names(kAll)) {
+      if (fs::is_regular_file(plain / name)) {
+        EXPECT_EQ(marked.read(name), plain.read(name)) << name;
+      }
+    }
   }
 }
 

@@ -107,11 +107,26 @@ TEST(DgvFile, TooFewMatchedLinesStop) {
     std::string out;
   };
   const Case cases[] = {
+      // With no animal line at all, a last line says why line 1 is not one.
       {"a heading line ends the reading", "ID trait\n10 1\n20 2\n",
-       "           0 animals were detected in file dgv.txt" + kPadding + "\n" + stop_lines + "           0" + tail},
+       "           0 animals were detected in file dgv.txt" + kPadding + "\n" + stop_lines + "           0" + tail +
+           " Line 1 of dgv.txt is not an animal line: its first value, \"ID\", is not an animal ID (an integer "
+           "within 32 bits); the DGV file has no heading line.\n"},
+      {"an empty file", "",
+       "           0 animals were detected in file dgv.txt" + kPadding + "\n" + stop_lines + "           0" + tail +
+           " Line 1 of dgv.txt is not an animal line: the file holds no line with values.\n"},
+      {"semicolons and decimal commas", "10;1,5\n20;2,5\n",
+       "           0 animals were detected in file dgv.txt" + kPadding + "\n" + stop_lines + "           0" + tail +
+           " Line 1 of dgv.txt is not an animal line: its values are separated by semicolons, as where a comma is "
+           "the decimal separator; write decimal points, and blanks, tabs or commas between the values.\n"},
+      {"a word for the DGV on line 1", "10 one\n20 2\n",
+       "           0 animals were detected in file dgv.txt" + kPadding + "\n" + stop_lines + "           0" + tail +
+           " Line 1 of dgv.txt is not an animal line: value 2, \"one\", is not a number.\n"},
+      {"a heading after blank lines", "\n \nID DGV\n10 1\n",
+       "           0 animals were detected in file dgv.txt" + kPadding + "\n" + stop_lines + "           0" + tail +
+           " Line 3 of dgv.txt is not an animal line: its first value, \"ID\", is not an animal ID (an integer "
+           "within 32 bits); the DGV file has no heading line.\n"},
       {"text in column 2 ends the reading at that line", "10 1\n20 x\n",
-       "           1 animals were detected in file dgv.txt" + kPadding + "\n" + stop_lines + "           1" + tail},
-      {"a short line takes its value from the next line", "10\n20 2\n",
        "           1 animals were detected in file dgv.txt" + kPadding + "\n" + stop_lines + "           1" + tail},
   };
   for (const Case& c : cases) {
@@ -119,6 +134,55 @@ TEST(DgvFile, TooFewMatchedLinesStop) {
     DgvRun run({10, 20}, 2, 2, c.dgv);
     EXPECT_EQ(run.result.end, PhaseEnd::stopped) << run.result;
     EXPECT_EQ(run.result.out, c.out);
+    EXPECT_EQ(run.log, "");
+  }
+}
+
+// Each line is read on its own: one that ends before the last trait column stops rather
+// than taking its values from the next line, and a DGV must be a finite number.
+TEST(DgvFile, EachLineHoldsItsOwnValues) {
+  const std::string detected = "           2 animals were detected in file dgv.txt" + kPadding + "\n";
+  struct Case {
+    const char* what;
+    const char* dgv;
+    std::string out;
+    bool stops;
+  };
+  const Case cases[] = {
+      {"blank lines stand between animals", "10 0 1\n\n \t\n20 0 3\n", detected, false},
+      {"a value before the traits need not be finite", "10 nan 1\n20 inf 3\n", detected, false},
+      {"a line without its last trait", "10 0 1\n20 0\n",
+       " Line           2 of dgv.txt ends after           2 values,\n"
+       " but the last trait column on line 4 of marker_backsolve.inp is           3: each animal line must hold the "
+       "ID and the values up to that column.\n"
+       " Program is stopped!\n",
+       true},
+      {"an ID alone", "10\n20 0 3\n",
+       " Line           1 of dgv.txt ends after           1 values,\n"
+       " but the last trait column on line 4 of marker_backsolve.inp is           3: each animal line must hold the "
+       "ID and the values up to that column.\n"
+       " Program is stopped!\n",
+       true},
+      {"a slash before the last trait", "10 0 1\n20 0 /\n",
+       " Line           2 of dgv.txt ends after           2 values,\n", true},
+      {"NaN as a DGV", "10 0 1\n20 0 NaN\n",
+       " Line           2 of dgv.txt holds \"NaN\" in column           3,\n"
+       " but a DGV must be a finite number.\n"
+       " Program is stopped!\n",
+       true},
+      {"infinity after tabs", "10\t0\t-infinity\n20 0 1\n",
+       " Line           1 of dgv.txt holds \"-infinity\" in column           3,\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DgvRun run({10, 20}, 3, 3, c.dgv);
+    EXPECT_EQ(run.result.end, c.stops ? PhaseEnd::stopped : PhaseEnd::completed) << run.result;
+    if (c.stops) {
+      EXPECT_EQ(run.result.out.substr(0, c.out.size()), c.out);
+    } else {
+      EXPECT_EQ(run.result.out, c.out);
+      EXPECT_EQ(run.animals.dgv_mean[0], 2.0);
+    }
     EXPECT_EQ(run.log, "");
   }
 }

@@ -203,13 +203,26 @@ TEST_F(GenotypeFileTest, FixedLayoutTakesTheIdAnywhereInItsField) {
 TEST_F(GenotypeFileTest, SeparatedLayoutMissingThresholdIsSinglePrecision2_9999) {
   set_loci({0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8});
   PhaseRun o = read(
-      "31 2.9999 2.99995 3 -9 2.9999001026153564 2.999900102615357 1.5 1e9\n"
+      "31 2.9999 2.99995 3 0.25 2.9999001026153564 2.999900102615357 1.5 1e9\n"
       "32\t0, 1 2 0 1 2 0 1  \r\n");
   ASSERT_EQ(o.end, PhaseEnd::completed) << o;
   EXPECT_EQ(o.out, "");
   EXPECT_EQ(contents_.missing_replaced, 4);
-  EXPECT_EQ(column(0), (std::vector<double>{2.9999, 0.2, 0.3, -9, 2.9999001026153564, 0.6, 1.5, 0.8}));
+  EXPECT_EQ(column(0), (std::vector<double>{2.9999, 0.2, 0.3, 0.25, 2.9999001026153564, 0.6, 1.5, 0.8}));
   EXPECT_EQ(column(1), (std::vector<double>{0, 1, 2, 0, 1, 2, 0, 1}));
+}
+
+// Another tool's missing code, -9 or -1, is not a genotype: the run stops and says which
+// code marks a missing genotype here.
+TEST_F(GenotypeFileTest, SeparatedLayoutNegativeCodeStops) {
+  set_loci({0.1, 0.2, 0.3, 0.4});
+  PhaseRun o = read("31 0 1 2 1\n32 2 1 -9 0\n");
+  EXPECT_EQ(o.end, PhaseEnd::stopped) << o;
+  EXPECT_EQ(o.out,
+            " Genotype file genotypes.txt, line 2 (animal 2):\n"
+            "  code 3, \"-9\" in column 8, is negative: a code above 2.9999 (such as 5 or 9) marks a missing "
+            "genotype.\n"
+            " Program is stopped!\n");
 }
 
 TEST_F(GenotypeFileTest, SeparatedLayoutReplacesMissingCodesInLongLines) {

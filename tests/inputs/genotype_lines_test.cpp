@@ -86,12 +86,21 @@ TEST(ReadSeparatedLine, TheIdAndExactlyTheCodesOrTheFault) {
       {"a word for the ID", "ID 0 1 2", "value 1 of the line, \"ID\", is not a number."},
       {"a long word is cut to 20 characters", "2 0 1 " + long_word,
        "value 4 of the line, \"x1234567890123456789...\", is not a number."},
+      {"another tool's missing code -9", "2 0 -9 1",
+       "code 2, \"-9\" in column 5, is negative: a code above 2.9999 (such as 5 or 9) marks a missing genotype."},
+      {"a negative fraction after tabs", "2\t0\t1\t-0.5",
+       "code 3, \"-0.5\" in column 7, is negative: a code above 2.9999 (such as 5 or 9) marks a missing genotype."},
+      {"minus zero is zero", "2 -0 1 2", "", 2, {0, 1, 2}},
+      {"NaN", "2 0 NaN 1", "code 2, \"NaN\" in column 5, is not a finite number."},
+      {"infinity", "2 inf 0 1", "code 1, \"inf\" in column 3, is not a finite number."},
+      {"negative infinity", "2 0 1 -Infinity", "code 3, \"-Infinity\" in column 7, is not a finite number."},
+      {"9 marks a missing genotype", "2 9 1 2", "", 2, {9, 1, 2}},
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.title);
     std::int32_t id = -1;
     std::vector<double> codes(3, -1.0);
-    const std::optional<std::string> fault = read_separated_line(c.line, id, codes);
+    const std::optional<std::string> fault = read_separated_line(c.line, id, codes, false);
     if (c.fault.empty()) {
       ASSERT_EQ(fault, std::nullopt) << *fault;
       EXPECT_EQ(id, c.id);
@@ -100,6 +109,17 @@ TEST(ReadSeparatedLine, TheIdAndExactlyTheCodesOrTheFault) {
       EXPECT_EQ(fault.value_or("(no fault)"), c.fault) << c.line;
     }
   }
+}
+
+// Allele codes are compared with the locus's largest code: a negative one is merely not
+// that code, but one that is not finite is no code at all.
+TEST(ReadSeparatedLine, AlleleCodesMayBeNegativeButNotInfinite) {
+  std::int32_t id = 0;
+  std::vector<double> codes(3);
+  EXPECT_EQ(read_separated_line("7 -1 2 1", id, codes, true), std::nullopt);
+  EXPECT_EQ(codes, (std::vector<double>{-1, 2, 1}));
+  EXPECT_EQ(read_separated_line("7 1 nan 1", id, codes, true).value_or("(no fault)"),
+            "code 2, \"nan\" in column 5, is not a finite number.");
 }
 
 TEST(GenotypeLines, BlankLines) {

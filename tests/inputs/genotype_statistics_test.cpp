@@ -50,18 +50,25 @@ struct AcceptedCase {
 TEST(GenotypeStatistics, AcceptedFilesFillTheLocusTable) {
   const std::string column100 = "1 0.5 0.25 1" + std::string(87, ' ') + "2 9\n";  // fifth word in column 100
   const AcceptedCase cases[] = {
-      {"three columns: genotype coding with codes 0 and 1", "3 1.5 0.75\n1 0.5 0.25\n", 4, 4, true, false,
+      {"three columns: genotype coding with codes 0 and 1", "3 1.5 0.75\n1 0.5 0.25\n", 4, 4, false, false,
        {0.5, 0.0, 1.5, 0.0}, {0.25, 1.0, 0.75, 1.0}, {3, 1, 0, 0}, {0, 0, 0, 0}, {1, 1, 1, 1}},
       // Line 3 names locus 2 again: the later line wins, and both lines take an element of
       // stat_loci. Values may be separated by tabs and commas after line 1.
       {"five columns: allele coding, unnamed loci get codes 0 and 0",
-       "2 1.0 0.5 1 3\n4\t1.5\t0.25\t2\t4\n2,0.75,0.5,1,2\n", 4, 4, true, true, {0.0, 0.75, 0.0, 1.5},
+       "2 1.0 0.5 1 3\n4\t1.5\t0.25\t2\t4\n2,0.75,0.5,1,2\n", 4, 4, false, true, {0.0, 0.75, 0.0, 1.5},
        {1.0, 0.5, 1.0, 0.25}, {2, 4, 2, 0}, {0, 1, 0, 2}, {0, 2, 0, 4}},
       {"lines without statistics after the last locus are ignored", "1 0.5 0.25\n\nend of file\n2 x\n", 2, 1, true,
        false, {0.5, 0.0}, {0.25, 1.0}, {1, 0}, {0, 0}, {1, 1}},
-      {"words from column 101 on are not counted", column100, 2, 2, true, true, {0.5, 0.0}, {0.25, 1.0}, {1, 0},
+      {"words from column 101 on are not counted", column100, 2, 2, false, true, {0.5, 0.0}, {0.25, 1.0}, {1, 0},
        {1, 0}, {2, 0}},
       {"exactly n_snps lines", "1 0 1\n2 0 1\n", 2, 2, true, false, {0, 0}, {1, 1}, {1, 2}, {0, 0}, {1, 1}},
+      // A matrix of every locus needs every locus named, in any order; a zero SD (a fixed
+      // locus) is a valid SD.
+      {"every locus of the matrix named, in any order", "2 1.5 0\n1 0.5 0.25\n", 2, 2, true, false, {0.5, 1.5},
+       {0.25, 0.0}, {2, 1}, {0, 0}, {1, 1}},
+      // Loci outside the matrix have no effect to scale: they keep mean 0 and SD 1.
+      {"loci outside the matrix need no line", "1 0.5 0.25\n2 1 0.5\n", 4, 2, true, false, {0.5, 1, 0, 0},
+       {0.25, 0.5, 1, 1}, {1, 2, 0, 0}, {0, 0, 0, 0}, {1, 1, 1, 1}},
       // Fewer matrix rows than loci: lines 1 to n_matrix_snps name the rows' loci, ascending.
       {"matrix rows name their loci in ascending order", "2 0 1\n5 0 1\n1 0 1\n", 6, 2, true, false,
        {0, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 1}, {2, 5, 1, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, {1, 1, 1, 1, 1, 1}},
@@ -141,6 +148,19 @@ TEST(GenotypeStatistics, FaultyFilesStopTheRun) {
       {"data end before the matrix rows are named", "2 0 1\n5 0 1\nlocus mean sd\n", 6, 3, true,
        " The data of genotype_statistics.txt end after line           2 with           2 loci,\n"
        " but its first           3 lines must name the loci of the matrix rows.\n"
+       " Program is stopped!\n"},
+      {"a negative SD", "1 0.5 0.25\n2 1.0 -0.125\n", 2, 2, false,
+       " Line           2 of genotype_statistics.txt holds \"-0.125\" in column           3,\n"
+       " but a standard deviation cannot be negative.\n Program is stopped!\n"},
+      {"a mean that is not a number", "1 NaN 0.25\n", 2, 2, false,
+       " Line           1 of genotype_statistics.txt holds \"NaN\" in column           2,\n"
+       " but a locus mean must be a finite number.\n Program is stopped!\n"},
+      {"an infinite SD, allele coding", "1 0.5 inf 1 2\n", 2, 2, false,
+       " Line           1 of genotype_statistics.txt holds \"inf\" in column           3,\n"
+       " but a locus SD must be a finite number.\n Program is stopped!\n"},
+      {"a matrix locus that no line names", "1 0.5 0.25\n3 1.0 0.5\n", 3, 3, true,
+       " No line of genotype_statistics.txt names the locus           2,\n"
+       " but the matrix covers all           3 loci (ZPZZP-1_first_10_lines.txt): each needs its mean and SD.\n"
        " Program is stopped!\n"},
       {"more matrix rows than loci", "1 0 1\n", 4, 5, true,
        " ZPZZP-1_first_10_lines.txt gives the matrix           5 SNPs,\n"

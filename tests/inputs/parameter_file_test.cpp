@@ -125,13 +125,73 @@ TEST_F(ParameterFile, SwitchesAndNamesFollowTheLines) {
   }
 }
 
-TEST_F(ParameterFile, TraitCountIsTakenBeforeAnyChangeAndMayBeEmpty) {
-  PhaseRun run = read(lines({"dgv.txt", "no", "5", "3", "4", "VanRaden", "x"}).c_str());
-  ASSERT_EQ(run.end, PhaseEnd::completed) << run;
-  EXPECT_EQ(parameters_.first_trait_column, 5);
-  EXPECT_EQ(parameters_.last_trait_column, 3);
-  EXPECT_EQ(parameters_.n_traits, -1);
-  EXPECT_EQ(parameters_.n_threads, 4);
+// Between one trait and as many as an output line holds.
+TEST_F(ParameterFile, TraitCountFromOneTo999) {
+  struct TraitCase {
+    const char* first;
+    const char* last;
+    std::string out;  // the stop's lines; empty: accepted
+  };
+  const TraitCase cases[] = {
+      {"2", "2", ""},
+      {"2", "1000", ""},
+      {"5", "3",
+       " The first trait column on line 3 of marker_backsolve.inp is           5,\n"
+       " after the last trait column on line 4,           3: the run has no trait.\n"
+       " Program is stopped!\n"},
+      {"3", "2",
+       " The first trait column on line 3 of marker_backsolve.inp is           3,\n"
+       " after the last trait column on line 4,           2: the run has no trait.\n"
+       " Program is stopped!\n"},
+      {"2", "1001",
+       " The trait columns on lines 3 and 4 of marker_backsolve.inp give        1000 traits,\n"
+       " but SNP-effects.txt and GEBVs.txt hold at most         999 traits.\n"
+       " Program is stopped!\n"},
+  };
+  for (const TraitCase& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " to " + c.last);
+    PhaseRun run = read(lines({"dgv.txt", "no", c.first, c.last, "4", "VanRaden", "x"}).c_str());
+    if (c.out.empty()) {
+      ASSERT_EQ(run.end, PhaseEnd::completed) << run;
+      EXPECT_EQ(parameters_.n_traits, std::stoi(c.last) - std::stoi(c.first) + 1);
+    } else {
+      EXPECT_EQ(run.end, PhaseEnd::stopped) << run;
+      EXPECT_EQ(run.out, c.out);  // before the G-matrix line: nothing else is printed
+    }
+  }
+}
+
+// A file name is read whole: one longer than its 60 characters stops, naming the line,
+// rather than being cut to a name that may be another file's.
+TEST_F(ParameterFile, FileNamesLongerThanSixtyCharactersStop) {
+  const std::string name60 = std::string(56, 'n') + ".txt";
+  const std::string name61 = "x" + name60;
+  struct NameCase {
+    const char* title;
+    std::string content;
+    int line;  // 0: accepted
+  };
+  const NameCase cases[] = {
+      {"60 characters on every name line", lines({name60, name60 + " RP", "2", "3", "1", "VanRaden", "read_SNP_effects " + name60}), 0},
+      {"trailing blanks of a quoted name do not count", lines({"'" + name60 + "   '", "no", "2", "3", "1", "VanRaden", "x"}), 0},
+      {"DGV file", lines({name61, "no", "2", "3", "1", "VanRaden", "x"}), 1},
+      {"genotype file alone", lines({"dgv.txt", name61, "2", "3", "1", "VanRaden", "x"}), 2},
+      {"genotype file before RP", lines({"dgv.txt", name61 + " RP", "2", "3", "1", "VanRaden", "x"}), 2},
+      {"stored SNP-effects file", lines({"dgv.txt", "no", "2", "3", "1", "VanRaden", "read_SNP_effects " + name61}), 7},
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    PhaseRun run = read(c.content.c_str());
+    if (c.line == 0) {
+      ASSERT_EQ(run.end, PhaseEnd::completed) << run;
+      EXPECT_EQ(parameters_.dgv_file.size(), 60u);
+      continue;
+    }
+    EXPECT_EQ(run.end, PhaseEnd::stopped) << run;
+    EXPECT_EQ(run.out, "  The file name on line " + std::to_string(c.line) + " of marker_backsolve.inp,\n   x" +
+                           name60.substr(0, 59) + "...,\n   has          61 characters; a file name may have at most"
+                           "          60.\n  Program is stopped!\n");
+  }
 }
 
 TEST_F(ParameterFile, TraitColumnsTooFarApartStop) {
@@ -160,14 +220,32 @@ TEST_F(ParameterFile, ReadFailuresAreDiagnosedOnUnit1) {
     const char* title;
     const char* content;  // null: no parameter file
     IoErrorCode code;
+    std::string out = "";  // the line that says what the failing line holds and what belongs there
   };
   const std::string path = dir_.full_path("marker_backsolve.inp");
   const std::string letters_on_line3 = lines({"dgv.txt", "no", "two", "3", "1", "VanRaden", "x"});
   const std::string six_lines = lines({"dgv.txt", "no", "2", "3", "1", "VanRaden"});
+  const std::string two_numbers = lines({"dgv.txt", "no", "2", "3", "1.5", "VanRaden", "x"});
+  const std::string long_value = lines({"dgv.txt", "no", "2", "3", std::string(45, 'z'), "VanRaden", "x"});
+  const std::string blank_line3 = lines({"dgv.txt", "no", "", "3", "1", "VanRaden", "x"});
   const Failure failures[] = {
       {"missing file", nullptr, IoErrorCode::file_not_found},
-      {"letters on line 3", letters_on_line3.c_str(), IoErrorCode::input_conversion},
-      {"no line 7", six_lines.c_str(), IoErrorCode::end_of_file},
+      {"letters on line 3", letters_on_line3.c_str(), IoErrorCode::input_conversion,
+       " Line           3 of marker_backsolve.inp holds \"two\", where the DGV file column of the first trait (an "
+       "integer) is expected.\n"},
+      {"a fraction for the thread count", two_numbers.c_str(), IoErrorCode::input_conversion,
+       " Line           5 of marker_backsolve.inp holds \"1.5\", where the number of threads (an integer) is "
+       "expected.\n"},
+      {"a long value is cut to 40 characters", long_value.c_str(), IoErrorCode::input_conversion,
+       " Line           5 of marker_backsolve.inp holds \"" + std::string(40, 'z') +
+           "...\", where the number of threads (an integer) is expected.\n"},
+      {"a blank line shifts the reads: both lines are named", blank_line3.c_str(), IoErrorCode::input_conversion,
+       " Line           6 of marker_backsolve.inp holds \"VanRaden\", where the number of threads (an integer) of "
+       "line 5 is expected.\n"},
+      {"no line 7", six_lines.c_str(), IoErrorCode::end_of_file,
+       " marker_backsolve.inp ends after line           6; line           7 holds the mode word.\n"},
+      {"an empty file", "", IoErrorCode::end_of_file,
+       " marker_backsolve.inp ends after line           0; line           1 holds the name of the DGV file.\n"},
   };
   for (const Failure& f : failures) {
     SCOPED_TRACE(f.title);
@@ -176,6 +254,7 @@ TEST_F(ParameterFile, ReadFailuresAreDiagnosedOnUnit1) {
     ASSERT_EQ(run.end, PhaseEnd::io_error) << run;
     EXPECT_EQ(run.error, f.code);
     EXPECT_EQ(run.message, io_error_text(f.code, 1, path));
+    EXPECT_EQ(run.out, f.out);
     EXPECT_EQ(dir_.exists("marker_backsolve.inp"), f.content != nullptr);  // a missing file is not created
     EXPECT_FALSE(dir_.exists(kLog));
   }

@@ -97,6 +97,50 @@ TEST_F(StoredSnpEffectsTest, ALocusNumberOutsideTheLociStopsTheRun) {
   }
 }
 
+// Each line is read on its own: a file written for fewer traits, or a line cut short,
+// stops instead of taking values from the next line. Blank lines still stand between lines.
+TEST_F(StoredSnpEffectsTest, EachLineHoldsItsOwnValues) {
+  struct Case {
+    const char* title;
+    std::string content;
+    std::string out;  // after the line naming the file; empty: accepted
+  } cases[] = {
+      {"blank lines between the lines", "0 1.0 2.0\n\n1 0.5 0.25\n  \n2 -1 -2\n", ""},
+      {"a file for one trait", "0 1.0\n1 0.5\n2 -1\n",
+       " SNP-effects file SNP-effects.txt, line 1: the line ends after 2 values, but 3 are expected: an integer and "
+       "the intercept of each trait.\n"
+       " Was the file written for fewer traits than lines 3 and 4 of marker_backsolve.inp give?\n"
+       " Program is stopped!\n"},
+      {"a locus line cut short", "0 1.0 2.0\n1 0.5\n2 -1 -2\n",
+       " SNP-effects file SNP-effects.txt, line 2: the line ends after 2 values, but 3 are expected: the locus "
+       "number and its effect on each trait.\n"
+       " Was the file written for fewer traits than lines 3 and 4 of marker_backsolve.inp give?\n"
+       " Program is stopped!\n"},
+      {"a slash ends a line early", "0 1.0 2.0\n1 0.5 0.25\n2 -1 /\n",
+       " SNP-effects file SNP-effects.txt, line 3: the line ends after 2 values, but 3 are expected: the locus "
+       "number and its effect on each trait.\n"
+       " Was the file written for fewer traits than lines 3 and 4 of marker_backsolve.inp give?\n"
+       " Program is stopped!\n"},
+      {"an intercept that is not a number", "0 nan 2.0\n1 0.5 0.25\n2 -1 -2\n",
+       " SNP-effects file SNP-effects.txt, line 1: value 2, \"nan\", is not a finite number.\n Program is stopped!\n"},
+      {"an infinite effect after a blank line", "0 1.0 2.0\n\n1 0.5 0.25\n2 -1 +Inf\n",
+       " SNP-effects file SNP-effects.txt, line 4: value 3, \"+Inf\", is not a finite number.\n Program is stopped!\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    PhaseRun o = read(2, 2, c.content);
+    if (c.out.empty()) {
+      ASSERT_EQ(o.end, PhaseEnd::completed) << o;
+      EXPECT_EQ(intercepts(), (std::vector<double>{1.0, 2.0}));
+      EXPECT_EQ(locus(1), (std::vector<double>{0.5, 0.25}));
+      EXPECT_EQ(locus(2), (std::vector<double>{-1.0, -2.0}));
+    } else {
+      EXPECT_EQ(o.end, PhaseEnd::stopped) << o;
+      EXPECT_EQ(o.out, kReadFrom + c.out);
+    }
+  }
+}
+
 TEST_F(StoredSnpEffectsTest, FileFailuresAreIoErrors) {
   struct Case {
     const char* what;

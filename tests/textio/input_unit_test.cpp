@@ -69,6 +69,41 @@ TEST(InputUnit, SplitsLinesOnLfAndCrLf) {
   }
 }
 
+// A UTF-8 byte-order mark begins a file, never a later line, and is not part of line 1.
+TEST(InputUnit, SkipsAUtf8ByteOrderMarkAtTheStartOfTheFile) {
+  ScratchDir dir;
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    std::string content;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {bom + "one\ntwo\n", {"one", "two"}},
+      {bom + "one\r\n", {"one"}},
+      {bom, {""}},
+      {bom + "\n" + bom + "two\n", {"", bom + "two"}},  // only at the start of the file
+      {"\xEF\xBB" "one\n", {"\xEF\xBB" "one"}},          // a partial mark is text
+      {" " + bom + "one\n", {" " + bom + "one"}},
+      {"\xFF\xFE" "one\n", {"\xFF\xFE" "one"}},          // UTF-16 is not read as text
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(all_lines(dir, c.content), c.lines) << "content: " << ::testing::PrintToString(c.content);
+  }
+
+  // Line 1 served again, after a backspace or a rewind, is still without the mark.
+  dir.write("input.txt", bom + "first\nsecond\n");
+  InputUnit unit(3, (dir / "input.txt").string());
+  std::string_view line;
+  ASSERT_TRUE(unit.next_line(line));
+  EXPECT_EQ(line, "first");
+  unit.backspace();
+  ASSERT_TRUE(unit.next_line(line));
+  EXPECT_EQ(line, "first");
+  unit.rewind();
+  EXPECT_EQ(unit.read_line_text(6), "first ");
+  EXPECT_EQ(unit.line_number(), 1);
+}
+
 TEST(InputUnit, ServesLongFilesAndLinesLongerThanTheBuffer) {
   ScratchDir dir;
   // A line far longer than the initial buffer, between many short lines, so that lines

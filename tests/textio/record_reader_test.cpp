@@ -103,6 +103,38 @@ TEST(RecordReader, FailuresAreError67InsideTheFileAnd24AtItsEnd) {
   }
 }
 
+// What a record holds beyond the data taken: the whole rest, across its subrecords, and
+// as much of it as the markers promise when the file ends inside it (never a failure).
+TEST(RecordReader, RestOfRecordCountsEverySubrecordLeft) {
+  const std::string whole = matrix_record(values(12), {20, 36});  // 20 + 36 + 40 data bytes
+  struct Case {
+    const char* title;
+    std::string bytes;
+    std::size_t taken;  // values read before the rest is counted
+    std::uint64_t rest;
+  };
+  const Case cases[] = {
+      {"nothing left in one subrecord", matrix_record(values(12)), 12, 0},
+      {"one value left in one subrecord", matrix_record(values(12)), 11, 8},
+      {"all left, three subrecords", whole, 0, 96},
+      {"the rest of the second and the third", whole, 3, 72},
+      {"a value more than a subrecord", whole, 12, 0},
+      {"the file ends inside the last subrecord", whole.substr(0, whole.size() - 10), 3, 72},
+      {"the file ends inside the last leading marker", whole.substr(0, 74), 3, 32},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t piece : {1u, 4096u}) {
+      SCOPED_TRACE(::testing::Message() << c.title << ", pieces of " << piece);
+      MemorySource source(c.bytes, piece);
+      RecordReader reader(source);
+      reader.begin_record();
+      std::vector<double> taken(c.taken);
+      reader.read_data(reinterpret_cast<char*>(taken.data()), c.taken * sizeof(double));
+      EXPECT_EQ(reader.rest_of_record(), c.rest);
+    }
+  }
+}
+
 // A split record: the reader follows a continuation marker of any size, the largest
 // negative 32-bit value included, reading its magnitude without overflow.
 TEST(RecordReader, ContinuationMarkerOfMinusTwoToThe31) {
