@@ -24,6 +24,9 @@ inline constexpr FileUnit kSingleSnpEffects{52, "ase10000.sol"};   // in the tra
 inline constexpr FileUnit kSingleSnpIntercept{53, "ebv10000.sol"};
 inline constexpr FileUnit kSingleSnpParameters{54, "metrmul8.inp"};
 inline constexpr FileUnit kStatistics{54, "genotype_statistics.txt"};
+inline constexpr FileUnit kSnpWeights{59, "SNP-weights.txt"};   // --weights
+inline constexpr FileUnit kSnpRegions{60, "SNP-regions.txt"};   // --regions
+inline constexpr FileUnit kSnpSummary{61, "SNP-summary.tsv"};   // --summary
 }  // namespace files
 
 }  // namespace mbs
