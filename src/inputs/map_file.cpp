@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/file_names.h"
 #include "core/run_stop.h"
 #include "textio/input_unit.h"
 #include "textio/list_write.h"
@@ -14,7 +15,6 @@
 namespace mbs {
 namespace {
 
-constexpr int kMapUnit = 55;
 constexpr int kMaxColumns = 6;
 constexpr std::size_t kQuotedTokenLength = 40;  // a token quoted in a message is cut there
 
@@ -91,7 +91,7 @@ std::string line_of(std::int64_t line, std::string_view file_name) {
 }  // namespace
 
 std::vector<MapLocus> read_map_file(std::string_view file_name, std::int64_t n_loci) {
-  InputUnit unit(kMapUnit, file_name);
+  InputUnit unit(files::kMapUnit, file_name);
   std::vector<MapLocus> map;
   map.reserve(static_cast<std::size_t>(n_loci > 0 ? n_loci : 0));
   std::string_view tokens[kMaxColumns + 1];

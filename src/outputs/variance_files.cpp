@@ -6,14 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "core/file_names.h"
 #include "textio/format.h"
 #include "textio/output_unit.h"
 
 namespace mbs {
 namespace {
-
-constexpr int kVarianceUnit = 56;
-constexpr int kWindowsUnit = 57;
 
 // `integers` I10 fields, then a variance and a percent per trait.
 Format line_format(int integers, std::int64_t n_traits) {
@@ -43,7 +41,7 @@ void write_snp_variance_file(const LocusVariance& loci) {
   const std::int64_t n_snps = loci.variance.rows();
   const std::int64_t n_traits = loci.variance.cols();
   const Format format = line_format(1, n_traits);
-  OutputUnit unit(kVarianceUnit, "SNP-variance.txt");
+  OutputUnit unit(files::kSnpVariance.unit, files::kSnpVariance.name);
   unit.write_line(
       "# locus, then per trait: the variance of the locus's contribution to the breeding value, "
       "SD^2 x effect^2, and its percent of the trait's sum over all loci (covariance between loci ignored)");
@@ -63,7 +61,7 @@ void write_snp_windows_file(const VarianceWindows& windows) {
   const std::int64_t n_windows = windows.variance.rows();
   const std::int64_t n_traits = windows.variance.cols();
   const Format format = line_format(2, n_traits);
-  OutputUnit unit(kWindowsUnit, "SNP-windows.txt");
+  OutputUnit unit(files::kSnpWindows.unit, files::kSnpWindows.name);
   unit.write_line("# first locus, last locus, then per trait: the variance summed over the window's loci and its "
                   "percent of the trait's sum over all loci (covariance between loci ignored); " +
                   window_description(windows));
