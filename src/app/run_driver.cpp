@@ -100,7 +100,7 @@ void write_locus_reports(const RunState& state) {
   if (options.plots) {
     write_snp_variance_file(variance);
     write_snp_windows_file(windows);
-    write_variance_plots(variance, windows, state.map);
+    write_variance_plots(variance, windows, state.map, regions);
     phase_end("Done writing SNP variance, windows and plots");
   }
   Array2<double> weights;
