@@ -329,7 +329,7 @@ void draw_regions(SvgWriter& svg, const LocusAxis& axis, std::span<const MapLocu
     std::sort(drawn.begin(), drawn.end());
   }
   svg.text(kRight, 26, "end",
-           "Shaded: candidate regions, R<n> as numbered in SNP-regions.txt" +
+           "Shaded: candidate regions, R1, R2, \u2026 as numbered in SNP-regions.txt" +
                std::string(drawn.size() < static_cast<std::size_t>(count) ? " (the " + std::to_string(drawn.size()) +
                                                                                " largest)"
                                                                          : ""),
