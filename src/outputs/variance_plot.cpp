@@ -328,9 +328,10 @@ void draw_regions(SvgWriter& svg, const LocusAxis& axis, std::span<const MapLocu
     drawn.resize(kMostRegions);
     std::sort(drawn.begin(), drawn.end());
   }
+  // Short, right-aligned: it shares its line with the title.
   svg.text(kRight, 26, "end",
-           "Shaded: candidate regions, R1, R2, \u2026 as numbered in SNP-regions.txt" +
-               std::string(drawn.size() < static_cast<std::size_t>(count) ? " (the " + std::to_string(drawn.size()) +
+           "Shaded: regions R1, R2, \u2026 of SNP-regions.txt" +
+               std::string(drawn.size() < static_cast<std::size_t>(count) ? " (" + std::to_string(drawn.size()) +
                                                                                " largest)"
                                                                          : ""),
            " font-size=\"11\" fill=\"#666666\"");

@@ -142,7 +142,7 @@ TEST(VariancePlots, CandidateRegionsAreShadedAndLabelled) {
   EXPECT_NE(svg.find("<title>Region 2: loci 27\u201335: 90 % of the trait's variance</title>"), std::string::npos)
       << svg;
   EXPECT_EQ(svg.find("Region 3"), std::string::npos) << "trait 2's region is not on trait 1's plot";
-  EXPECT_NE(svg.find("Shaded: candidate regions, R1, R2, \u2026 as numbered in SNP-regions.txt<"), std::string::npos);
+  EXPECT_NE(svg.find("Shaded: regions R1, R2, \u2026 of SNP-regions.txt<"), std::string::npos);
   EXPECT_EQ(variance_plot_svg(loci, windows, {}, 0, {}), variance_plot_svg(loci, windows, {}, 0));
   EXPECT_EQ(variance_plot_svg(loci, windows, {}, 0).find("Shaded"), std::string::npos);
 
@@ -181,7 +181,7 @@ TEST(VariancePlots, OnlyTheHundredLargestRegionsAreDrawn) {
   EXPECT_EQ(bands, 100u);
   EXPECT_NE(svg.find("<title>Region 300: "), std::string::npos) << "the largest are kept";
   EXPECT_EQ(svg.find("<title>Region 200: "), std::string::npos);
-  EXPECT_NE(svg.find("(the 100 largest)"), std::string::npos);
+  EXPECT_NE(svg.find("(100 largest)"), std::string::npos);
 }
 
 // Windows in base pairs, side by side: the key says so, and the top windows are listed by
