@@ -172,7 +172,7 @@ const mbs::GenotypedAnimals& writer_animals() {
     s.ids = Array1<std::int32_t>(kWriterAnimals);
     std::mt19937 random(7);
     for (std::int32_t i = 0; i < kWriterAnimals; ++i) s.ids[i] = static_cast<std::int32_t>(random() % 100000000);
-    s.gebv = Array2<double>(kWriterAnimals, kTraits);
+    s.gebv = Array2<double>(kTraits, kWriterAnimals);
     fill(s.gebv.data(), s.gebv.size(), -500, 500, 8);
     return s;
   }();
@@ -200,11 +200,11 @@ void write_bare_gebv(const mbs::GenotypedAnimals& s, const char* path) {
       throw std::runtime_error("short write");
     p = buffer.data();
   };
-  for (std::int64_t i = 0; i < s.gebv.rows(); ++i) {
+  for (std::int64_t i = 0; i < s.gebv.cols(); ++i) {
     auto id = std::to_chars(digits, digits + sizeof digits, s.ids[i]);
     p = right_justify(p, digits, id.ptr, 10);
-    for (std::int64_t t = 0; t < s.gebv.cols(); ++t) {
-      auto value = std::to_chars(digits, digits + sizeof digits, s.gebv.at(i, t), std::chars_format::fixed, 8);
+    for (std::int64_t t = 0; t < s.gebv.rows(); ++t) {
+      auto value = std::to_chars(digits, digits + sizeof digits, s.gebv.at(t, i), std::chars_format::fixed, 8);
       p = right_justify(p, digits, value.ptr, 16);
     }
     *p++ = '\n';
@@ -233,14 +233,14 @@ void BM_write_gebv_file(benchmark::State& bench) {
   write_bare_gebv(s, "bare.txt");
   if (read_file("GEBVs.txt") != read_file("bare.txt")) bench.SkipWithError("the bare loop's bytes differ from GEBVs.txt");
   std::filesystem::current_path(previous);
-  bench.SetBytesProcessed(bench.iterations() * s.gebv.rows() * (10 + 16 * s.gebv.cols() + 1));
+  bench.SetBytesProcessed(bench.iterations() * s.gebv.cols() * (10 + 16 * s.gebv.rows() + 1));
 }
 
 void BM_bare_to_chars_gebv(benchmark::State& bench) {
   const mbs::GenotypedAnimals& s = writer_animals();
   const std::string path = (writer_dir() / "bare.txt").string();
   for (auto _ : bench) write_bare_gebv(s, path.c_str());
-  bench.SetBytesProcessed(bench.iterations() * s.gebv.rows() * (10 + 16 * s.gebv.cols() + 1));
+  bench.SetBytesProcessed(bench.iterations() * s.gebv.cols() * (10 + 16 * s.gebv.rows() + 1));
 }
 
 BENCHMARK(BM_solve_snp_effects)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -233,9 +233,10 @@ void recompute_breeding_values(RunState& state) {
                chunk_breeding_values);
 
   // Per animal its ID and its breeding values, in file order: these alone grow with the
-  // number of animals.
+  // number of animals. The values stay animal-major, as the chunks computed them and as
+  // GEBVs.txt lists them.
   std::vector<std::int32_t> ids;
-  std::vector<double> values;  // animal-major: the traits of one animal side by side
+  std::vector<double> values;  // the traits of one animal side by side
   while (const GenotypeChunk* chunk = reader.next()) {
     values.insert(values.end(), chunk->results.begin(), chunk->results.end());
     ids.insert(ids.end(), chunk->ids.begin(), chunk->ids.end());
@@ -244,9 +245,8 @@ void recompute_breeding_values(RunState& state) {
   const auto n_animals = static_cast<std::int32_t>(ids.size());
   genotyped.ids = Array1<std::int32_t>(n_animals);
   std::copy(ids.begin(), ids.end(), genotyped.ids.data());
-  genotyped.gebv = Array2<double>(n_animals, n_traits);
-  for (std::int64_t a = 0; a < n_animals; ++a)
-    for (std::int64_t t = 0; t < n_traits; ++t) genotyped.gebv.at(a, t) = values[a * n_traits + t];
+  genotyped.gebv = Array2<double>(n_traits, n_animals);
+  std::copy(values.begin(), values.end(), genotyped.gebv.data());
 
   OutputUnit& console = OutputUnit::console();
   formatted_write(console, Format::parse("(I10,A31,A60)"),

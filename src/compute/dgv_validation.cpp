@@ -56,12 +56,13 @@ void report_dgv_validation(const GenotypedAnimals& genotyped, const MatrixAnimal
   OutputUnit& console = OutputUnit::console();
   warn_on_id_order(genotyped.ids, matrix_animals.ids, console);
 
-  const auto n_traits = static_cast<std::int32_t>(genotyped.gebv.cols());
-  const std::int64_t n = genotyped.gebv.rows();
+  const auto n_traits = static_cast<std::int32_t>(genotyped.gebv.rows());
+  const std::int64_t n = genotyped.gebv.cols();
   std::vector<TraitFit> fits;
   fits.reserve(static_cast<std::size_t>(n_traits));
   for (std::int32_t t = 0; t < n_traits; ++t)
-    fits.push_back(fit_trait(genotyped.gebv.column(t), matrix_animals.dgv.column(t), n, matrix_animals.dgv_mean[t]));
+    fits.push_back(fit_trait(genotyped.gebv.data() + t, n_traits, matrix_animals.dgv.column(t), n,
+                             matrix_animals.dgv_mean[t]));
 
   static const Format trait_line = Format::parse("(A24,I4,A5,F10.6)");
   const char* const banner = "+++++++++++++++++++++++++++++++++++++++++++++++++++++ ";

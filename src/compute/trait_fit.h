@@ -11,8 +11,9 @@ struct TraitFit {
   double intercept;    // mean initial DGV minus mean recomputed value
 };
 
-// x: recomputed values, y: centred initial DGVs, both of length n; dgv_mean: the mean
+// x: n recomputed values, x[0], x[x_stride], ... (the breeding values are held animal by
+// animal, a trait's values n_traits apart); y: n centred initial DGVs; dgv_mean: the mean
 // taken off the initial DGVs. Fewer than two values, or no spread, give non-finite figures.
-TraitFit fit_trait(const double* x, const double* y, std::int64_t n, double dgv_mean);
+TraitFit fit_trait(const double* x, std::int64_t x_stride, const double* y, std::int64_t n, double dgv_mean);
 
 }  // namespace mbs

@@ -88,7 +88,7 @@ struct SnpEffects {
 // The animals of the genotype file and their recomputed breeding values.
 struct GenotypedAnimals {
   Array1<std::int32_t> ids;  // n_animals: IDs in file order
-  Array2<double> gebv;       // n_animals x n_traits: recomputed breeding values, file order
+  Array2<double> gebv;       // n_traits x n_animals: recomputed breeding values, a column per animal, file order
   std::int64_t missing_replaced = 0;  // missing genotype codes replaced by their locus mean
   bool count_matches_matrix = false;  // as many animals as the matrix has: the validation report can pair them
 };

@@ -39,10 +39,11 @@ struct PlotRange {
   double py(double v) const { return kFitTop + kFitSize - (v - low) / (high - low) * kFitSize; }
 };
 
-PlotRange plot_range(const double* recomputed, const double* dgv, std::int64_t n, double dgv_mean) {
+PlotRange plot_range(const double* recomputed, std::int64_t stride, const double* dgv, std::int64_t n,
+                     double dgv_mean) {
   PlotRange range;
   for (std::int64_t i = 0; i < n; ++i) {
-    const double x = recomputed[i], y = dgv[i] + dgv_mean;
+    const double x = recomputed[i * stride], y = dgv[i] + dgv_mean;
     if (!std::isfinite(x) || !std::isfinite(y)) continue;
     range.low = std::min({range.low, x, y});
     range.high = std::max({range.high, x, y});
@@ -111,12 +112,12 @@ bool draw_lines(SvgWriter& svg, const PlotRange& range, const TraitFit& fit) {
 }
 
 // The animals, counted per cell, in three shades by count.
-void draw_animals(SvgWriter& svg, const PlotRange& range, const double* recomputed, const double* dgv,
-                  std::int64_t n, double dgv_mean) {
+void draw_animals(SvgWriter& svg, const PlotRange& range, const double* recomputed, std::int64_t stride,
+                  const double* dgv, std::int64_t n, double dgv_mean) {
   const double bottom = kFitTop + kFitSize;
   std::vector<std::int32_t> count(static_cast<std::size_t>(kCells) * kCells, 0);
   for (std::int64_t i = 0; i < n; ++i) {
-    const double x = recomputed[i], y = dgv[i] + dgv_mean;
+    const double x = recomputed[i * stride], y = dgv[i] + dgv_mean;
     if (!std::isfinite(x) || !std::isfinite(y)) continue;
     const int cx = std::clamp(static_cast<int>((range.px(x) - kFitLeft) / kCell), 0, kCells - 1);
     const int cy = std::clamp(static_cast<int>((bottom - range.py(y)) / kCell), 0, kCells - 1);
@@ -157,28 +158,28 @@ void draw_key(SvgWriter& svg, bool line_drawn) {
 
 }  // namespace
 
-std::string validation_plot_svg(const double* recomputed, const double* dgv, std::int64_t n, double dgv_mean,
-                                std::int64_t trait) {
-  const TraitFit fit = fit_trait(recomputed, dgv, n, dgv_mean);
-  const PlotRange range = plot_range(recomputed, dgv, n, dgv_mean);
+std::string validation_plot_svg(const double* recomputed, std::int64_t stride, const double* dgv, std::int64_t n,
+                                double dgv_mean, std::int64_t trait) {
+  const TraitFit fit = fit_trait(recomputed, stride, dgv, n, dgv_mean);
+  const PlotRange range = plot_range(recomputed, stride, dgv, n, dgv_mean);
   const std::string trait_name = "Trait " + std::to_string(trait + 1);
   SvgWriter svg(kFitWidth, kFitHeight, trait_name + ": initial DGV against recomputed breeding value");
   draw_heading(svg, trait_name, n, fit);
   draw_axes(svg, range);
   const bool line_drawn = draw_lines(svg, range, fit);
-  draw_animals(svg, range, recomputed, dgv, n, dgv_mean);
+  draw_animals(svg, range, recomputed, stride, dgv, n, dgv_mean);
   draw_key(svg, line_drawn);
   return svg.finish();
 }
 
 void write_validation_plots(const Array2<double>& recomputed, const Array2<double>& dgv, const Array1<double>& dgv_mean) {
   const std::int64_t n = dgv.rows();
-  if (recomputed.rows() < n || recomputed.cols() < dgv.cols() || dgv_mean.size() < dgv.cols())
+  if (recomputed.cols() < n || recomputed.rows() < dgv.cols() || dgv_mean.size() < dgv.cols())
     throw std::invalid_argument("write_validation_plots: fewer recomputed values or means than DGVs");
   make_plot_directory();
   for (std::int64_t t = 0; t < dgv.cols(); ++t)
     write_plot_file("GEBV-vs-DGV-trait" + std::to_string(t + 1) + ".svg",
-                    validation_plot_svg(recomputed.column(t), dgv.column(t), n, dgv_mean[t], t));
+                    validation_plot_svg(recomputed.data() + t, recomputed.rows(), dgv.column(t), n, dgv_mean[t], t));
 }
 
 }  // namespace mbs

@@ -12,14 +12,16 @@
 
 namespace mbs {
 
-// One file per trait. recomputed: the recomputed breeding values; dgv: the initial DGVs
-// with their per-trait mean taken off, dgv_mean that mean (the plot shows the DGVs as
-// read, mean added back). Rows are paired by position, as in the validation report; the
-// first dgv.rows() rows of recomputed are used.
+// One file per trait. recomputed: the recomputed breeding values, n_traits x n_animals
+// (a column per animal); dgv: the initial DGVs, n_animals x n_traits, with their per-trait
+// mean taken off, dgv_mean that mean (the plot shows the DGVs as read, mean added back).
+// Animals are paired by position, as in the validation report; the first dgv.rows()
+// animals of recomputed are used.
 void write_validation_plots(const Array2<double>& recomputed, const Array2<double>& dgv, const Array1<double>& dgv_mean);
 
-// The SVG text of one trait's plot, for the writer above and for tests.
-std::string validation_plot_svg(const double* recomputed, const double* dgv, std::int64_t n, double dgv_mean,
-                                std::int64_t trait);
+// The SVG text of one trait's plot, for the writer above and for tests: n animals, the
+// recomputed values recomputed[0], recomputed[stride], ..., the centred DGVs dgv[0..n).
+std::string validation_plot_svg(const double* recomputed, std::int64_t stride, const double* dgv, std::int64_t n,
+                                double dgv_mean, std::int64_t trait);
 
 }  // namespace mbs

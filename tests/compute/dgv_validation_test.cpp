@@ -11,6 +11,7 @@
 namespace mbs {
 namespace {
 
+using testing::columns_of;
 using testing::PhaseEnd;
 using testing::run_phase;
 using testing::rows_of;
@@ -50,10 +51,10 @@ struct FourAnimals {
                                         3, -2});
     matrix.dgv_mean = vector_of<double>({5.0, 0.75});
     genotyped.ids = vector_of<std::int32_t>({11, 12, 13, 14});
-    genotyped.gebv = rows_of<double>(4, 2, {2, 2,
-                                            4, -2,
-                                            6, 4,
-                                            8, -4});
+    genotyped.gebv = columns_of<double>(2, 4, {2, 2,  // an animal a line
+                                               4, -2,
+                                               6, 4,
+                                               8, -4});
     genotyped.count_matches_matrix = true;
   }
 };
@@ -81,7 +82,7 @@ TEST(ReportDgvValidation, NoTraitsStillPrintsTheFrame) {
   matrix.dgv_mean = Array1<double>(0);
   GenotypedAnimals genotyped;
   genotyped.ids = vector_of<std::int32_t>({1, 2, 3});
-  genotyped.gebv = Array2<double>(3, 0);
+  genotyped.gebv = Array2<double>(0, 3);
   EXPECT_EQ(report(genotyped, matrix), kOpening + kRegressionHeading + "  \n" + kClosing);
 }
 
@@ -114,7 +115,7 @@ TEST(ReportDgvValidation, NonFiniteFiguresKeepTheirFieldWidth) {
   matrix.dgv_mean = vector_of<double>({2.0});
   GenotypedAnimals genotyped;
   genotyped.ids = vector_of<std::int32_t>({1});
-  genotyped.gebv = rows_of<double>(1, 1, {1.5});
+  genotyped.gebv = columns_of<double>(1, 1, {1.5});
   std::istringstream lines(report(genotyped, matrix));
   std::vector<std::string> per_trait;
   for (std::string line; std::getline(lines, line);)

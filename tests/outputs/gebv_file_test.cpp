@@ -12,7 +12,7 @@ namespace mbs {
 namespace {
 
 using testing::PhaseEnd;
-using testing::rows_of;
+using testing::columns_of;
 using testing::run_phase;
 using testing::vector_of;
 using testing::WorkingScratchDir;
@@ -38,18 +38,18 @@ TEST(WriteGebvFile, LinesOfTheFile) {
   FileCase cases[] = {
       // An ID of -1000000000 does not fit I10: ten asterisks and diagnostic 63.
       {"one trait: 26-character lines, asterisks for an ID too wide",
-       animals_of(vector_of<std::int32_t>({1234, -1000000000, 2147483647}), rows_of<double>(3, 1, {-0.5, 2.0, 0.0})),
+       animals_of(vector_of<std::int32_t>({1234, -1000000000, 2147483647}), columns_of<double>(1, 3, {-0.5, 2.0, 0.0})),
        "      1234     -0.50000000\n"
        "**********      2.00000000\n"
        "2147483647      0.00000000\n",
        true},
-      {"three traits: a row gathered across the columns",
-       animals_of(vector_of<std::int32_t>({79620740, 5}), rows_of<double>(2, 3, {-12.25, 1.0, 0.125,
-                                                                                 3.0, -1e7, 1234567.0})),
+      {"three traits: an animal's values side by side",
+       animals_of(vector_of<std::int32_t>({79620740, 5}), columns_of<double>(3, 2, {-12.25, 1.0, 0.125,
+                                                                                    3.0, -1e7, 1234567.0})),
        "  79620740    -12.25000000      1.00000000      0.12500000\n"
        "         5      3.00000000****************1234567.00000000\n",
        true},
-      {"no animals: an empty file replacing an earlier one", animals_of(Array1<std::int32_t>(0), Array2<double>(0, 1)),
+      {"no animals: an empty file replacing an earlier one", animals_of(Array1<std::int32_t>(0), Array2<double>(1, 0)),
        "", false, "         1      1.00000000\n"},
   };
   for (const FileCase& c : cases) {
@@ -71,7 +71,7 @@ TEST(WriteGebvFile, LinesOfTheFile) {
 // no file is left behind.
 TEST(WriteGebvFile, MoreThan999TraitsStopTheRun) {
   WorkingScratchDir dir;
-  const GenotypedAnimals animals = animals_of(Array1<std::int32_t>(0), Array2<double>(0, 1000));
+  const GenotypedAnimals animals = animals_of(Array1<std::int32_t>(0), Array2<double>(1000, 0));
   const auto run = run_phase([&] { write_gebv_file(animals); });
   EXPECT_EQ(run.end, PhaseEnd::stopped) << run;
   EXPECT_EQ(run.out, " GEBVs.txt holds at most 999 traits; this run has 1000.\n");

@@ -20,6 +20,17 @@ Array2<T> rows_of(std::int64_t rows, std::int64_t cols, std::initializer_list<T>
   return array;
 }
 
+// Filled from values listed column by column, in storage order: for an array that holds
+// one column per animal, the values of one animal after another.
+template <class T>
+Array2<T> columns_of(std::int64_t rows, std::int64_t cols, std::initializer_list<T> values) {
+  Array2<T> array(rows, cols);
+  if (static_cast<std::int64_t>(values.size()) != rows * cols) throw std::invalid_argument("columns_of: wrong value count");
+  std::int64_t k = 0;
+  for (T v : values) array.data()[k++] = v;
+  return array;
+}
+
 template <class T>
 Array1<T> vector_of(std::initializer_list<T> values) {
   Array1<T> array(static_cast<std::int64_t>(values.size()));
