@@ -2,8 +2,10 @@
 # `make demo`: generates a small simulated evaluation in demo/, back-solves the SNP effects
 # from it with the validation report, then recomputes breeding values of young animals from
 # the stored effects.   usage: bash tools/demo.sh BUILD_DIR
-# It also writes a map of five chromosomes for the demo loci and asks both runs for
-# the variance files and the plots (--plots --map); PLOTS=0 leaves them out.
+# It also writes a map of five chromosomes for the demo loci and asks both runs for SNP
+# weights for a next round (--weights u2pq), candidate regions in 1 Mb windows side by side
+# (--window 1Mb --window-step --regions), the summary table (--summary) and the variance
+# files and plots (--plots); PLOTS=0 leaves the plots out.
 set -euo pipefail
 plots=${PLOTS:-1}
 
@@ -27,40 +29,43 @@ start=$SECONDS
 echo "== Generating the data set in demo/"
 "$generator" --dir "$demo" --animals 1000 --young 200 --snps 5000 --traits 2 --seed 1
 
-plot_args=()
-if [ "$plots" = 1 ]; then
-  # One map line per locus of genotype_statistics.txt: five chromosomes of equal length,
-  # a locus every 20 kb.
-  n_loci=$(wc -l < "$demo/genotype_statistics.txt")
-  awk -v n="$n_loci" '{ per = int(n / 5); c = 1 + int((NR - 1) * 5 / n);
-                        printf "%d snp%d 0 %d\n", c, NR, ((NR - 1) % per) * 20000 + 5000 }' \
-    "$demo/genotype_statistics.txt" > "$demo/chip.map"
-  plot_args=(--plots --map chip.map)
-fi
+# One map line per locus of genotype_statistics.txt: five chromosomes of equal length,
+# a locus every 20 kb.
+n_loci=$(wc -l < "$demo/genotype_statistics.txt")
+awk -v n="$n_loci" '{ per = int(n / 5); c = 1 + int((NR - 1) * 5 / n);
+                      printf "%d snp%d 0 %d\n", c, NR, ((NR - 1) % per) * 20000 + 5000 }' \
+  "$demo/genotype_statistics.txt" > "$demo/chip.map"
+# The demo genome holds only 100 windows of 1 Mb, so that 1 % (the default threshold, made
+# for thousands of windows) is about the average window: regions start at 1.3 % here.
+run_args=(--map chip.map --window 1Mb --window-step --weights u2pq --regions --region-threshold 1.3 --summary)
+[ "$plots" = 1 ] && run_args+=(--plots)
 
 echo
 echo "== Run 1 in demo/: back-solve SNP effects from the matrix and the DGVs, recompute the"
 echo "   matrix animals' breeding values and compare them with their DGVs"
-(cd "$demo" && "$program" "${plot_args[@]}")
+(cd "$demo" && "$program" "${run_args[@]}")
 
 # The stored-effects run needs the counts, the locus statistics, the effects of run 1 and
 # the young animals' genotypes; its parameter file reads the effects instead of solving.
 cp "$demo"/{ZPZZP-1_first_10_lines.txt,genotype_statistics.txt,SNP-effects.txt,young_fixed.txt} "$demo/young/"
 cp "$demo/stored.inp" "$demo/young/marker_backsolve.inp"
-[ "$plots" = 1 ] && cp "$demo/chip.map" "$demo/young/"
+cp "$demo/chip.map" "$demo/young/"
 
 echo
 echo "== Run 2 in demo/young/: breeding values of 200 young animals from the stored effects"
-(cd "$demo/young" && "$program" "${plot_args[@]}")
+(cd "$demo/young" && "$program" "${run_args[@]}")
 
 echo
 echo "== Done in $((SECONDS - start)) s. Outputs:"
 echo "   demo/SNP-effects.txt        intercepts (line 1) and the effect of every SNP on each trait"
 echo "   demo/GEBVs.txt              recomputed breeding values of the 1,000 matrix animals"
 echo "   demo/young/GEBVs.txt        breeding values of the 200 young animals"
+echo "   demo/SNP-weights.txt        per locus and trait: u2pq weight for the next round (scaled: sum w 2pq = sum 2pq)"
+echo "   demo/SNP-regions.txt        per trait: 1 Mb windows reaching 1.3 % of the variance, merged into regions"
+echo "   demo/SNP-summary.tsv        per locus: chromosome, base_pair_location, variant_id, effect, % variance, weight"
 if [ "$plots" = 1 ]; then
   echo "   demo/SNP-variance.txt       per locus and trait: variance SD^2 x effect^2 and its percent"
-  echo "   demo/SNP-windows.txt        the same summed over windows of adjacent loci"
+  echo "   demo/SNP-windows.txt        the same summed over the 1 Mb windows"
   for f in "$demo"/plots/*.svg "$demo"/young/plots/*.svg; do
     if [ -e "$f" ]; then echo "   ${f#"$PWD"/}"; fi
   done
@@ -71,3 +76,5 @@ echo "First lines of demo/SNP-effects.txt:"
 head -n 4 "$demo/SNP-effects.txt"
 echo "First lines of demo/young/GEBVs.txt:"
 head -n 3 "$demo/young/GEBVs.txt"
+echo "Candidate regions in demo/SNP-regions.txt (first lines):"
+sed -n '2,6p' "$demo/SNP-regions.txt"

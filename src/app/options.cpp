@@ -1,6 +1,9 @@
 #include "app/options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 #include "textio/fixed_text.h"
@@ -8,7 +11,9 @@
 namespace mbs {
 
 const char* const kUsage =
-    "usage: marker_backsolve [--memory SIZE] [--plots [--map FILE] [--window N]]\n"
+    "usage: marker_backsolve [--memory SIZE] [--plots] [--map FILE] [--window N|SPAN]\n"
+    "                        [--window-step] [--weights METHOD] [--summary]\n"
+    "                        [--regions [--region-threshold PERCENT] [--region-gap N|SPAN]]\n"
     "       marker_backsolve --help | --version\n"
     "\n"
     "Back-solves the allele-substitution effect of every SNP on every trait from a\n"
@@ -35,12 +40,30 @@ const char* const kUsage =
     "                 same summed over windows of adjacent loci) and plots/ (per trait an SVG\n"
     "                 of the variance along the genome; after a validation report, an SVG of\n"
     "                 recomputed against initial DGV).\n"
-    "  --map FILE     with --plots: a plink .map or .bim file, one line per locus in locus\n"
-    "                 order; windows then stay within a chromosome and the plots place loci\n"
-    "                 by chromosome and position.\n"
-    "  --window N     with --plots: loci per window (default 20).\n"
+    "  --map FILE     with --plots, --regions or --summary: a plink .map or .bim file, one\n"
+    "                 line per locus in locus order; windows then stay within a chromosome\n"
+    "                 and the plots place loci by chromosome and position.\n"
+    "  --window N     with --plots or --regions: loci per window (default 20); or a SPAN in\n"
+    "                 base pairs such as 1Mb, 500kb or 20000bp (needs --map): a window holds\n"
+    "                 the loci of one chromosome within that span of its first locus.\n"
+    "  --window-step  windows side by side, each locus in one, instead of one window\n"
+    "                 starting at every locus.\n"
+    "  --weights METHOD  also write SNP-weights.txt: per locus one weight per trait for the\n"
+    "                 next round of a weighted evaluation. METHOD u2pq: u^2 x 2p(1-p) (p =\n"
+    "                 mean / 2 of the statistics file); u2: u^2; nonlinearA[:C]:\n"
+    "                 C^(|u|/sd(u) - 2), C 1.125 by default. Scaled per trait so that the\n"
+    "                 sum of w x 2p(1-p) equals the sum of 2p(1-p).\n"
+    "  --regions      also write SNP-regions.txt: per trait the windows reaching\n"
+    "                 --region-threshold percent of the variance (default 1), merged where\n"
+    "                 they lie within --region-gap of each other (loci, or a SPAN with\n"
+    "                 base-pair windows; default one window), with chromosome, positions,\n"
+    "                 loci, lead locus and share; with --plots the plots mark them.\n"
+    "  --summary      also write SNP-summary.tsv (needs --map): a header, then per locus\n"
+    "                 chromosome, base_pair_location, variant_id and per trait the effect,\n"
+    "                 the variance percent and, with --weights, the weight; tab-separated.\n"
     "\n"
     "Example: marker_backsolve --memory 256M --plots --map chip.bim --window 50\n"
+    "         marker_backsolve --map chip.bim --window 1Mb --window-step --regions --weights u2pq\n"
     "\n"
     "Exit status: 0 complete, 1 I/O failure, 2 bad usage, 9 inconsistent input.\n";
 
@@ -64,6 +87,69 @@ std::optional<std::uint64_t> parse_memory_size(std::string_view text) {
   return number << shift;
 }
 
+std::optional<std::int64_t> parse_base_pairs(std::string_view text) {
+  std::size_t unit_start = text.size();
+  while (unit_start > 0 && std::isalpha(static_cast<unsigned char>(text[unit_start - 1]))) --unit_start;
+  std::string unit(text.substr(unit_start));
+  for (char& c : unit) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  double scale = 0.0;
+  if (unit == "bp") {
+    scale = 1.0;
+  } else if (unit == "kb") {
+    scale = 1e3;
+  } else if (unit == "mb") {
+    scale = 1e6;
+  } else {
+    return std::nullopt;
+  }
+  double number = 0.0;
+  const char* first = text.data();
+  const char* last = text.data() + unit_start;
+  const auto [end, error] = std::from_chars(first, last, number, std::chars_format::fixed);
+  if (error != std::errc() || end != last || first == last || !(number >= 0.0)) return std::nullopt;
+  const double bp = number * scale;
+  constexpr double kLargest = 1e15;  // far past any chromosome, and exact in a double
+  // 0.5kb is 500 bp; 0.0005kb is no whole number of base pairs.
+  if (!(bp <= kLargest) || std::fabs(bp - std::round(bp)) > 1e-6 * std::max(1.0, bp)) return std::nullopt;
+  return static_cast<std::int64_t>(std::round(bp));
+}
+
+namespace {
+
+bool ends_in_letters(std::string_view text) {
+  return !text.empty() && std::isalpha(static_cast<unsigned char>(text.back()));
+}
+
+// A whole token as a finite real, without a sign.
+std::optional<double> parse_real(std::string_view text) {
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty() || !std::isfinite(value))
+    return std::nullopt;
+  return value;
+}
+
+// u2pq, u2, nonlinearA or nonlinearA:C.
+bool parse_weight_method(std::string_view text, RunOptions& options) {
+  if (text == "u2pq") {
+    options.weights = WeightMethod::u2pq;
+  } else if (text == "u2") {
+    options.weights = WeightMethod::u2;
+  } else if (text == "nonlinearA") {
+    options.weights = WeightMethod::nonlinear_a;
+  } else if (text.starts_with("nonlinearA:")) {
+    const std::optional<double> c = parse_real(text.substr(11));
+    if (!c || !(*c > 0.0)) return false;
+    options.weights = WeightMethod::nonlinear_a;
+    options.weights_c = *c;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
   CommandLine line;
   auto refuse = [&line](std::string reason) {
@@ -84,6 +170,11 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
   }
   bool map_given = false;
   bool window_given = false;
+  bool step_given = false;
+  bool threshold_given = false;
+  std::string_view window_text;  // a window in base pairs as given
+  std::string_view gap_text;     // --region-gap as given, or empty
+  bool gap_in_bp = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
     const bool has_value = i + 1 < arguments.size();
@@ -106,21 +197,90 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
     } else if (argument == "--window") {
       if (!has_value) return refuse("--window needs a number of loci, e.g. --window 20");
       const std::string_view value = arguments[++i];
+      if (ends_in_letters(value)) {
+        const std::optional<std::int64_t> bp = parse_base_pairs(value);
+        if (!bp || *bp < 1) {
+          return refuse("--window takes a number of loci, or a span of at least 1 bp such as 1Mb, 500kb or "
+                        "20000bp, not '" + std::string(value) + "'");
+        }
+        line.options.window_bp = *bp;
+        window_text = value;
+        window_given = true;
+        continue;
+      }
       std::int32_t loci = 0;
       const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), loci);
       if (error != std::errc() || end != value.data() + value.size() || loci < 1) {
         return refuse("--window takes a number of loci of at least 1, not '" + std::string(value) + "'");
       }
       line.options.window = loci;
+      line.options.window_bp = 0;  // the last --window counts
       window_given = true;
+    } else if (argument == "--window-step") {
+      line.options.window_step = true;
+      step_given = true;
+    } else if (argument == "--weights") {
+      if (!has_value) return refuse("--weights needs a method: u2pq, u2, nonlinearA or nonlinearA:C");
+      const std::string_view value = arguments[++i];
+      if (!parse_weight_method(value, line.options)) {
+        return refuse("--weights takes u2pq, u2, nonlinearA or nonlinearA:C (C a number above 0), not '" +
+                      std::string(value) + "'");
+      }
+    } else if (argument == "--regions") {
+      line.options.regions = true;
+    } else if (argument == "--region-threshold") {
+      if (!has_value) return refuse("--region-threshold needs a percent, e.g. --region-threshold 1");
+      const std::string_view value = arguments[++i];
+      const std::optional<double> percent = parse_real(value);
+      if (!percent || !(*percent > 0.0 && *percent <= 100.0)) {
+        return refuse("--region-threshold takes a percent above 0 and up to 100, e.g. 1 or 0.5, not '" +
+                      std::string(value) + "'");
+      }
+      line.options.region_threshold = *percent;
+      threshold_given = true;
+    } else if (argument == "--region-gap") {
+      if (!has_value) return refuse("--region-gap needs a number of loci or a span, e.g. --region-gap 500kb");
+      gap_text = arguments[++i];
+      gap_in_bp = ends_in_letters(gap_text);
+      std::optional<std::int64_t> gap;
+      if (gap_in_bp) {
+        gap = parse_base_pairs(gap_text);
+      } else {
+        std::int64_t loci = -1;
+        const auto [end, error] = std::from_chars(gap_text.data(), gap_text.data() + gap_text.size(), loci);
+        if (error == std::errc() && end == gap_text.data() + gap_text.size() && loci >= 0) gap = loci;
+      }
+      if (!gap) {
+        return refuse("--region-gap takes a number of loci of 0 or more, or a span such as 500kb, not '" +
+                      std::string(gap_text) + "'");
+      }
+      line.options.region_gap = *gap;
+    } else if (argument == "--summary") {
+      line.options.summary = true;
     } else {
       // --help and --version stand alone; anything else is refused.
       return refuse("unexpected argument '" + std::string(argument) + "' (see --help)");
     }
   }
-  // The map and the window shape only what --plots writes: alone they would do nothing.
-  if ((map_given || window_given) && !line.options.plots) {
-    return refuse(std::string(map_given ? "--map" : "--window") + " only works with --plots");
+  // Each option shapes something another one asks for: alone it would do nothing.
+  const RunOptions& o = line.options;
+  const bool windows_used = o.plots || o.regions;
+  if (map_given && !windows_used && !o.summary) return refuse("--map only works with --plots, --regions or --summary");
+  if (window_given && !windows_used) return refuse("--window only works with --plots or --regions");
+  if (step_given && !windows_used) return refuse("--window-step only works with --plots or --regions");
+  if (o.window_bp > 0 && !map_given) {
+    return refuse("--window " + std::string(window_text) + " needs --map FILE: base-pair windows need the loci's positions");
+  }
+  if (threshold_given && !o.regions) return refuse("--region-threshold only works with --regions");
+  if (!gap_text.empty() && !o.regions) return refuse("--region-gap only works with --regions");
+  if (!gap_text.empty() && gap_in_bp != (o.window_bp > 0)) {
+    return refuse(gap_in_bp ? "--region-gap " + std::string(gap_text) +
+                                  " is in base pairs, but the windows are of loci (give --window in bp, kb or Mb)"
+                            : "--region-gap " + std::string(gap_text) +
+                                  " is in loci, but the windows are in base pairs (give the gap in bp, kb or Mb)");
+  }
+  if (o.summary && !map_given) {
+    return refuse("--summary needs --map FILE: its rows start with each locus's chromosome and position");
   }
   return line;
 }

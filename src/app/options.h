@@ -24,6 +24,11 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments);
 // malformed size, zero, or one beyond 2^50 bytes.
 std::optional<std::uint64_t> parse_memory_size(std::string_view text);
 
+// A span of base pairs: a number (a fraction allowed) followed by bp, kb or Mb in any
+// case, e.g. 1Mb, 0.5Mb, 250kb; nothing for anything else, a negative number, a span that
+// is no whole number of base pairs, or one beyond 10^15 bp.
+std::optional<std::int64_t> parse_base_pairs(std::string_view text);
+
 extern const char* const kUsage;
 
 }  // namespace mbs

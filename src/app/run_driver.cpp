@@ -4,6 +4,7 @@
 #include "app/run_driver.h"
 
 #include <algorithm>
+#include <charconv>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,8 +19,11 @@
 #include "compute/dgv_validation.h"
 #include "compute/gebv_recompute.h"
 #include "compute/snp_backsolve.h"
+#include "compute/snp_regions.h"
 #include "compute/snp_variance.h"
+#include "compute/snp_weights.h"
 #include "core/file_names.h"
+#include "core/run_stop.h"
 #include "inputs/animal_ids.h"
 #include "inputs/dgv_file.h"
 #include "inputs/genotype_file.h"
@@ -31,6 +35,9 @@
 #include "outputs/gebv_file.h"
 #include "outputs/single_snp_files.h"
 #include "outputs/snp_effects_file.h"
+#include "outputs/snp_regions_file.h"
+#include "outputs/snp_summary_file.h"
+#include "outputs/snp_weights_file.h"
 #include "outputs/validation_plot.h"
 #include "outputs/variance_files.h"
 #include "outputs/variance_plot.h"
@@ -41,24 +48,88 @@
 namespace mbs {
 namespace {
 
-// The map of --map, read as soon as the number of loci is known, so that a bad map stops
-// the run before anything is written.
-void read_map(RunState& state) {
-  if (state.options.plots && !state.options.map_file.empty()) {
-    state.map = read_map_file(state.options.map_file, state.dimensions.n_snps);
+[[noreturn]] void stop_with(const std::string& first_line, const std::string& second_line) {
+  stop_run({list_line({first_line}), list_line({second_line}), list_line({"Program is stopped!"})});
+}
+
+// What the options of the locus reports need of the inputs, checked as soon as the map and
+// the statistics are read, before anything is written: positions in order for base-pair
+// windows, and for --weights an allele frequency from every mean.
+void check_locus_report_inputs(const RunState& state) {
+  const RunOptions& options = state.options;
+  if (options.window_bp > 0) {
+    const std::int64_t i = first_position_out_of_order(state.map);
+    if (i >= 0) {
+      const MapLocus& locus = state.map[static_cast<std::size_t>(i)];
+      stop_with("Line " + std::to_string(i + 1) + " of the map file " + options.map_file + ": position " +
+                    std::to_string(locus.position) + " is below the " +
+                    std::to_string(state.map[static_cast<std::size_t>(i - 1)].position) +
+                    " of the line before on chromosome " + locus.chromosome + ";",
+                "windows in base pairs need each chromosome's loci in position order.");
+    }
+  }
+  if (options.weights != WeightMethod::none) {
+    const std::int64_t i = first_mean_outside_codes(state.loci.mean);
+    if (i >= 0) {
+      char mean[32];
+      const auto end = std::to_chars(mean, mean + sizeof mean, state.loci.mean[i]).ptr;
+      stop_with("Locus " + std::to_string(i + 1) + " has the mean genotype code " + std::string(mean, end) +
+                    " in genotype_statistics.txt;",
+                "--weights needs means from 0 to 2, for the allele frequency p = mean / 2.");
+    }
   }
 }
 
-// What --plots writes once the effects are known: the variance of every locus and of
-// every window, and their plots.
-void write_variance_outputs(const RunState& state) {
-  phase_start("Start writing SNP variance, windows and plots");
-  const LocusVariance variance = locus_variance(state.effects.effects, state.loci.sd);
-  const VarianceWindows windows = moving_windows(variance, state.options.window, chromosome_starts(state.map));
-  write_snp_variance_file(variance);
-  write_snp_windows_file(windows);
-  write_variance_plots(variance, windows, state.map);
-  phase_end("Done writing SNP variance, windows and plots");
+// What the effects give besides their own file, in both branches, each file its own step:
+// with --plots the variance files and plots, then with --weights the SNP weights, with
+// --regions the candidate regions, with --summary the summary table.
+void write_locus_reports(const RunState& state) {
+  const RunOptions& options = state.options;
+  const bool weights_asked = options.weights != WeightMethod::none;
+  if (!options.plots && !options.regions && !options.summary && !weights_asked) return;
+  if (options.plots) phase_start("Start writing SNP variance, windows and plots");
+  LocusVariance variance;
+  if (options.plots || options.regions || options.summary) variance = locus_variance(state.effects.effects, state.loci.sd);
+  VarianceWindows windows;
+  std::vector<CandidateRegion> regions;
+  const RegionRule rule{options.region_threshold, options.region_gap};
+  if (options.plots || options.regions) {
+    const WindowShape shape{options.window, options.window_bp, options.window_step};
+    windows = variance_windows(variance, shape, state.map);
+    if (options.regions) regions = candidate_regions(variance, windows, rule, state.map);
+  }
+  if (options.plots) {
+    write_snp_variance_file(variance);
+    write_snp_windows_file(windows);
+    write_variance_plots(variance, windows, state.map, regions);
+    phase_end("Done writing SNP variance, windows and plots");
+  }
+  Array2<double> weights;
+  if (weights_asked) {
+    phase_start("Start writing SNP weights");
+    weights = snp_weights(state.effects.effects, state.loci.mean, options.weights, options.weights_c);
+    write_snp_weights_file(weights, options.weights, options.weights_c);
+    phase_end("Done writing SNP weights");
+  }
+  if (options.regions) {
+    phase_start("Start writing candidate regions");
+    write_snp_regions_file(regions, state.map, windows, rule);
+    phase_end("Done writing candidate regions");
+  }
+  if (options.summary) {
+    phase_start("Start writing SNP summary");
+    write_snp_summary_file({state.map, state.effects.effects, variance.percent, weights_asked ? &weights : nullptr});
+    phase_end("Done writing SNP summary");
+  }
+}
+
+// The map of --map, read as soon as the number of loci is known, so that a bad map stops
+// the run before anything is written.
+void read_map(RunState& state) {
+  if (!state.options.map_file.empty()) {
+    state.map = read_map_file(state.options.map_file, state.dimensions.n_snps);
+  }
+  check_locus_report_inputs(state);
 }
 
 // A warning: the run goes on; one line on standard output and the same in the log.
@@ -113,7 +184,7 @@ void compute_snp_effects(RunState& state, OutputUnit& log) {
     write_single_snp_files(state.effects, state.loci);
     phase_end("Done writing files for vantor");
   }
-  if (state.options.plots) write_variance_outputs(state);
+  write_locus_reports(state);
 }
 
 void read_stored_effects(RunState& state) {
@@ -122,7 +193,7 @@ void read_stored_effects(RunState& state) {
   read_map(state);
   state.effects = read_stored_snp_effects(state.parameters.snp_effects_file, state.dimensions.n_snps,
                                           state.parameters.n_traits);
-  if (state.options.plots) write_variance_outputs(state);
+  write_locus_reports(state);
 }
 
 // The genotype file in chunks of animals, each chunk's breeding values computed as soon

@@ -33,6 +33,9 @@ inline constexpr int kMapUnit = 55;  // the map file named by --map
 inline constexpr FileUnit kSnpVariance{56, "SNP-variance.txt"};  // --plots: per locus
 inline constexpr FileUnit kSnpWindows{57, "SNP-windows.txt"};    // --plots: per window of loci
 inline constexpr FileUnit kPlots{58, "plots"};  // --plots: the directory, and every SVG file in it
+inline constexpr FileUnit kSnpWeights{59, "SNP-weights.txt"};   // --weights
+inline constexpr FileUnit kSnpRegions{60, "SNP-regions.txt"};   // --regions
+inline constexpr FileUnit kSnpSummary{61, "SNP-summary.tsv"};   // --summary
 }  // namespace files
 
 }  // namespace mbs

@@ -13,6 +13,15 @@
 
 namespace mbs {
 
+// How --weights turns a locus's effects into its weight for the next round of the
+// evaluation (compute/snp_weights.h).
+enum class WeightMethod {
+  none,         // no weights asked for
+  u2pq,         // effect^2 x 2p(1 - p)
+  u2,           // effect^2
+  nonlinear_a,  // C^(|effect| / SD of the trait's effects - 2)
+};
+
 // The command line's options; fixed for the whole run.
 struct RunOptions {
   static constexpr std::uint64_t kDefaultWorkingMemory = std::uint64_t{16} << 20;
@@ -20,6 +29,14 @@ struct RunOptions {
   bool plots = false;                                    // write the variance files and the plots (--plots)
   std::string map_file;                                  // chromosome and position of every locus (--map), or empty
   std::int32_t window = 20;                              // loci per variance window (--window)
+  std::int64_t window_bp = 0;                            // base pairs per window instead (--window 1Mb, needs the map), or 0
+  bool window_step = false;                              // adjacent windows, each locus in one (--window-step), not one per start locus
+  WeightMethod weights = WeightMethod::none;             // SNP-weights.txt and its method (--weights)
+  double weights_c = 1.125;                              // C of nonlinearA, more than 0
+  bool regions = false;                                  // write SNP-regions.txt (--regions)
+  double region_threshold = 1.0;                         // percent of a trait's variance a window must reach (--region-threshold)
+  std::int64_t region_gap = -1;                          // most loci, or bp with window_bp, between merged windows (--region-gap); -1: one window
+  bool summary = false;                                  // write SNP-summary.tsv (--summary, needs the map)
 };
 
 // Traits an output line can hold: the value lines' format counts them in three digits.

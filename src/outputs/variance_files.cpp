@@ -25,6 +25,18 @@ Format line_format(int integers, std::int64_t n_traits) {
 
 }  // namespace
 
+std::string window_description(const VarianceWindows& windows) {
+  const std::string end = windows.by_chromosome ? "a chromosome ends" : "the loci end";
+  if (windows.span_bp > 0) {
+    const std::string span = std::to_string(windows.span_bp) + " bp";
+    return windows.adjacent ? "adjacent windows of " + span + " from each chromosome's first locus, each locus in one"
+                            : "windows of the loci within " + span + " of the first, one per start locus, within a chromosome";
+  }
+  if (windows.adjacent)
+    return "adjacent windows of " + std::to_string(windows.width) + " loci, each locus in one, cut where " + end;
+  return "windows of " + std::to_string(windows.width) + " adjacent loci, one per start locus, cut where " + end;
+}
+
 void write_snp_variance_file(const LocusVariance& loci) {
   const std::int64_t n_snps = loci.variance.rows();
   const std::int64_t n_traits = loci.variance.cols();
@@ -51,12 +63,11 @@ void write_snp_windows_file(const VarianceWindows& windows) {
   const Format format = line_format(2, n_traits);
   OutputUnit unit(files::kSnpWindows.unit, files::kSnpWindows.name);
   unit.write_line("# first locus, last locus, then per trait: the variance summed over the window's loci and its "
-                  "percent of the trait's sum over all loci (covariance between loci ignored); windows of " +
-                  std::to_string(windows.width) + " adjacent loci, one per start locus, cut where " +
-                  (windows.by_chromosome ? "a chromosome ends" : "the loci end"));
+                  "percent of the trait's sum over all loci (covariance between loci ignored); " +
+                  window_description(windows));
   std::vector<WriteItem> items(2 + 2 * static_cast<std::size_t>(n_traits), WriteItem(0.0));
   for (std::int64_t w = 0; w < n_windows; ++w) {
-    items[0] = WriteItem(static_cast<std::int32_t>(w + 1));
+    items[0] = WriteItem(static_cast<std::int32_t>(windows.first[static_cast<std::size_t>(w)] + 1));
     items[1] = WriteItem(static_cast<std::int32_t>(windows.last[static_cast<std::size_t>(w)] + 1));
     for (std::int64_t t = 0; t < n_traits; ++t) {
       items[2 + 2 * t] = WriteItem(windows.variance.at(w, t));

@@ -87,9 +87,11 @@ std::vector<std::int64_t> top_windows(const VarianceWindows& windows, std::int64
       const double value = windows.percent.at(w, trait);
       if (!(value > 0.0) || !std::isfinite(value)) continue;
       if (best >= 0 && value <= windows.percent.at(best, trait)) continue;
+      const std::int64_t first = windows.first[static_cast<std::size_t>(w)];
       const std::int64_t last = windows.last[static_cast<std::size_t>(w)];
       bool overlaps = false;
-      for (std::int64_t c : chosen) overlaps |= w <= windows.last[static_cast<std::size_t>(c)] && c <= last;
+      for (std::int64_t c : chosen)
+        overlaps |= first <= windows.last[static_cast<std::size_t>(c)] && windows.first[static_cast<std::size_t>(c)] <= last;
       if (!overlaps) best = w;
     }
     if (best < 0) break;
@@ -113,12 +115,12 @@ struct ValueScales {
   double window_y(double v) const { return kBottom - v / window_top * (kBottom - kTop); }
 };
 
-ValueScales value_scales(const double* percent, const double* window_percent, std::int64_t n) {
+ValueScales value_scales(const double* percent, std::int64_t n, const double* window_percent, std::int64_t n_windows) {
   double locus_max = 0.0, window_max = 0.0;
-  for (std::int64_t i = 0; i < n; ++i) {
+  for (std::int64_t i = 0; i < n; ++i)
     if (std::isfinite(percent[i])) locus_max = std::max(locus_max, percent[i]);
-    if (std::isfinite(window_percent[i])) window_max = std::max(window_max, window_percent[i]);
-  }
+  for (std::int64_t w = 0; w < n_windows; ++w)
+    if (std::isfinite(window_percent[w])) window_max = std::max(window_max, window_percent[w]);
   ValueScales scales{};
   scales.locus_step = nice_step(locus_max > 0.0 ? locus_max : 1.0, 5);
   scales.locus_top = std::max(1.0, std::ceil(locus_max / scales.locus_step - 1e-9)) * scales.locus_step;
@@ -132,8 +134,17 @@ std::string short_number(double value) { return printf_text("%.3g", value); }
 
 // A window's place on the x axis: the middle of its first and last locus.
 double window_x(const LocusAxis& axis, const VarianceWindows& windows, std::int64_t w) {
-  return (axis.x[static_cast<std::size_t>(w)] + axis.x[static_cast<std::size_t>(windows.last[static_cast<std::size_t>(w)])]) /
-         2;
+  const std::size_t u = static_cast<std::size_t>(w);
+  return (axis.x[static_cast<std::size_t>(windows.first[u])] + axis.x[static_cast<std::size_t>(windows.last[u])]) / 2;
+}
+
+// The key's words for the windows: "Window of 20 adjacent loci (within a chromosome)".
+std::string window_key(const VarianceWindows& windows) {
+  std::string key = windows.span_bp > 0 ? "Window of " + grouped(windows.span_bp) + " bp"
+                                        : "Window of " + grouped(windows.width) + " adjacent loci";
+  if (windows.by_chromosome) key += " (within a chromosome)";
+  if (windows.adjacent) key += ", windows side by side";
+  return key;
 }
 
 // The title and the key of the points and the curve.
@@ -147,9 +158,7 @@ void draw_heading(SvgWriter& svg, const std::string& trait_name, std::int64_t n,
   svg.add("<line x1=\"%.1f\" y1=\"62\" x2=\"%.1f\" y2=\"62\" stroke=\"%s\" stroke-width=\"2\"/>\n", kLeft, kLeft + 9,
           kSvgCurveColour);
   svg.text(kLeft + 14, 66, "start",
-           "Window of " + grouped(windows.width) + " adjacent loci" +
-               (windows.by_chromosome ? " (within a chromosome)" : "") +
-               ": the same summed (right axis). Covariance between loci is ignored.");
+           window_key(windows) + ": the same summed (right axis). Covariance between loci is ignored.");
 }
 
 // Grid, frame and the two value axes.
@@ -270,6 +279,7 @@ void draw_top_windows(SvgWriter& svg, const LocusAxis& axis, std::span<const Map
   }
   for (std::size_t k = 0; k < top.size(); ++k) {
     const std::int64_t w = top[k];
+    const std::int64_t first = windows.first[static_cast<std::size_t>(w)];
     const std::int64_t last = windows.last[static_cast<std::size_t>(w)];
     const double x = window_x(axis, windows, w);
     const double peak = scales.window_y(window_percent[w]);
@@ -282,9 +292,9 @@ void draw_top_windows(SvgWriter& svg, const LocusAxis& axis, std::span<const Map
             kSvgCurveColour);
     svg.text(x, y + 4, "middle", std::to_string(k + 1), " font-size=\"11\" font-weight=\"bold\"");
 
-    std::string line = std::to_string(k + 1) + ".  loci " + grouped(w + 1) + "\u2013" + grouped(last + 1);
+    std::string line = std::to_string(k + 1) + ".  loci " + grouped(first + 1) + "\u2013" + grouped(last + 1);
     if (!axis.starts.empty()) {
-      const MapLocus& a = map[static_cast<std::size_t>(w)];
+      const MapLocus& a = map[static_cast<std::size_t>(first)];
       const MapLocus& b = map[static_cast<std::size_t>(last)];
       line += " (" + xml_text(a.name, 20) + " \u2013 " + xml_text(b.name, 20) + "), chromosome " +
               xml_text(a.chromosome, 8);
@@ -296,33 +306,100 @@ void draw_top_windows(SvgWriter& svg, const LocusAxis& axis, std::span<const Map
   }
 }
 
+// The candidate regions of the trait: a shaded band over each, behind the loci, labelled
+// R<k> above the plot with its number in SNP-regions.txt where there is room, and its
+// figures as the band's tooltip. Only the kMostRegions of largest share are drawn, so
+// that the file stays small whatever the threshold.
+void draw_regions(SvgWriter& svg, const LocusAxis& axis, std::span<const MapLocus> map,
+                  std::span<const CandidateRegion> regions, std::int64_t trait) {
+  constexpr std::size_t kMostRegions = 100;
+  std::vector<std::size_t> drawn;  // indices into regions
+  std::vector<std::int64_t> number(regions.size(), 0);  // per region of the trait, its number
+  std::int64_t count = 0;
+  for (std::size_t k = 0; k < regions.size(); ++k)
+    if (regions[k].trait == trait) {
+      number[k] = ++count;
+      drawn.push_back(k);
+    }
+  if (drawn.empty()) return;
+  if (drawn.size() > kMostRegions) {
+    std::stable_sort(drawn.begin(), drawn.end(),
+                     [&](std::size_t a, std::size_t b) { return regions[a].percent > regions[b].percent; });
+    drawn.resize(kMostRegions);
+    std::sort(drawn.begin(), drawn.end());
+  }
+  // Short, right-aligned: it shares its line with the title.
+  svg.text(kRight, 26, "end",
+           "Shaded: regions R1, R2, \u2026 of SNP-regions.txt" +
+               std::string(drawn.size() < static_cast<std::size_t>(count) ? " (" + std::to_string(drawn.size()) +
+                                                                               " largest)"
+                                                                         : ""),
+           " font-size=\"11\" fill=\"#666666\"");
+  double last_label_right = -std::numeric_limits<double>::infinity();
+  for (std::size_t k : drawn) {
+    const CandidateRegion& region = regions[k];
+    const double left = axis.x[static_cast<std::size_t>(region.first)] - 1;
+    const double width = std::max(2.0, axis.x[static_cast<std::size_t>(region.last)] + 1 - left);
+    std::string tip = "Region " + std::to_string(number[k]) + ": loci " + grouped(region.first + 1) + "\u2013" +
+                      grouped(region.last + 1);
+    if (!map.empty()) {
+      const MapLocus& a = map[static_cast<std::size_t>(region.first)];
+      tip += ", chromosome " + xml_text(a.chromosome, 8) + ", " + grouped(a.position) + "\u2013" +
+             grouped(map[static_cast<std::size_t>(region.last)].position) + " bp, lead " +
+             xml_text(map[static_cast<std::size_t>(region.lead)].name, 20);
+    }
+    tip += ": " + short_number(region.percent) + " % of the trait's variance";
+    svg.add("<rect x=\"%.1f\" y=\"%.1f\" width=\"%.1f\" height=\"%.1f\" fill=\"%s\" fill-opacity=\"0.12\"><title>%s</title></rect>\n",
+            left, kTop, width, kBottom - kTop, kSvgCurveColour, tip.c_str());
+    const std::string label = "R" + std::to_string(number[k]);
+    const double centre = left + width / 2;
+    const double half = 3.2 * static_cast<double>(label.size()) + 1;
+    if (centre - half < last_label_right + 3) continue;  // no room: the band stays unlabelled
+    last_label_right = centre + half;
+    svg.text(centre, kTop - 5, "middle", label, " font-size=\"10\" fill=\"#c8102e\"");
+  }
+}
+
 }  // namespace
 
 std::string variance_plot_svg(const LocusVariance& loci, const VarianceWindows& windows,
-                              std::span<const MapLocus> map, std::int64_t trait) {
+                              std::span<const MapLocus> map, std::int64_t trait,
+                              std::span<const CandidateRegion> regions) {
   const std::int64_t n = loci.percent.rows();
-  if (trait < 0 || trait >= loci.percent.cols() || windows.percent.cols() != loci.percent.cols() ||
-      windows.percent.rows() != n || (!map.empty() && static_cast<std::int64_t>(map.size()) != n))
-    throw std::invalid_argument("variance_plot_svg: loci, windows, map and trait do not match");
+  const std::int64_t n_windows = windows.percent.rows();
+  bool windows_fit = static_cast<std::int64_t>(windows.first.size()) == n_windows &&
+                     static_cast<std::int64_t>(windows.last.size()) == n_windows;
+  for (std::int64_t w = 0; windows_fit && w < n_windows; ++w)
+    windows_fit = windows.first[static_cast<std::size_t>(w)] >= 0 &&
+                  windows.first[static_cast<std::size_t>(w)] <= windows.last[static_cast<std::size_t>(w)] &&
+                  windows.last[static_cast<std::size_t>(w)] < n;
+  bool regions_fit = true;
+  for (const CandidateRegion& r : regions) regions_fit = regions_fit && r.first >= 0 && r.first <= r.last && r.last < n;
+  if (trait < 0 || trait >= loci.percent.cols() || windows.percent.cols() != loci.percent.cols() || !windows_fit ||
+      !regions_fit || (!map.empty() && static_cast<std::int64_t>(map.size()) != n))
+    throw std::invalid_argument("variance_plot_svg: loci, windows, regions, map and trait do not match");
   const LocusAxis axis = make_axis(n, map);
   const double* percent = loci.percent.column(trait);
-  const ValueScales scales = value_scales(percent, windows.percent.column(trait), n);
+  const ValueScales scales = value_scales(percent, n, windows.percent.column(trait), n_windows);
 
   const std::string trait_name = "Trait " + std::to_string(trait + 1);
   SvgWriter svg(kVarWidth, kVarHeight, trait_name + ": percent of the variance per SNP locus and per window");
   draw_heading(svg, trait_name, n, windows);
   draw_value_axes(svg, scales);
   draw_locus_axis(svg, axis, map, n);
+  draw_regions(svg, axis, map, regions, trait);
   draw_loci(svg, axis, percent, n, scales);
   draw_window_curve(svg, axis, windows, windows.percent.column(trait), scales);
   draw_top_windows(svg, axis, map, windows, trait, scales);
   return svg.finish();
 }
 
-void write_variance_plots(const LocusVariance& loci, const VarianceWindows& windows, std::span<const MapLocus> map) {
+void write_variance_plots(const LocusVariance& loci, const VarianceWindows& windows, std::span<const MapLocus> map,
+                          std::span<const CandidateRegion> regions) {
   make_plot_directory();
   for (std::int64_t t = 0; t < loci.percent.cols(); ++t)
-    write_plot_file("SNP-variance-trait" + std::to_string(t + 1) + ".svg", variance_plot_svg(loci, windows, map, t));
+    write_plot_file("SNP-variance-trait" + std::to_string(t + 1) + ".svg",
+                    variance_plot_svg(loci, windows, map, t, regions));
 }
 
 }  // namespace mbs

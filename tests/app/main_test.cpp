@@ -26,7 +26,9 @@ TEST(Main, HelpTellsWhereTheProgramWorksAndWhatItReadsAndWrites) {
   auto result = run_program(dir, MBS_BINARY, {"--help"});
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.err, "");
-  for (const char* text : {"usage: marker_backsolve [--memory SIZE] [--plots [--map FILE] [--window N]]",
+  for (const char* text : {"usage: marker_backsolve [--memory SIZE] [--plots] [--map FILE] [--window N|SPAN]",
+                           "[--regions [--region-threshold PERCENT] [--region-gap N|SPAN]]", "SNP-weights.txt",
+                           "SNP-regions.txt", "SNP-summary.tsv",
                            "marker_backsolve --help | --version", "current directory",
                            "\"marker_backsolve.inp\"", "ZPZZP-1.bin", "genotype_statistics.txt",
                            "SNP-effects.txt", "GEBVs.txt", "WARNING_ERROR_marker_backsolv.log"}) {

@@ -101,6 +101,92 @@ TEST(ParseCommandLine, RunsAndTheirOptions) {
   }
 }
 
+// The options of the locus reports: what each sets, and what it leaves at its default.
+struct ReportCase {
+  const char* title;
+  std::vector<const char*> args;
+  std::int32_t window = 20;
+  std::int64_t window_bp = 0;
+  bool window_step = false;
+  WeightMethod weights = WeightMethod::none;
+  double weights_c = 1.125;
+  bool regions = false;
+  double region_threshold = 1.0;
+  std::int64_t region_gap = -1;
+  bool summary = false;
+};
+
+TEST(ParseCommandLine, LocusReportOptions) {
+  const ReportCase cases[] = {
+      {"none of them", {}},
+      {"weights u2pq alone: no map needed", {"--weights", "u2pq"}, 20, 0, false, WeightMethod::u2pq},
+      {"weights u2", {"--weights", "u2"}, 20, 0, false, WeightMethod::u2},
+      {"nonlinearA at its default C", {"--weights", "nonlinearA"}, 20, 0, false, WeightMethod::nonlinear_a},
+      {"nonlinearA with its C", {"--weights", "nonlinearA:1.25"}, 20, 0, false, WeightMethod::nonlinear_a, 1.25},
+      {"1 Mb windows", {"--plots", "--map", "c.map", "--window", "1Mb"}, 20, 1000000},
+      {"half a megabase, lower case", {"--regions", "--map", "c.map", "--window", "0.5mb"}, 20, 500000, false,
+       WeightMethod::none, 1.125, true},
+      {"kilobases", {"--plots", "--map", "c.map", "--window", "250kb"}, 20, 250000},
+      {"base pairs", {"--plots", "--map", "c.map", "--window", "20000bp"}, 20, 20000},
+      {"the last window counts", {"--plots", "--map", "c.map", "--window", "1Mb", "--window", "30"}, 30, 0},
+      {"window step", {"--plots", "--window-step"}, 20, 0, true},
+      {"regions without plots and without a map", {"--regions"}, 20, 0, false, WeightMethod::none, 1.125, true},
+      {"regions with threshold and gap in loci", {"--regions", "--region-threshold", "0.5", "--region-gap", "0"}, 20, 0,
+       false, WeightMethod::none, 1.125, true, 0.5, 0},
+      {"regions with a gap in base pairs", {"--regions", "--map", "c.map", "--window", "1Mb", "--region-gap", "2Mb"},
+       20, 1000000, false, WeightMethod::none, 1.125, true, 1.0, 2000000},
+      {"summary with a map, without plots", {"--summary", "--map", "c.map"}, 20, 0, false, WeightMethod::none, 1.125,
+       false, 1.0, -1, true},
+      {"all of them", {"--map", "c.bim", "--window", "1Mb", "--window-step", "--weights", "u2pq", "--regions",
+                       "--region-threshold", "2", "--summary", "--plots"},
+       20, 1000000, true, WeightMethod::u2pq, 1.125, true, 2.0, -1, true},
+  };
+  for (const ReportCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    const CommandLine line = parse_command_line(words(c.args));
+    ASSERT_EQ(line.action, CommandLine::Action::run) << line.refusal;
+    EXPECT_EQ(line.options.window, c.window);
+    EXPECT_EQ(line.options.window_bp, c.window_bp);
+    EXPECT_EQ(line.options.window_step, c.window_step);
+    EXPECT_EQ(line.options.weights, c.weights);
+    EXPECT_EQ(line.options.weights_c, c.weights_c);
+    EXPECT_EQ(line.options.regions, c.regions);
+    EXPECT_EQ(line.options.region_threshold, c.region_threshold);
+    EXPECT_EQ(line.options.region_gap, c.region_gap);
+    EXPECT_EQ(line.options.summary, c.summary);
+  }
+}
+
+struct SpanCase {
+  const char* title;
+  std::string_view text;
+  std::optional<std::int64_t> bp;  // nothing: refused
+};
+
+TEST(ParseBasePairs, Table) {
+  const SpanCase cases[] = {
+      {"megabases", "1Mb", 1000000},
+      {"any case", "1MB", 1000000},
+      {"a fraction of a megabase", "0.25Mb", 250000},
+      {"kilobases", "500kb", 500000},
+      {"a fraction of a kilobase", "1.5kb", 1500},
+      {"base pairs", "20000bp", 20000},
+      {"zero base pairs", "0bp", 0},
+      {"the largest span, 10^15 bp", "1000000000Mb", 1000000000000000},
+      {"beyond 10^15 bp", "1000000001Mb", std::nullopt},
+      {"no whole base pair", "1.5bp", std::nullopt},
+      {"no unit", "1000", std::nullopt},
+      {"unit alone", "Mb", std::nullopt},
+      {"an unknown unit", "1Gb", std::nullopt},
+      {"centimorgans are not base pairs", "1cM", std::nullopt},
+      {"negative", "-1Mb", std::nullopt},
+      {"a plus sign", "+1Mb", std::nullopt},
+      {"an exponent", "1e6bp", std::nullopt},
+      {"a blank before the unit", "1 Mb", std::nullopt},
+  };
+  for (const SpanCase& c : cases) EXPECT_EQ(parse_base_pairs(c.text), c.bp) << c.title << ": '" << c.text << "'";
+}
+
 TEST(ParseCommandLine, HelpAndVersionStandAlone) {
   EXPECT_EQ(parse_command_line(words({"--help"})).action, CommandLine::Action::help);
   EXPECT_EQ(parse_command_line(words({"--version"})).action, CommandLine::Action::version);
@@ -133,9 +219,60 @@ TEST(ParseCommandLine, RefusalsAreOneLineEach) {
        "--window takes a number of loci of at least 1, not '2.5'"},
       {"window beyond 32 bits", {"--plots", "--window", "4294967297"},
        "--window takes a number of loci of at least 1, not '4294967297'"},
-      {"map without plots", {"--map", "chip.bim"}, "--map only works with --plots"},
-      {"window without plots", {"--window", "5"}, "--window only works with --plots"},
-      {"map and window without plots", {"--window", "5", "--map", "chip.bim"}, "--map only works with --plots"},
+      {"map without plots", {"--map", "chip.bim"}, "--map only works with --plots, --regions or --summary"},
+      {"window without plots", {"--window", "5"}, "--window only works with --plots or --regions"},
+      {"map and window without plots", {"--window", "5", "--map", "chip.bim"},
+       "--map only works with --plots, --regions or --summary"},
+      {"map and weights alone", {"--map", "chip.bim", "--weights", "u2"},
+       "--map only works with --plots, --regions or --summary"},
+      {"base-pair window without plots or regions", {"--map", "c.map", "--summary", "--window", "1Mb"},
+       "--window only works with --plots or --regions"},
+      {"base-pair window without a map", {"--plots", "--window", "1Mb"},
+       "--window 1Mb needs --map FILE: base-pair windows need the loci's positions"},
+      {"base-pair window for regions without a map", {"--regions", "--window", "250kb"},
+       "--window 250kb needs --map FILE: base-pair windows need the loci's positions"},
+      {"window in an unknown unit", {"--plots", "--window", "1cM"},
+       "--window takes a number of loci, or a span of at least 1 bp such as 1Mb, 500kb or 20000bp, not '1cM'"},
+      {"window of 0 bp", {"--plots", "--map", "c.map", "--window", "0bp"},
+       "--window takes a number of loci, or a span of at least 1 bp such as 1Mb, 500kb or 20000bp, not '0bp'"},
+      {"window of no whole base pair", {"--plots", "--map", "c.map", "--window", "0.0005kb"},
+       "--window takes a number of loci, or a span of at least 1 bp such as 1Mb, 500kb or 20000bp, not '0.0005kb'"},
+      {"window step without plots or regions", {"--window-step"}, "--window-step only works with --plots or --regions"},
+      {"weights without a method", {"--weights"}, "--weights needs a method: u2pq, u2, nonlinearA or nonlinearA:C"},
+      {"weights by an unknown method", {"--weights", "u2p"},
+       "--weights takes u2pq, u2, nonlinearA or nonlinearA:C (C a number above 0), not 'u2p'"},
+      {"weights in another case", {"--weights", "U2PQ"},
+       "--weights takes u2pq, u2, nonlinearA or nonlinearA:C (C a number above 0), not 'U2PQ'"},
+      {"nonlinearA with C 0", {"--weights", "nonlinearA:0"},
+       "--weights takes u2pq, u2, nonlinearA or nonlinearA:C (C a number above 0), not 'nonlinearA:0'"},
+      {"nonlinearA with an empty C", {"--weights", "nonlinearA:"},
+       "--weights takes u2pq, u2, nonlinearA or nonlinearA:C (C a number above 0), not 'nonlinearA:'"},
+      {"nonlinearA with C not a number", {"--weights", "nonlinearA:inf"},
+       "--weights takes u2pq, u2, nonlinearA or nonlinearA:C (C a number above 0), not 'nonlinearA:inf'"},
+      {"summary without a map", {"--summary"},
+       "--summary needs --map FILE: its rows start with each locus's chromosome and position"},
+      {"summary with plots but no map", {"--plots", "--summary", "--weights", "u2pq"},
+       "--summary needs --map FILE: its rows start with each locus's chromosome and position"},
+      {"threshold without regions", {"--plots", "--region-threshold", "2"}, "--region-threshold only works with --regions"},
+      {"gap without regions", {"--plots", "--region-gap", "3"}, "--region-gap only works with --regions"},
+      {"threshold without a number", {"--regions", "--region-threshold"},
+       "--region-threshold needs a percent, e.g. --region-threshold 1"},
+      {"threshold of 0", {"--regions", "--region-threshold", "0"},
+       "--region-threshold takes a percent above 0 and up to 100, e.g. 1 or 0.5, not '0'"},
+      {"threshold above 100", {"--regions", "--region-threshold", "100.5"},
+       "--region-threshold takes a percent above 0 and up to 100, e.g. 1 or 0.5, not '100.5'"},
+      {"threshold with a percent sign", {"--regions", "--region-threshold", "1%"},
+       "--region-threshold takes a percent above 0 and up to 100, e.g. 1 or 0.5, not '1%'"},
+      {"gap without a value", {"--regions", "--region-gap"},
+       "--region-gap needs a number of loci or a span, e.g. --region-gap 500kb"},
+      {"negative gap", {"--regions", "--region-gap", "-1"},
+       "--region-gap takes a number of loci of 0 or more, or a span such as 500kb, not '-1'"},
+      {"gap in an unknown unit", {"--regions", "--region-gap", "5cM"},
+       "--region-gap takes a number of loci of 0 or more, or a span such as 500kb, not '5cM'"},
+      {"gap in base pairs with windows of loci", {"--regions", "--window", "20", "--region-gap", "500kb"},
+       "--region-gap 500kb is in base pairs, but the windows are of loci (give --window in bp, kb or Mb)"},
+      {"gap in loci with base-pair windows", {"--regions", "--map", "c.map", "--window", "1Mb", "--region-gap", "2"},
+       "--region-gap 2 is in loci, but the windows are in base pairs (give the gap in bp, kb or Mb)"},
       {"unknown option", {"--frobnicate"}, "unexpected argument '--frobnicate' (see --help)"},
       {"a file name", {"marker_backsolve.inp"}, "unexpected argument 'marker_backsolve.inp' (see --help)"},
       {"help among run options", {"--plots", "--help"}, "unexpected argument '--help' (see --help)"},

@@ -72,5 +72,38 @@ TEST(WriteSnpVarianceFile, NoTraitsGivesLocusNumbersOnly) {
   EXPECT_EQ(scratch.read("SNP-variance.txt"), kVarianceHeading + "         1\n         2\n");
 }
 
+// Windows of other shapes: the heading says which, and each line's first locus is the
+// window's own (adjacent windows do not start at every locus).
+TEST(WriteSnpWindowsFile, OtherShapesNameThemselvesAndTheirFirstLocus) {
+  const std::vector<MapLocus> map = {{"1", "a", 0.0, 100}, {"1", "b", 0.0, 5000}, {"1", "c", 0.0, 5100}};
+  const std::string columns =
+      "# first locus, last locus, then per trait: the variance summed over the window's loci and its percent of "
+      "the trait's sum over all loci (covariance between loci ignored); ";
+  struct Case {
+    const char* title;
+    WindowShape shape;
+    std::string expected;
+  } cases[] = {
+      {"adjacent windows of 2 loci", {2, 0, true},
+       columns + "adjacent windows of 2 loci, each locus in one, cut where a chromosome ends\n"
+                 "         1         2  10.000000       100.00000      0.10000000E-007  100.00000     \n"
+                 "         3         3  0.0000000       0.0000000       0.0000000       0.0000000     \n"},
+      {"1 kb from every locus", {20, 1000, false},
+       columns + "windows of the loci within 1000 bp of the first, one per start locus, within a chromosome\n"
+                 "         1         1  9.0000000       90.000000      0.10000000E-007  100.00000     \n"
+                 "         2         3  1.0000000       10.000000       0.0000000       0.0000000     \n"
+                 "         3         3  0.0000000       0.0000000       0.0000000       0.0000000     \n"},
+      {"adjacent windows of 1 kb", {20, 1000, true},
+       columns + "adjacent windows of 1000 bp from each chromosome's first locus, each locus in one\n"
+                 "         1         1  9.0000000       90.000000      0.10000000E-007  100.00000     \n"
+                 "         2         3  1.0000000       10.000000       0.0000000       0.0000000     \n"},
+  };
+  for (const Case& c : cases) {
+    WorkingScratchDir scratch;
+    write_snp_windows_file(variance_windows(three_loci(), c.shape, map));
+    EXPECT_EQ(scratch.read("SNP-windows.txt"), c.expected) << c.title;
+  }
+}
+
 }  // namespace
 }  // namespace mbs

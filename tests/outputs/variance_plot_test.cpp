@@ -121,6 +121,91 @@ TEST(VariancePlots, TopWindowsAreListedLargestFirstAndDisjoint) {
   EXPECT_EQ(svg.find("4.  loci"), std::string::npos) << "every other window overlaps one listed or is empty";
 }
 
+// The candidate regions: a tinted band over each region of the plotted trait, labelled
+// with its number in SNP-regions.txt, its figures in the band's tooltip; other traits'
+// regions are not drawn, and without regions the plot is what it always was.
+TEST(VariancePlots, CandidateRegionsAreShadedAndLabelled) {
+  WorkingScratchDir scratch;
+  Array2<double> effects(60, 2);
+  effects.at(30, 0) = 3.0;
+  effects.at(10, 0) = 1.0;
+  effects.at(5, 1) = 1.0;
+  Array1<double> sd(60);
+  for (int i = 0; i < 60; ++i) sd[i] = 1.0;
+  const LocusVariance loci = locus_variance(effects, sd);
+  const VarianceWindows windows = moving_windows(loci, 5, {});
+  // Trait 1: regions 1 (loci 7-15) and 2 (27-35); trait 2: one region (2-10).
+  const std::vector<CandidateRegion> regions = {{0, 6, 14, 10, 10.0}, {0, 26, 34, 30, 90.0}, {1, 1, 9, 5, 100.0}};
+  const std::string svg = variance_plot_svg(loci, windows, {}, 0, regions);
+  EXPECT_NE(svg.find(">R1</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">R2</text>"), std::string::npos);
+  EXPECT_NE(svg.find("<title>Region 2: loci 27\u201335: 90 % of the trait's variance</title>"), std::string::npos)
+      << svg;
+  EXPECT_EQ(svg.find("Region 3"), std::string::npos) << "trait 2's region is not on trait 1's plot";
+  EXPECT_NE(svg.find("Shaded: regions R1, R2, \u2026 of SNP-regions.txt<"), std::string::npos);
+  EXPECT_EQ(variance_plot_svg(loci, windows, {}, 0, {}), variance_plot_svg(loci, windows, {}, 0));
+  EXPECT_EQ(variance_plot_svg(loci, windows, {}, 0).find("Shaded"), std::string::npos);
+
+  scratch.write("regions.svg", svg);
+  scratch.write("plain.svg", variance_plot_svg(loci, windows, {}, 0));
+  const RenderedSvg shaded = render_svg(scratch, "regions.svg");
+  const RenderedSvg plain = render_svg(scratch, "plain.svg");
+  ASSERT_EQ(shaded.error, "");
+  ASSERT_EQ(plain.error, "");
+  // The tint of the curve's red at 12 % over white, about (248, 226, 230): two bands of
+  // 9 loci of 60 (126 pixels) over the 300 rows of the plot, less what is drawn on them.
+  constexpr std::uint32_t kTint = 0xf8e2e6;
+  // (The plain plot has a few such pixels at the edges of red strokes.)
+  EXPECT_GT(shaded.count_near(kTint, 6) - plain.count_near(kTint, 6), 2 * 100 * 250);
+  // The tint lies over region 2 (loci 27-35: x 448 to 570) and not between the regions.
+  const auto tinted = [&](int x, int y) {
+    const std::uint8_t* p = &shaded.rgba[static_cast<std::size_t>(y * shaded.width + x) * 4];
+    return std::abs(p[0] - 0xf8) <= 6 && std::abs(p[1] - 0xe2) <= 6 && std::abs(p[2] - 0xe6) <= 6;
+  };
+  int inside = 0, between = 0;
+  for (int y = 120; y < 360; y += 10) {
+    inside += tinted(500, y);
+    between += tinted(350, y);
+  }
+  EXPECT_GT(inside, 15);
+  EXPECT_EQ(between, 0);
+}
+
+TEST(VariancePlots, OnlyTheHundredLargestRegionsAreDrawn) {
+  const Genome g = genome(1000, 1, {});
+  std::vector<CandidateRegion> regions;
+  for (std::int64_t k = 0; k < 300; ++k) regions.push_back({0, 3 * k, 3 * k + 1, 3 * k, 0.001 * static_cast<double>(k)});
+  const std::string svg = variance_plot_svg(g.loci, g.windows, {}, 0, regions);
+  std::size_t bands = 0;
+  for (auto at = svg.find("<title>Region "); at != std::string::npos; at = svg.find("<title>Region ", at + 1)) ++bands;
+  EXPECT_EQ(bands, 100u);
+  EXPECT_NE(svg.find("<title>Region 300: "), std::string::npos) << "the largest are kept";
+  EXPECT_EQ(svg.find("<title>Region 200: "), std::string::npos);
+  EXPECT_NE(svg.find("(100 largest)"), std::string::npos);
+}
+
+// Windows in base pairs, side by side: the key says so, and the top windows are listed by
+// their own first loci.
+TEST(VariancePlots, BasePairWindowsSideBySide) {
+  WorkingScratchDir scratch;
+  const std::vector<MapLocus> map = two_chromosome_map(200, 100);
+  const Genome g = genome(300, 1, chromosome_starts(map));
+  const VarianceWindows windows = variance_windows(g.loci, WindowShape{20, 100000, true}, map);
+  ASSERT_LT(windows.first.size(), 300u);
+  write_variance_plots(g.loci, windows, map);
+  const std::string svg = read_file(scratch, "plots/SNP-variance-trait1.svg");
+  EXPECT_NE(svg.find("Window of 100,000 bp (within a chromosome), windows side by side:"), std::string::npos);
+  const std::size_t list = svg.find("1.  loci ");
+  ASSERT_NE(list, std::string::npos);
+  // The listed window starts where a window of 100 kb starts: at a multiple of 20 loci on
+  // chromosome 7 (a locus every 5 kb), or of 34 on chromosome X (every 3 kb).
+  const std::int64_t first = std::stoll(svg.substr(list + 9)) - 1;
+  EXPECT_TRUE(first < 200 ? first % 20 == 0 : (first - 200) % 34 == 0) << svg.substr(list, 80);
+  const RenderedSvg png = render_svg(scratch, "plots/SNP-variance-trait1.svg");
+  EXPECT_EQ(png.error, "");
+  EXPECT_GT(png.count_near(kCurveRed, 30), 100);
+}
+
 // Map text reaches the SVG escaped: the file stays well-formed whatever the map holds.
 TEST(VariancePlots, MapTextIsEscaped) {
   WorkingScratchDir scratch;
