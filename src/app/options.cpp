@@ -7,6 +7,7 @@ namespace mbs {
 
 const char* const kUsage =
     "usage: marker_backsolve [--memory SIZE] [--plots [--map FILE] [--window N]]\n"
+    "                        [--map FILE.bim] [--vcf-dosage]\n"
     "       marker_backsolve --help | --version\n"
     "\n"
     "Back-solves the allele-substitution effect of every SNP on every trait from a\n"
@@ -18,7 +19,8 @@ const char* const kUsage =
     "        when computing effects: ZPZZP-1.bin, Animal_ID_in_ZPZZP-1.txt and the DGV\n"
     "        file named on line 1; with \"read_SNP_effects\" on line 7: the stored effects\n"
     "        (SNP-effects.txt or the file named after it); the genotype file named on\n"
-    "        line 2 unless it is \"no\".\n"
+    "        line 2 unless it is \"no\": text, a plink .bed (its .bim and .fam beside\n"
+    "        it) or a VCF/BCF (plain, gzip or BGZF), recognised by their content.\n"
     "Writes: SNP-effects.txt (when computing effects), GEBVs.txt (with a genotype file),\n"
     "        WARNING_ERROR_marker_backsolv.log, and with an eighth parameter line one\n"
     "        directory per trait (1/, 2/, ...) of input files for vantor.\n"
@@ -37,6 +39,14 @@ const char* const kUsage =
     "                 order; windows then stay within a chromosome and the plots place loci\n"
     "                 by chromosome and position.\n"
     "  --window N     with --plots: loci per window (default 20).\n"
+    "  --map FILE.bim also without --plots: the evaluation's .bim. A .bed or VCF genotype\n"
+    "                 file then counts, at each locus, the copies of the .bim's first\n"
+    "                 allele (matched by its letters), and its variants must lie where the\n"
+    "                 map places the loci. Without it a .bed counts its own first allele\n"
+    "                 and a VCF its ALT allele; a file whose means look flipped against\n"
+    "                 genotype_statistics.txt at many loci stops the run.\n"
+    "  --vcf-dosage   a VCF genotype file's values are its DS dosages (of the counted\n"
+    "                 allele), not its GT calls.\n"
     "\n"
     "Example: marker_backsolve --memory 256M --plots --map chip.bim --window 50\n"
     "\n"
@@ -100,6 +110,8 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
       if (!has_value) return refuse("--map needs a file name, e.g. --map chip.bim");
       line.options.map_file = std::string(arguments[++i]);
       map_given = true;
+    } else if (argument == "--vcf-dosage") {
+      line.options.vcf_dosages = true;
     } else if (argument == "--window") {
       if (!has_value) return refuse("--window needs a number of loci, e.g. --window 20");
       const std::string_view value = arguments[++i];
@@ -116,8 +128,10 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
     }
   }
   // The map and the window shape only what --plots writes: alone they would do nothing.
-  if ((map_given || window_given) && !line.options.plots) {
-    return refuse(std::string(map_given ? "--map" : "--window") + " only works with --plots");
+  // A .bim also names the counted alleles of a .bed or VCF genotype file.
+  const bool map_names_alleles = line.options.map_file.ends_with(".bim");
+  if (((map_given && !map_names_alleles) || window_given) && !line.options.plots) {
+    return refuse(std::string(map_given && !map_names_alleles ? "--map" : "--window") + " only works with --plots");
   }
   return line;
 }

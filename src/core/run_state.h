@@ -19,6 +19,7 @@ struct RunOptions {
   bool plots = false;                                    // write the variance files and the plots (--plots)
   std::string map_file;                                  // chromosome and position of every locus (--map), or empty
   std::int32_t window = 20;                              // loci per variance window (--window)
+  bool vcf_dosages = false;                              // a VCF genotype file's values from DS instead of GT (--vcf-dosage)
 };
 
 // The parameter file's settings (read_parameter_file); fixed for the whole run.

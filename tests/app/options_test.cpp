@@ -67,8 +67,9 @@ struct RunCase {
   RunOptions want;
 };
 
-RunOptions options(std::uint64_t memory, bool plots, std::string map, std::int32_t window) {
+RunOptions options(std::uint64_t memory, bool plots, std::string map, std::int32_t window, bool dosages = false) {
   RunOptions o;
+  o.vcf_dosages = dosages;
   o.working_memory = memory;
   o.plots = plots;
   o.map_file = std::move(map);
@@ -87,6 +88,9 @@ TEST(ParseCommandLine, RunsAndTheirOptions) {
       {"map and window before plots", {"--window", "1", "--map", "m.map", "--plots"}, options(kDefault, true, "m.map", 1)},
       {"a map named like an option", {"--plots", "--map", "--memory"}, options(kDefault, true, "--memory", 20)},
       {"all of them", {"--memory", "4G", "--plots", "--window", "7"}, options(4 * kGiB, true, "", 7)},
+      {"a .bim alone, for the counted alleles", {"--map", "eval.bim"}, options(kDefault, false, "eval.bim", 20)},
+      {"dosages of a VCF", {"--vcf-dosage"}, options(kDefault, false, "", 20, true)},
+      {"dosages and a .bim", {"--map", "eval.bim", "--vcf-dosage"}, options(kDefault, false, "eval.bim", 20, true)},
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.title);
@@ -96,6 +100,7 @@ TEST(ParseCommandLine, RunsAndTheirOptions) {
     EXPECT_EQ(line.options.plots, c.want.plots);
     EXPECT_EQ(line.options.map_file, c.want.map_file);
     EXPECT_EQ(line.options.window, c.want.window);
+    EXPECT_EQ(line.options.vcf_dosages, c.want.vcf_dosages);
     EXPECT_EQ(line.refusal, "");
   }
 }
@@ -132,9 +137,10 @@ TEST(ParseCommandLine, RefusalsAreOneLineEach) {
        "--window takes a number of loci of at least 1, not '2.5'"},
       {"window beyond 32 bits", {"--plots", "--window", "4294967297"},
        "--window takes a number of loci of at least 1, not '4294967297'"},
-      {"map without plots", {"--map", "chip.bim"}, "--map only works with --plots"},
+      {"map without plots", {"--map", "chip.map"}, "--map only works with --plots"},
       {"window without plots", {"--window", "5"}, "--window only works with --plots"},
-      {"map and window without plots", {"--window", "5", "--map", "chip.bim"}, "--map only works with --plots"},
+      {"map and window without plots", {"--window", "5", "--map", "chip.map"}, "--map only works with --plots"},
+      {"window without plots beside a .bim", {"--window", "5", "--map", "chip.bim"}, "--window only works with --plots"},
       {"unknown option", {"--frobnicate"}, "unexpected argument '--frobnicate' (see --help)"},
       {"a file name", {"marker_backsolve.inp"}, "unexpected argument 'marker_backsolve.inp' (see --help)"},
       {"help among run options", {"--plots", "--help"}, "unexpected argument '--help' (see --help)"},
