@@ -1,10 +1,13 @@
-// The rule's numbers come from simulated evaluations (reference animals and young animals
-// drawn from the same allele frequencies, then a share of loci flipped): with no flipped
-// locus the share of suspects stays far below 1 % for 5 to 10,000 animals, since a locus
-// near frequency one half (mean near 1) can never be told apart and is never a suspect,
-// while a file that counts the minor allele everywhere (half the loci flipped) shows 30 %
-// and more. The margin of 0.2 keeps a shift of allele frequency between the evaluation's
-// animals and young ones (selection) from making suspects of loci near one half.
+// The rule's numbers come from simulated evaluations (tools/allele_check_simulation.py:
+// 1,000 loci, 1,000 reference animals giving the statistics, young animals from the same
+// frequencies or drifted by an SD of 0.05, a share of loci flipped). With no flipped locus
+// the suspects stay at or below 0.1 % for 5 to 2,000 young animals: a locus near frequency
+// one half (mean near 1) can never be told apart and is never a suspect, and the margin of
+// 0.2 keeps a drifted frequency from making one. A file counting the minor allele
+// everywhere shows 18 % (5 young animals) to 45 % suspects, one with 5 % of its loci
+// flipped 2 % (5 animals) to 5 %. Stopping above 2 % (and at three suspects at least) so
+// catches any file with a few percent of its loci flipped from 20 animals on, twenty times
+// above the worst share seen without a flip.
 #include "compute/allele_check.h"
 
 #include <cmath>
@@ -14,7 +17,7 @@ namespace {
 
 constexpr double kStandardErrors = 4.0;
 constexpr double kMargin = 0.2;
-constexpr double kStopShare = 0.05;
+constexpr double kStopShare = 0.02;
 constexpr std::int64_t kStopLeast = 3;
 
 }  // namespace

@@ -23,7 +23,7 @@ struct AlleleCheck {
 // A locus is a suspect when its mean genotype m in the file is nearer 2 - s than the
 // statistics mean s by more than four standard errors of m (SD of the statistics file
 // over the square root of the animals) and by more than 0.2; the file counts other
-// alleles when more than 5 % of the checked loci are suspects (at least three).
+// alleles when more than 2 % of the checked loci are suspects (at least three).
 AlleleCheck check_counted_alleles(const std::vector<LocusObservations>& observations, const LocusTable& loci);
 
 // Whether one locus is a suspect (the rule above).

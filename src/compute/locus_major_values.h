@@ -51,7 +51,8 @@ class LocusMajorSums {
  private:
   std::int64_t n_animals_;
   std::int64_t n_traits_;
-  std::vector<double> sums_;  // (n_quads x 4) x n_traits, animal-major; padding animals of the last byte included
+  std::int64_t width_;        // n_traits rounded up to a multiple of 4: one vector per four traits
+  std::vector<double> sums_;  // (n_quads x 4) x width_, animal-major; padding animals of the last byte included
 };
 
 }  // namespace mbs

@@ -113,9 +113,10 @@ void PlinkBedReader::read_fam(const std::string& fam_name) {
     if (count == 0) continue;
     std::int32_t id = 0;
     if (count < 2 || !parse_animal_id(words[1], id)) {
-      stop_on_genotype_file({line_of(unit.line_number(), fam_name) + ": the animal ID " +
-                             (count < 2 ? std::string("is missing") : quoted(words[1])) +
-                             " (column 2) is not an integer within 32 bits."});
+      stop_on_genotype_file({line_of(unit.line_number(), fam_name) +
+                             (count < 2 ? std::string(" has no animal ID (column 2).")
+                                        : ": the animal ID " + quoted(words[1]) +
+                                              " (column 2) is not an integer within 32 bits.")});
     }
     ids_.push_back(id);
   }

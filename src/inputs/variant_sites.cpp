@@ -17,6 +17,8 @@ std::string_view without_chr(std::string_view chromosome) {
   return chromosome;
 }
 
+bool is_absent_allele(std::string_view allele) { return allele == "." || allele == "0"; }
+
 }  // namespace
 
 std::string describe_variant(const VariantSite& site, std::int64_t locus, std::string_view genotype_file) {
@@ -53,6 +55,10 @@ bool count_other_allele(const VariantSite& site, std::int64_t locus, const Locus
   if (expected.allele1.empty()) return false;  // a .map names no alleles
   if (site.counted == expected.allele1) return false;
   if (site.other == expected.allele1) return true;
+  // A locus where no animal carries one allele may name it "." (plink2) or "0" (plink
+  // 1.9): it is the map's allele when the other is not.
+  if (is_absent_allele(site.counted) && site.other != expected.allele1) return false;
+  if (is_absent_allele(site.other) && site.counted != expected.allele1) return true;
   stop_on_genotype_file({"The map file " + std::string(map.file_name) + " counts allele " + expected.allele1 +
                              " at locus " + std::to_string(locus + 1) + " (" + expected.name + "),",
                          "but the " + describe_variant(site, locus, genotype_file) + " has alleles " +

@@ -94,7 +94,7 @@ std::int64_t VcfReader::read_loci(double* values, std::int64_t max_loci, const d
       std::int64_t more = loci_read_ + 1;
       while (bcf_read(h_->file, h_->header, h_->record) == 0) ++more;
       stop_on_genotype_file({"The genotype file " + name_ + " holds " + std::to_string(more) +
-                             " variants or more, but the run has " + std::to_string(n_snps_) + " loci."});
+                             " variants, but the run has " + std::to_string(n_snps_) + " loci."});
     }
     if (record->n_allele > 2) {
       std::string alts;
