@@ -161,6 +161,7 @@ struct Generated {
     const RunResult compute = run_program(dir, MBS_BINARY);
     EXPECT_EQ(compute.exit_status, 0) << compute.out << compute.err;
     fs::copy_file(dir / "stored.inp", dir / "marker_backsolve.inp", fs::copy_options::overwrite_existing);
+    fs::remove(dir / "GEBVs.txt");  // the matrix animals' values: the runs below write their own
     n_snps = split_lines(dir.read("genotype_statistics.txt")).size();
     young = read_text_genotypes(dir.read("young.txt"), n_snps);
   }
@@ -181,6 +182,7 @@ TEST(LocusMajorFiles, GeneratedDataWithMissingGenotypesAndDosages) {
 TEST(LocusMajorFiles, OtherAllelesCountedAreFoundByTheCheckAndCountedRightWithTheMap) {
   Generated g;
   VcfOptions options;  // every third locus written with the other allele as ALT (and so as the .bed's first)
+  options.dosages = true;
   for (std::size_t s = 0; s < g.n_snps; s += 3) options.other_counted.insert(s);
   write_genotype_files(g.dir, g.young, g.n_snps, options);
   g.dir.write("evaluation.bim", evaluation_bim(g.n_snps));

@@ -62,7 +62,9 @@ TEST(ParseAnimalId, IntegersWithin32Bits) {
   for (const Case& c : cases) {
     std::int32_t id = 0;
     EXPECT_EQ(parse_animal_id(c.text, id), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(id, c.id) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(id, c.id) << c.text;
+    }
   }
 }
 
