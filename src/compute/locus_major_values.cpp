@@ -65,7 +65,7 @@ void build_group_table(const PackedCodeValues* code_values, const SnpEffects& ef
 // animals' sums (width each) stay in registers while the groups pass. Width 4, the common
 // case of up to four traits, is one vector per animal.
 template <std::int64_t kWidth>
-void add_panel_fixed(const std::uint8_t* const* rows, std::int64_t n_groups, const double* tables,
+[[gnu::always_inline]] inline void add_panel_fixed(const std::uint8_t* const* rows, std::int64_t n_groups, const double* tables,
                      std::int64_t quad_begin, std::int64_t quad_end, double* sums) {
   constexpr std::int64_t kTable = 256 * kWidth;
   for (std::int64_t q = quad_begin; q < quad_end; ++q) {

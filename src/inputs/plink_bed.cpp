@@ -45,6 +45,11 @@ std::string line_of(std::int64_t line, std::string_view file_name) {
 
 }  // namespace
 
+// Compiled with the popcnt instruction as well as without, picked when the program starts:
+// the baseline's population count is a library call.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+__attribute__((target_clones("popcnt", "default")))
+#endif
 PackedCodeCounts count_packed_codes(const std::uint8_t* row, std::int64_t n_animals) {
   // In a word of codes, the low bit of each field is in the 0x55 positions: a field is 01
   // when its low bit is set and its high bit not, and so on.
