@@ -40,6 +40,7 @@ class VcfReader {
 
  private:
   struct Handles;
+  bool decode_text_line(std::int64_t locus, double mean, double* out, LocusObservations& seen, std::int64_t& missing);
   void decode_genotypes(std::int64_t locus, bool count_ref, double mean, double* out, LocusObservations& seen,
                         std::int64_t& missing);
   void decode_dosages(std::int64_t locus, bool count_ref, double mean, double* out, LocusObservations& seen,
@@ -49,6 +50,7 @@ class VcfReader {
   std::int64_t n_snps_;
   LocusMap map_;  // refers to the run state's map
   bool dosages_;
+  bool text_lines_ = false;  // a VCF of calls, read line by line and decoded here where it can be
   std::unique_ptr<Handles> h_;
   std::vector<std::int32_t> ids_;
   std::vector<std::string> names_;  // per locus read, for messages
