@@ -73,8 +73,12 @@ std::string write_vcf(const TextGenotypes& g, std::size_t n_snps, const VcfOptio
       }
       const int alt = static_cast<int>(other ? 2 - code : code);
       static const char* const kGt[] = {"0/0", "0/1", "1/1"};
-      vcf += std::string("\t") + kGt[alt];
-      if (options.dosages) vcf += ":" + std::to_string(alt);
+      vcf += '\t';
+      vcf += kGt[alt];
+      if (options.dosages) {
+        vcf += ':';
+        vcf += static_cast<char>('0' + alt);
+      }
     }
     vcf += '\n';
   }
