@@ -67,7 +67,7 @@ PackedCodeCounts count_packed_codes(const std::uint8_t* row, std::int64_t n_anim
   }
   std::uint64_t tail = 0;  // the remaining bytes, the last one cut to its animals
   const std::int64_t rest = (n_animals + 3) / 4 - b;
-  std::memcpy(&tail, row + b, static_cast<std::size_t>(rest));
+  if (rest > 0) std::memcpy(&tail, row + b, static_cast<std::size_t>(rest));  // no row at all for no animal
   const std::int64_t fields = n_animals - 4 * b;
   if (fields < 32) tail &= (std::uint64_t{1} << (2 * fields)) - 1;
   const std::uint64_t low = tail & kLow, high = (tail >> 1) & kLow;
