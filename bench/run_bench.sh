@@ -9,14 +9,17 @@
 # 2. Runs REPS rounds (medians reported); in each, every measurement once, interleaved:
 #    - the program: the computing run (matrix only, no genotypes) and the stored-effects
 #      runs on the fixed layout, the separated layout and the fixed layout compressed with
-#      gzip -6, BGZF and zstd -3; wall, CPU and peak RSS, and each phase from its lines;
+#      gzip -6, BGZF and zstd -3, and on the same genotypes as a plink .bed and as a
+#      bgzipped VCF (plink2's, with --map naming the counted alleles); wall, CPU and peak
+#      RSS, and each phase from its lines;
 #    - the bounds: cat and two bare loops over the matrix (read() into a reused buffer,
 #      mmap), the read loop with the back-solving product; wc -l and two bare parsing
 #      loops of each genotype layout, the faster with the per-chunk product; igzip -dc,
 #      bgzip -@2 -dc and zstd -dc of the compressed files (programs in bench/bare/);
 #    - the peers on the same genotypes: plink2 --pfile --score (3 score columns) and
 #      plink 1.9 --bfile --score (one column per run: three runs), both with THREADS
-#      threads; plink2's sums are checked exactly against our GEBVs.
+#      threads, and plink2 --bfile --score and --vcf --score on the files our .bed and
+#      VCF runs read; plink2's sums are checked exactly against our GEBVs.
 #    Before each measurement it waits for the machine to be quiet (bench/bench_lib.sh)
 #    and records the load and the other processes' CPU beside it.
 # 3. Writes the tables to bench-data/<set>/results.md and, for the standard set, into
@@ -126,12 +129,21 @@ prepare_derived() {
     local ext
     for ext in pvar psam pgen; do mv "$DERIVED/peer/binary.partial.$ext" "$DERIVED/peer/binary.$ext"; done
   fi
+  # The same genotypes as a bgzipped VCF (sample names the bare IDs), and the evaluation's
+  # .bim: counted allele C first, where genotypes_to_ped puts the loci.
+  if [ ! -f "$DERIVED/peer/vcf.vcf.gz" ]; then
+    say "making the bgzipped VCF"
+    "$PLINK2" --bfile "$DERIVED/peer/bed" --export vcf bgz id-paste=iid --threads "$THREADS" \
+      --out "$DERIVED/peer/vcf.partial" >> "$LOG" 2>&1
+    mv "$DERIVED/peer/vcf.partial.vcf.gz" "$DERIVED/peer/vcf.vcf.gz"
+  fi
+  derive_once "$DERIVED/peer/evaluation.bim" awk -v n="$SNPS" 'BEGIN { for (i = 1; i <= n; ++i) printf "1 snp%d 0 %d C A\n", i, i }'
 }
 
 # One directory per kind of run: links to the inputs and its own parameter file.
 prepare_runs() {
   local kind file last_column=$((3 + TRAITS))
-  for kind in compute stored_fixed stored_separated stored_gzip stored_bgzf stored_zstd; do
+  for kind in compute stored_fixed stored_separated stored_gzip stored_bgzf stored_zstd stored_bed stored_vcf; do
     rm -rf "${RUNS:?}/$kind"
     mkdir -p "$RUNS/$kind"
     for file in ZPZZP-1.bin ZPZZP-1_first_10_lines.txt Animal_ID_in_ZPZZP-1.txt dgv.txt genotype_statistics.txt \
@@ -141,6 +153,9 @@ prepare_runs() {
     for file in genotypes_fixed.txt.gz genotypes_fixed.txt.bgz genotypes_fixed.txt.zst; do
       ln -s "$DERIVED/$file" "$RUNS/$kind/$file"
     done
+    for file in bed.bed bed.bim bed.fam vcf.vcf.gz evaluation.bim; do
+      ln -s "$DERIVED/peer/$file" "$RUNS/$kind/$file"
+    done
   done
   printf 'dgv.txt\nno\n4\n%d\n%d\nVanRaden2\ncompute_SNP_effects\n' "$last_column" "$THREADS" \
     > "$RUNS/compute/marker_backsolve.inp"
@@ -148,7 +163,8 @@ prepare_runs() {
   # the list-directed read of a path on the parameter line.
   local genotypes
   for kind in stored_fixed:genotypes_fixed.txt stored_separated:genotypes.txt stored_gzip:genotypes_fixed.txt.gz \
-              stored_bgzf:genotypes_fixed.txt.bgz stored_zstd:genotypes_fixed.txt.zst; do
+              stored_bgzf:genotypes_fixed.txt.bgz stored_zstd:genotypes_fixed.txt.zst stored_bed:bed.bed \
+              stored_vcf:vcf.vcf.gz; do
     genotypes=${kind#*:}
     kind=${kind%%:*}
     ln -s ../compute/SNP-effects.txt "$RUNS/$kind/SNP-effects.txt"
@@ -178,7 +194,8 @@ prepare_peer() {
 # ---------------------------------------------------------------- measurements
 run_program() {
   local kind=$1
-  (cd "$RUNS/$kind" && MEASURE_STDOUT=$RUNS/$kind/stdout.txt measure "$kind" "$PROGRAM")
+  shift
+  (cd "$RUNS/$kind" && MEASURE_STDOUT=$RUNS/$kind/stdout.txt measure "$kind" "$PROGRAM" "$@")
   record_phases "$kind" "$RUNS/$kind/stdout.txt"
 }
 
@@ -197,9 +214,14 @@ round_once() {
   for kind in compute stored_fixed stored_separated stored_gzip stored_bgzf stored_zstd; do
     run_program "$kind"
   done
+  run_program stored_bed --map evaluation.bim
+  run_program stored_vcf --map evaluation.bim
   local score
   mapfile -t score < <(score_arguments "$PEER/score.txt" "$TRAITS")
   measure peer.plink2 "$PLINK2" --pfile "$DERIVED/peer/binary" "${score[@]}" --threads "$THREADS" --out "$PEER/plink2"
+  measure peer.plink2_bed "$PLINK2" --bfile "$DERIVED/peer/bed" "${score[@]}" --threads "$THREADS" --out "$PEER/plink2_bed"
+  measure peer.plink2_vcf "$PLINK2" --vcf "$DERIVED/peer/vcf.vcf.gz" "${score[@]}" --threads "$THREADS" \
+    --out "$PEER/plink2_vcf"
   measure peer.plink19 bash -e "$PEER/plink19.sh"
   measure cat.matrix cat "$d/ZPZZP-1.bin"
   measure bare.matrix_read "$BARE/read_matrix" read "$d/ZPZZP-1.bin" $((WORKING_MEMORY >> 21))
@@ -324,7 +346,11 @@ write_report() {
       whole("stored effects, fixed layout, gzip -6", "stored_gzip")
       whole("stored effects, fixed layout, BGZF", "stored_bgzf")
       whole("stored effects, fixed layout, zstd -3", "stored_zstd")
+      whole("stored effects, plink .bed (--map .bim)", "stored_bed")
+      whole("stored effects, bgzipped VCF (--map .bim)", "stored_vcf")
       whole("plink2 --pfile --score, 3 columns", "peer.plink2")
+      whole("plink2 --bfile --score, 3 columns", "peer.plink2_bed")
+      whole("plink2 --vcf (bgzipped) --score, 3 columns", "peer.plink2_vcf")
       whole("plink 1.9 --bfile --score, 3 runs of 1 column", "peer.plink19")
       whole("cat ZPZZP-1.bin", "cat.matrix")
       whole("bare read() of the matrix, reused 8 MiB buffer", "bare.matrix_read")
@@ -354,6 +380,8 @@ write_report() {
       versus("matrix phases", mw, mc, "bare read()", m("bare.matrix_read"), m("bare.matrix_read_cpu"), "(bound)", "")
       versus("stored run, fixed", m("stored_fixed"), m("stored_fixed_cpu"), "plink2 --score", m("peer.plink2"), m("peer.plink2_cpu"), "<= 0.35", 0.35)
       versus("stored run, separated", m("stored_separated"), m("stored_separated_cpu"), "plink2 --score", m("peer.plink2"), m("peer.plink2_cpu"), "<= 0.7", 0.7)
+      versus("stored run, .bed", m("stored_bed"), m("stored_bed_cpu"), "plink2 --bfile --score", m("peer.plink2_bed"), m("peer.plink2_bed_cpu"), "<= 0.1", 0.1)
+      versus("stored run, bgzipped VCF", m("stored_vcf"), m("stored_vcf_cpu"), "plink2 --vcf --score", m("peer.plink2_vcf"), m("peer.plink2_vcf_cpu"), "<= 0.5", 0.5)
       versus("stored run, fixed", m("stored_fixed"), m("stored_fixed_cpu"), "plink 1.9 --score x 3", m("peer.plink19"), m("peer.plink19_cpu"), "(record)", "")
       versus("stored run, separated", m("stored_separated"), m("stored_separated_cpu"), "plink 1.9 --score x 3", m("peer.plink19"), m("peer.plink19_cpu"), "(record)", "")
       versus("stored run, fixed (moonshot)", m("stored_fixed"), m("stored_fixed_cpu"), "wc -l", m("wc.fixed"), m("wc.fixed_cpu"), "<= 3", 3)
@@ -368,6 +396,9 @@ write_report() {
       printf "Peak RSS (target <= 128 MiB): computing run without genotypes %.0f MiB (%s), stored fixed %.0f MiB (%s), stored separated %.0f MiB (%s).\n", \
         mib("compute"), (mib("compute") <= 128 ? "met" : "missed"), mib("stored_fixed"), (mib("stored_fixed") <= 128 ? "met" : "missed"), \
         mib("stored_separated"), (mib("stored_separated") <= 128 ? "met" : "missed")
+      limit = 128 + 8 * animals * traits / 1048576
+      printf "Peak RSS (target <= %.0f MiB, 128 MiB + 8 bytes x animals x traits): stored .bed %.0f MiB (%s), stored VCF %.0f MiB (%s).\n", \
+        limit, mib("stored_bed"), (mib("stored_bed") <= limit ? "met" : "missed"), mib("stored_vcf"), (mib("stored_vcf") <= limit ? "met" : "missed")
       printf "Matrix: %.2f GB/s through the matrix phases, %.2f GB/s for cat.\n", matrix_bytes / mw / 1e9, matrix_bytes / m("cat.matrix") / 1e9
       printf "Peer check: plink2 sums scored digit by digit (exact) against our GEBVs minus the intercepts, %d animals, largest difference %s: %s.\n", \
         last["peer.check_animals"], last["peer.check_max_abs_diff"], last["peer.check_ok"] ? "all within 1e-6" : "FAILED"

@@ -3,9 +3,10 @@
 set -euo pipefail
 # Compressed inputs are read with ISA-L (gzip, BGZF) and libzstd; zlib writes the tests'
 # compressed fixtures. The plot tests add an XML parser, an SVG renderer, a PNG decoder
-# and a font to draw text with.
+# and a font to draw text with. VCF and BCF genotype files are read through htslib; the
+# tests write .bed and VCF files with plink2 and bgzip (tabix), writers apart from ours.
 packages=(cmake ninja-build g++ make libopenblas-dev libgtest-dev libgmock-dev libbenchmark-dev time
-          libisal-dev libzstd-dev zlib1g-dev
+          libisal-dev libzstd-dev zlib1g-dev libhts-dev plink2 tabix
           librsvg2-bin libxml2-utils libpng-dev fonts-dejavu-core "$@")
 missing=()
 for p in "${packages[@]}"; do

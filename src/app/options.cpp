@@ -14,6 +14,7 @@ const char* const kUsage =
     "usage: marker_backsolve [--memory SIZE] [--plots] [--map FILE] [--window N|SPAN]\n"
     "                        [--window-step] [--weights METHOD] [--summary]\n"
     "                        [--regions [--region-threshold PERCENT] [--region-gap N|SPAN]]\n"
+    "                        [--vcf-dosage]\n"
     "       marker_backsolve --help | --version\n"
     "\n"
     "Back-solves the allele-substitution effect of every SNP on every trait from a\n"
@@ -25,7 +26,8 @@ const char* const kUsage =
     "        when computing effects: ZPZZP-1.bin, Animal_ID_in_ZPZZP-1.txt and the DGV\n"
     "        file named on line 1; with \"read_SNP_effects\" on line 7: the stored effects\n"
     "        (SNP-effects.txt or the file named after it); the genotype file named on\n"
-    "        line 2 unless it is \"no\".\n"
+    "        line 2 unless it is \"no\": text, a plink .bed (its .bim and .fam beside\n"
+    "        it) or a VCF/BCF (plain, gzip or BGZF), recognised by their content.\n"
     "Writes: SNP-effects.txt (when computing effects), GEBVs.txt (with a genotype file),\n"
     "        WARNING_ERROR_marker_backsolv.log, and with an eighth parameter line one\n"
     "        directory per trait (1/, 2/, ...) of input files for vantor.\n"
@@ -61,6 +63,14 @@ const char* const kUsage =
     "  --summary      also write SNP-summary.tsv (needs --map): a header, then per locus\n"
     "                 chromosome, base_pair_location, variant_id and per trait the effect,\n"
     "                 the variance percent and, with --weights, the weight; tab-separated.\n"
+    "  --map FILE.bim also without --plots: the evaluation's .bim. A .bed or VCF genotype\n"
+    "                 file then counts, at each locus, the copies of the .bim's first\n"
+    "                 allele (matched by its letters), and its variants must lie where the\n"
+    "                 map places the loci. Without it a .bed counts its own first allele\n"
+    "                 and a VCF its ALT allele; a file whose means look flipped against\n"
+    "                 genotype_statistics.txt at many loci stops the run.\n"
+    "  --vcf-dosage   a VCF genotype file's values are its DS dosages (of the counted\n"
+    "                 allele), not its GT calls.\n"
     "\n"
     "Example: marker_backsolve --memory 256M --plots --map chip.bim --window 50\n"
     "         marker_backsolve --map chip.bim --window 1Mb --window-step --regions --weights u2pq\n"
@@ -194,6 +204,8 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
       // Trailing blanks are no part of a name, as on the parameter file's lines.
       line.options.map_file = std::string(trim_trailing_blanks(arguments[++i]));
       map_given = true;
+    } else if (argument == "--vcf-dosage") {
+      line.options.vcf_dosages = true;
     } else if (argument == "--window") {
       if (!has_value) return refuse("--window needs a number of loci, e.g. --window 20");
       const std::string_view value = arguments[++i];
@@ -265,7 +277,11 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
   // Each option shapes something another one asks for: alone it would do nothing.
   const RunOptions& o = line.options;
   const bool windows_used = o.plots || o.regions;
-  if (map_given && !windows_used && !o.summary) return refuse("--map only works with --plots, --regions or --summary");
+  // A .bim also names the counted alleles of a .bed or VCF genotype file: it is of use alone.
+  const bool map_names_alleles = o.map_file.ends_with(".bim");
+  if (map_given && !windows_used && !o.summary && !map_names_alleles) {
+    return refuse("--map only works with --plots, --regions or --summary (or alone as a .bim)");
+  }
   if (window_given && !windows_used) return refuse("--window only works with --plots or --regions");
   if (step_given && !windows_used) return refuse("--window-step only works with --plots or --regions");
   if (o.window_bp > 0 && !map_given) {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/locus_major_genotypes.h"
 #include "app/phase_lines.h"
 #include "app/thread_plan.h"
 #include "app/validation_report.h"
@@ -26,6 +27,7 @@
 #include "core/run_stop.h"
 #include "inputs/animal_ids.h"
 #include "inputs/dgv_file.h"
+#include "inputs/genotype_container.h"
 #include "inputs/genotype_file.h"
 #include "inputs/genotype_statistics.h"
 #include "inputs/map_file.h"
@@ -124,7 +126,8 @@ void write_locus_reports(const RunState& state) {
 }
 
 // The map of --map, read as soon as the number of loci is known, so that a bad map stops
-// the run before anything is written.
+// the run before anything is written. Without --plots it is a .bim naming the counted
+// alleles of a .bed or VCF genotype file.
 void read_map(RunState& state) {
   if (!state.options.map_file.empty()) {
     state.map = read_map_file(state.options.map_file, state.dimensions.n_snps);
@@ -202,44 +205,53 @@ void recompute_breeding_values(RunState& state) {
   const RunParameters& parameters = state.parameters;
   GenotypedAnimals& genotyped = state.genotyped;
 
-  phase_start(state.loci.allele_coding ? "Start reading in alleles" : "Start reading in genotypes");
-  // The threads parse and multiply, each its own chunks: the BLAS has no part here.
   const std::string& file_name = parameters.genotype_file;
-  GenotypeFileReader reader(file_name, state.loci, state.dimensions.n_snps);
+  const GenotypeContainer container = detect_genotype_container(file_name);
+  phase_start(state.loci.allele_coding && container == GenotypeContainer::text ? "Start reading in alleles"
+                                                                                 : "Start reading in genotypes");
+  // The threads parse and multiply, each its own chunks: the BLAS has no part here.
   // The animals' count is known at the end of the file (or before a stop on a faulty line):
   // only then can the run say that the report will not pair them with the matrix animals.
   const auto on_animal_count = [&](std::int64_t n_animals) {
     genotyped.count_matches_matrix = n_animals == state.dimensions.n_matrix_animals;
     if (parameters.validation_requested && !genotyped.count_matches_matrix) print_count_mismatch();
   };
-  const std::int64_t n_snps = state.dimensions.n_snps;
   const std::int64_t n_traits = state.effects.effects.cols();
-  // Runs on the parsing threads, which may outlive this frame's locals while a stop
-  // unwinds: it holds copies, and the effects live in the run state.
-  const auto chunk_breeding_values = [n_snps, n_traits, &effects = state.effects,
-                                      &mean = state.loci.mean](GenotypeChunk& chunk) {
-    chunk.results.resize(static_cast<std::size_t>(chunk.n_animals * n_traits));
-    for (std::int64_t a = 0; a < chunk.n_animals; ++a) {
-      double* values = chunk.results.data() + a * n_traits;
-      if (chunk.is_digits[a]) {
-        breeding_values_of_digits(chunk.digits.column(a), mean.data(), n_snps, effects, values);
-      } else {
-        breeding_values(chunk.genotypes.column(a), n_snps, 1, effects, values);
-      }
-    }
-  };
-  reader.start(state.options.working_memory, state.threads.parse_workers, on_animal_count,
-               chunk_breeding_values);
-
   // Per animal its ID and its breeding values, in file order: these alone grow with the
   // number of animals. The values stay animal-major, as the chunks computed them and as
   // GEBVs.txt lists them.
   std::vector<std::int32_t> ids;
-  std::vector<double> values;  // the traits of one animal side by side
-  while (const GenotypeChunk* chunk = reader.next()) {
-    values.insert(values.end(), chunk->results.begin(), chunk->results.end());
-    ids.insert(ids.end(), chunk->ids.begin(), chunk->ids.end());
-    genotyped.missing_replaced += chunk->missing_replaced;
+  std::vector<double> values;  // animal-major: the traits of one animal side by side
+  if (container != GenotypeContainer::text) {
+    GenotypeReading reading = read_locus_major_genotypes(state, container, file_name, on_animal_count);
+    ids = std::move(reading.ids);
+    values = std::move(reading.values);
+    genotyped.missing_replaced = reading.missing_replaced;
+  } else {
+    GenotypeFileReader reader(file_name, state.loci, state.dimensions.n_snps);
+    const std::int64_t n_snps = state.dimensions.n_snps;
+    // Runs on the parsing threads, which may outlive this frame's locals while a stop
+    // unwinds: it holds copies, and the effects live in the run state.
+    const auto chunk_breeding_values = [n_snps, n_traits, &effects = state.effects,
+                                        &mean = state.loci.mean](GenotypeChunk& chunk) {
+      chunk.results.resize(static_cast<std::size_t>(chunk.n_animals * n_traits));
+      for (std::int64_t a = 0; a < chunk.n_animals; ++a) {
+        double* values = chunk.results.data() + a * n_traits;
+        if (chunk.is_digits[a]) {
+          breeding_values_of_digits(chunk.digits.column(a), mean.data(), n_snps, effects, values);
+        } else {
+          breeding_values(chunk.genotypes.column(a), n_snps, 1, effects, values);
+        }
+      }
+    };
+    reader.start(state.options.working_memory, state.threads.parse_workers, on_animal_count,
+                 chunk_breeding_values);
+
+    while (const GenotypeChunk* chunk = reader.next()) {
+      values.insert(values.end(), chunk->results.begin(), chunk->results.end());
+      ids.insert(ids.end(), chunk->ids.begin(), chunk->ids.end());
+      genotyped.missing_replaced += chunk->missing_replaced;
+    }
   }
   const auto n_animals = static_cast<std::int32_t>(ids.size());
   genotyped.ids = Array1<std::int32_t>(n_animals);

@@ -14,6 +14,8 @@ struct MapLocus {
   std::string name;         // SNP name as written
   double genetic_position;  // genetic position as written (cM or Morgans; 0 when unknown)
   std::int64_t position;    // base-pair position, 0 or more
+  std::string allele1;      // .bim column 5, the allele whose copies are counted; empty for a .map
+  std::string allele2;      // .bim column 6; empty for a .map
 };
 
 // The first locus (0-based) of every run of consecutive loci with one chromosome code,

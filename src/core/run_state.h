@@ -37,6 +37,7 @@ struct RunOptions {
   double region_threshold = 1.0;                         // percent of a trait's variance a window must reach (--region-threshold)
   std::int64_t region_gap = -1;                          // most loci, or bp with window_bp, between merged windows (--region-gap); -1: one window
   bool summary = false;                                  // write SNP-summary.tsv (--summary, needs the map)
+  bool vcf_dosages = false;                              // a VCF genotype file's values from DS instead of GT (--vcf-dosage)
 };
 
 // Traits an output line can hold: the value lines' format counts them in three digits.

@@ -120,6 +120,10 @@ std::vector<MapLocus> read_map_file(std::string_view file_name, std::int64_t n_l
     }
     locus.chromosome = tokens[0];
     locus.name = tokens[1];
+    if (columns == 6) {
+      locus.allele1 = tokens[4];
+      locus.allele2 = tokens[5];
+    }
     map.push_back(std::move(locus));
   }
   if (static_cast<std::int64_t>(map.size()) != n_loci) {

@@ -11,7 +11,7 @@ namespace mbs {
 
 // Reads one line per locus, in locus order: chromosome, SNP name, genetic position and
 // base-pair position (.map, 4 columns), or the same followed by two allele codes (.bim, 6
-// columns, the alleles ignored), separated by blanks or tabs. Blank lines after the last
+// columns, the alleles kept for a genotype file that names its own), separated by blanks or tabs. Blank lines after the last
 // locus are ignored. A line that does not read so, or a number of lines other than n_loci,
 // stops the run (RunStop) with console lines naming the file and the line. A missing file
 // is I/O error 29, an unreadable one 30.

@@ -67,8 +67,9 @@ struct RunCase {
   RunOptions want;
 };
 
-RunOptions options(std::uint64_t memory, bool plots, std::string map, std::int32_t window) {
+RunOptions options(std::uint64_t memory, bool plots, std::string map, std::int32_t window, bool dosages = false) {
   RunOptions o;
+  o.vcf_dosages = dosages;
   o.working_memory = memory;
   o.plots = plots;
   o.map_file = std::move(map);
@@ -88,6 +89,9 @@ TEST(ParseCommandLine, RunsAndTheirOptions) {
       {"a map named like an option", {"--plots", "--map", "--memory"}, options(kDefault, true, "--memory", 20)},
       {"a map name's trailing blanks", {"--plots", "--map", "chip.bim  "}, options(kDefault, true, "chip.bim", 20)},
       {"all of them", {"--memory", "4G", "--plots", "--window", "7"}, options(4 * kGiB, true, "", 7)},
+      {"a .bim alone, for the counted alleles", {"--map", "eval.bim"}, options(kDefault, false, "eval.bim", 20)},
+      {"dosages of a VCF", {"--vcf-dosage"}, options(kDefault, false, "", 20, true)},
+      {"dosages and a .bim", {"--map", "eval.bim", "--vcf-dosage"}, options(kDefault, false, "eval.bim", 20, true)},
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.title);
@@ -97,6 +101,7 @@ TEST(ParseCommandLine, RunsAndTheirOptions) {
     EXPECT_EQ(line.options.plots, c.want.plots);
     EXPECT_EQ(line.options.map_file, c.want.map_file);
     EXPECT_EQ(line.options.window, c.want.window);
+    EXPECT_EQ(line.options.vcf_dosages, c.want.vcf_dosages);
     EXPECT_EQ(line.refusal, "");
   }
 }
@@ -219,12 +224,14 @@ TEST(ParseCommandLine, RefusalsAreOneLineEach) {
        "--window takes a number of loci of at least 1, not '2.5'"},
       {"window beyond 32 bits", {"--plots", "--window", "4294967297"},
        "--window takes a number of loci of at least 1, not '4294967297'"},
-      {"map without plots", {"--map", "chip.bim"}, "--map only works with --plots, --regions or --summary"},
+      {"map without plots", {"--map", "chip.map"}, "--map only works with --plots, --regions or --summary (or alone as a .bim)"},
       {"window without plots", {"--window", "5"}, "--window only works with --plots or --regions"},
-      {"map and window without plots", {"--window", "5", "--map", "chip.bim"},
-       "--map only works with --plots, --regions or --summary"},
-      {"map and weights alone", {"--map", "chip.bim", "--weights", "u2"},
-       "--map only works with --plots, --regions or --summary"},
+      {"map and window without plots", {"--window", "5", "--map", "chip.map"},
+       "--map only works with --plots, --regions or --summary (or alone as a .bim)"},
+      {"map and weights alone", {"--map", "chip.map", "--weights", "u2"},
+       "--map only works with --plots, --regions or --summary (or alone as a .bim)"},
+      {"window without plots beside a .bim", {"--window", "5", "--map", "chip.bim"},
+       "--window only works with --plots or --regions"},
       {"base-pair window without plots or regions", {"--map", "c.map", "--summary", "--window", "1Mb"},
        "--window only works with --plots or --regions"},
       {"base-pair window without a map", {"--plots", "--window", "1Mb"},

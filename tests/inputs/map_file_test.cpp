@@ -48,6 +48,12 @@ TEST(ReadMapFile, MapAndBimLinesGiveChromosomeNameAndPositions) {
   EXPECT_EQ(map[1].genetic_position, 0.25);
   EXPECT_EQ(map[1].position, 2600);
   EXPECT_EQ(map[2].chromosome, "X");
+  // The alleles of a .bim line, the first the counted one; a .map line has none.
+  EXPECT_EQ(map[0].allele1, "A");
+  EXPECT_EQ(map[0].allele2, "G");
+  EXPECT_EQ(map[1].allele1, "C");
+  EXPECT_EQ(map[1].allele2, "T");
+  EXPECT_EQ(map[2].allele1, "");
   EXPECT_EQ(map[2].name, "chrX_1");
   EXPECT_EQ(map[2].genetic_position, 0.01);
   EXPECT_EQ(map[2].position, 100);

@@ -1,0 +1,172 @@
+// The two readers of locus-major files share one frame: the animals known from the start
+// (.fam, VCF header), blocks of loci sized from the working memory, each block's sums
+// added by the parse threads side by side over disjoint animals, and the check at the end.
+#include "app/locus_major_genotypes.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "compute/allele_check.h"
+#include "compute/locus_major_values.h"
+#include "core/file_names.h"
+#include "core/locus_observations.h"
+#include "core/progress_bar.h"
+#include "inputs/plink_bed.h"
+#include "inputs/vcf_genotypes.h"
+#include "textio/list_write.h"
+#include "textio/output_unit.h"
+
+namespace mbs {
+namespace {
+
+int worker_count(std::int32_t requested) {
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return std::clamp<int>(requested, 1, cores);
+}
+
+// Runs add(begin, end) over [0, n) split into `workers` ranges, one per thread.
+template <class Add>
+void split_over_workers(std::int64_t n, int workers, const Add& add) {
+  workers = static_cast<int>(std::clamp<std::int64_t>(n / 64, 1, workers));
+  std::vector<std::thread> threads;
+  for (int w = 1; w < workers; ++w) threads.emplace_back([&, w] { add(n * w / workers, n * (w + 1) / workers); });
+  add(0, n / workers);
+  for (std::thread& thread : threads) thread.join();
+}
+
+std::string percent(std::int64_t part, std::int64_t whole) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f%%", whole > 0 ? 100.0 * static_cast<double>(part) / whole : 0.0);
+  return text;
+}
+
+// The check's line, and the stop when the file counts other alleles.
+template <class NameOf>
+void report_allele_check(const AlleleCheck& check, const NameOf& name_of, std::string_view file_name,
+                         const RunState& state) {
+  OutputUnit::console().write_line("  Counted-allele check: " + std::to_string(check.suspects) + " of " +
+                                   std::to_string(check.checked) + " loci (" +
+                                   percent(check.suspects, check.checked) +
+                                   ") nearer the flipped mean genotype.");
+  if (!check.flipped) return;
+  std::string first = "first at loci";
+  for (std::size_t k = 0; k < check.first_suspects.size(); ++k) {
+    const std::int64_t locus = check.first_suspects[k];
+    first += (k ? ", " : " ") + std::to_string(locus + 1) + " (" + name_of(locus) + ")";
+  }
+  const bool alleles_given = !state.map.empty() && !state.map.front().allele1.empty();
+  stop_on_genotype_file(
+      {"The genotype file " + std::string(file_name) + " seems to count the other allele at " +
+           std::to_string(check.suspects) + " of " + std::to_string(check.checked) + " loci (" +
+           percent(check.suspects, check.checked) + "):",
+       "their mean genotype is nearer 2 - mean than the mean of " + std::string(files::kStatistics.name) + ",",
+       first + ".",
+       alleles_given ? "The map file " + state.options.map_file +
+                           " names the counted alleles: check that it and the statistics belong to the evaluation."
+                     : "Name each locus's counted allele with --map and the evaluation's .bim file (its first "
+                       "allele is counted)."});
+}
+
+GenotypeReading read_bed(const RunState& state, std::string_view file_name,
+                         const std::function<void(std::int64_t)>& on_animal_count) {
+  const std::int64_t n_snps = state.dimensions.n_snps;
+  const SnpEffects& effects = state.effects;
+  PlinkBedReader reader(file_name, n_snps, LocusMap{state.map, state.options.map_file});
+  const std::int64_t n_animals = reader.n_animals();
+  OutputUnit::console().write_line("  Plink binary genotype file: " + std::to_string(n_animals) + " animals (.fam), " +
+                                   std::to_string(n_snps) + " variants (.bim).");
+  if (on_animal_count) on_animal_count(n_animals);
+
+  std::vector<PackedCodeValues> code_values(static_cast<std::size_t>(n_snps));
+  for (std::int64_t s = 0; s < n_snps; ++s)
+    code_values[static_cast<std::size_t>(s)] = packed_code_values(reader.count_second()[s] != 0, state.loci.mean[s]);
+
+  // Half the working memory holds one block of loci, in whole groups of 32 loci.
+  const std::int64_t bytes_per_locus = std::max<std::int64_t>(reader.bytes_per_locus(), 1);
+  const std::int64_t block_loci = std::max<std::int64_t>(
+      32, static_cast<std::int64_t>(state.options.working_memory / 2 / static_cast<std::uint64_t>(bytes_per_locus)) /
+              32 * 32);
+  std::vector<std::uint8_t> block(static_cast<std::size_t>(block_loci * bytes_per_locus));
+  std::vector<LocusObservations> observations(static_cast<std::size_t>(n_snps));
+  LocusMajorSums sums(n_animals, effects.effects.cols());
+  GenotypeReading reading;
+  const int workers = worker_count(state.parameters.n_threads);
+  {
+    ProgressBar bar("genotypes", reader.file_size(), ProgressBar::Unit::bytes);
+    std::int64_t first = 0;
+    for (std::int64_t got; (got = reader.read_loci(block.data(), block_loci)) > 0; first += got) {
+      for (std::int64_t l = 0; l < got; ++l) {
+        const PackedCodeCounts c = count_packed_codes(block.data() + l * bytes_per_locus, n_animals);
+        const bool second = reader.count_second()[first + l] != 0;
+        observations[static_cast<std::size_t>(first + l)] = {
+            static_cast<double>(2 * c.count[second ? 3 : 0] + c.count[2]), n_animals - c.count[1]};
+        reading.missing_replaced += c.count[1];
+      }
+      split_over_workers(sums.n_quads(), workers, [&](std::int64_t begin, std::int64_t end) {
+        sums.add_packed(block.data(), bytes_per_locus, got, code_values.data() + first, effects, first, begin, end);
+      });
+      bar.update(reader.bytes_read());
+    }
+  }
+  report_allele_check(check_counted_alleles(observations, state.loci),
+                      [&](std::int64_t locus) { return reader.locus_name(locus); }, file_name, state);
+  reading.ids = reader.ids();
+  reading.values = sums.breeding_values(effects);
+  return reading;
+}
+
+GenotypeReading read_vcf(const RunState& state, std::string_view file_name,
+                         const std::function<void(std::int64_t)>& on_animal_count) {
+  const std::int64_t n_snps = state.dimensions.n_snps;
+  const SnpEffects& effects = state.effects;
+  const bool dosages = state.options.vcf_dosages;
+  VcfReader reader(file_name, n_snps, LocusMap{state.map, state.options.map_file}, dosages, 1);
+  const std::int64_t n_animals = reader.n_animals();
+  OutputUnit::console().write_line("  VCF genotype file: " + std::to_string(n_animals) + " samples, " +
+                                   (dosages ? "dosages (DS)" : "genotypes (GT)") + " read.");
+  if (on_animal_count) on_animal_count(n_animals);
+
+  // Half the working memory holds one block of loci as values.
+  const std::int64_t per_locus = std::max<std::int64_t>(n_animals, 1) * static_cast<std::int64_t>(sizeof(double));
+  const std::int64_t block_loci =
+      std::max<std::int64_t>(1, static_cast<std::int64_t>(state.options.working_memory / 2) / per_locus);
+  std::vector<double> block(static_cast<std::size_t>(block_loci * std::max<std::int64_t>(n_animals, 1)));
+  std::vector<LocusObservations> observations(static_cast<std::size_t>(n_snps));
+  LocusMajorSums sums(n_animals, effects.effects.cols());
+  GenotypeReading reading;
+  const int workers = worker_count(state.parameters.n_threads);
+  std::error_code unknown;
+  const std::uintmax_t size = std::filesystem::file_size(std::string(file_name), unknown);
+  {
+    ProgressBar bar("genotypes", unknown ? 0 : size, ProgressBar::Unit::bytes);
+    std::int64_t first = 0;
+    for (std::int64_t got;
+         (got = reader.read_loci(block.data(), block_loci, state.loci.mean.data(), observations,
+                                 reading.missing_replaced)) > 0;
+         first += got) {
+      split_over_workers(n_animals, workers, [&](std::int64_t begin, std::int64_t end) {
+        sums.add_values(block.data(), got, effects, first, begin, end);
+      });
+      bar.update(reader.bytes_read());
+    }
+  }
+  report_allele_check(check_counted_alleles(observations, state.loci),
+                      [&](std::int64_t locus) { return reader.locus_name(locus); }, file_name, state);
+  reading.ids = reader.ids();
+  reading.values = sums.breeding_values(effects);
+  return reading;
+}
+
+}  // namespace
+
+GenotypeReading read_locus_major_genotypes(const RunState& state, GenotypeContainer container,
+                                           std::string_view file_name,
+                                           const std::function<void(std::int64_t)>& on_animal_count) {
+  return container == GenotypeContainer::plink_bed ? read_bed(state, file_name, on_animal_count)
+                                                   : read_vcf(state, file_name, on_animal_count);
+}
+
+}  // namespace mbs

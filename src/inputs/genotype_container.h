@@ -1,0 +1,14 @@
+#pragma once
+// What kind of file the genotype file is, by its content alone: a plink 1 binary genotype
+// file (.bed, its three magic bytes), a VCF or BCF (plain, gzip or BGZF; htslib's sniffing
+// of the first bytes), or text in one of the layouts of genotype_layout.h. A file that
+// cannot be opened is taken as text, whose reader names the failure as it always has.
+#include <string_view>
+
+namespace mbs {
+
+enum class GenotypeContainer { text, plink_bed, vcf };
+
+GenotypeContainer detect_genotype_container(std::string_view file_name);
+
+}  // namespace mbs

@@ -1,0 +1,174 @@
+// The .bed is read in blocks of whole variants into the caller's buffer; the .bim and
+// .fam are small text files read once, line by line in place.
+#include "inputs/plink_bed.h"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cstring>
+
+#include "core/file_names.h"
+#include "textio/input_unit.h"
+
+namespace mbs {
+namespace {
+
+constexpr std::uint64_t kMagicBytes = 3;
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// The blank-separated words of a line, at most `most` (one more tells of a longer line).
+int split_words(std::string_view line, std::string_view* words, int most) {
+  int count = 0;
+  std::size_t i = 0;
+  while (count < most) {
+    while (i < line.size() && is_blank(line[i])) ++i;
+    if (i == line.size()) break;
+    const std::size_t start = i;
+    while (i < line.size() && !is_blank(line[i])) ++i;
+    words[count++] = line.substr(start, i - start);
+  }
+  return count;
+}
+
+std::string quoted(std::string_view word) {
+  constexpr std::size_t kLongest = 40;
+  std::string text = "\"";
+  text += word.substr(0, kLongest);
+  if (word.size() > kLongest) text += "...";
+  return text + "\"";
+}
+
+std::string line_of(std::int64_t line, std::string_view file_name) {
+  return "Line " + std::to_string(line) + " of " + std::string(file_name);
+}
+
+}  // namespace
+
+// Compiled with the popcnt instruction as well as without, picked when the program starts:
+// the baseline's population count is a library call.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+__attribute__((target_clones("popcnt", "default")))
+#endif
+PackedCodeCounts count_packed_codes(const std::uint8_t* row, std::int64_t n_animals) {
+  // In a word of codes, the low bit of each field is in the 0x55 positions: a field is 01
+  // when its low bit is set and its high bit not, and so on.
+  constexpr std::uint64_t kLow = 0x5555555555555555ULL;
+  const std::int64_t full_bytes = n_animals / 4;
+  std::int64_t ones = 0, twos = 0, threes = 0;  // codes 01, 10, 11
+  std::int64_t b = 0;
+  for (; b + 8 <= full_bytes; b += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, row + b, 8);
+    const std::uint64_t low = w & kLow, high = (w >> 1) & kLow;
+    ones += std::popcount(low & ~high);
+    twos += std::popcount(high & ~low);
+    threes += std::popcount(low & high);
+  }
+  std::uint64_t tail = 0;  // the remaining bytes, the last one cut to its animals
+  const std::int64_t rest = (n_animals + 3) / 4 - b;
+  if (rest > 0) std::memcpy(&tail, row + b, static_cast<std::size_t>(rest));  // no row at all for no animal
+  const std::int64_t fields = n_animals - 4 * b;
+  if (fields < 32) tail &= (std::uint64_t{1} << (2 * fields)) - 1;
+  const std::uint64_t low = tail & kLow, high = (tail >> 1) & kLow;
+  ones += std::popcount(low & ~high);
+  twos += std::popcount(high & ~low);
+  threes += std::popcount(low & high);
+  PackedCodeCounts counts;
+  counts.count[1] = ones;
+  counts.count[2] = twos;
+  counts.count[3] = threes;
+  counts.count[0] = n_animals - ones - twos - threes;
+  return counts;
+}
+
+std::string plink_companion(std::string_view bed_name, std::string_view extension) {
+  const std::size_t slash = bed_name.rfind('/');
+  const std::size_t dot = bed_name.rfind('.');
+  std::string stem(bed_name);
+  if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash + 1)) stem.resize(dot);
+  return stem + std::string(extension);
+}
+
+PlinkBedReader::PlinkBedReader(std::string_view bed_name, std::int64_t n_snps, const LocusMap& map)
+    : name_(bed_name), bed_(files::kGenotypeUnit, bed_name) {
+  read_fam(plink_companion(bed_name, ".fam"));
+  read_bim(plink_companion(bed_name, ".bim"), n_snps, map);
+  file_size_ = bed_.size().value_or(0);
+  const std::uint64_t expected =
+      kMagicBytes + static_cast<std::uint64_t>(n_loci_) * static_cast<std::uint64_t>(bytes_per_locus());
+  if (!bed_.size() || file_size_ != expected) {
+    stop_on_genotype_file({"The genotype file " + name_ + " holds " + std::to_string(file_size_) +
+                               " bytes, but " + std::to_string(n_loci_) + " variants of " +
+                               std::to_string(n_animals()) + " animals take",
+                           "3 + " + std::to_string(n_loci_) + " x " + std::to_string(bytes_per_locus()) + " = " +
+                               std::to_string(expected) + " bytes: it is " +
+                               (file_size_ < expected ? "cut short." : "longer than its .bim and .fam say.")});
+  }
+  bed_.advise_sequential();
+  bed_.skip(kMagicBytes);
+}
+
+void PlinkBedReader::read_fam(const std::string& fam_name) {
+  InputUnit unit(files::kGenotypeUnit, fam_name);
+  std::string_view line;
+  std::string_view words[2];
+  while (unit.next_line(line)) {
+    const int count = split_words(line, words, 2);
+    if (count == 0) continue;
+    std::int32_t id = 0;
+    if (count < 2 || !parse_animal_id(words[1], id)) {
+      stop_on_genotype_file({line_of(unit.line_number(), fam_name) +
+                             (count < 2 ? std::string(" has no animal ID (column 2).")
+                                        : ": the animal ID " + quoted(words[1]) +
+                                              " (column 2) is not an integer within 32 bits.")});
+    }
+    ids_.push_back(id);
+  }
+}
+
+void PlinkBedReader::read_bim(const std::string& bim_name, std::int64_t n_snps, const LocusMap& map) {
+  InputUnit unit(files::kGenotypeUnit, bim_name);
+  std::string_view line;
+  std::string_view words[7];
+  count_second_.reserve(static_cast<std::size_t>(std::max<std::int64_t>(n_snps, 0)));
+  while (unit.next_line(line)) {
+    const int count = split_words(line, words, 7);
+    if (count == 0) continue;
+    if (count != 6) {
+      stop_on_genotype_file({line_of(unit.line_number(), bim_name) + " has " + std::to_string(count) +
+                                 (count == 7 ? " or more" : "") + " columns, but a .bim line has 6",
+                             "(chromosome, name, genetic position, base-pair position, first and second allele)."});
+    }
+    if (n_loci_ == n_snps) {
+      std::int64_t more = n_loci_ + 1;
+      while (unit.next_line(line))
+        if (split_words(line, words, 1) > 0) ++more;
+      stop_on_genotype_file({"The genotype file " + name_ + " holds " + std::to_string(more) + " variants (" +
+                             bim_name + "), but the run has " + std::to_string(n_snps) + " loci."});
+    }
+    VariantSite site{words[0], words[1], 0, words[4], words[5]};
+    const auto [end, error] = std::from_chars(words[3].data(), words[3].data() + words[3].size(), site.position);
+    if (error != std::errc() || end != words[3].data() + words[3].size() || site.position < 0) {
+      stop_on_genotype_file({line_of(unit.line_number(), bim_name) + ": the base-pair position " + quoted(words[3]) +
+                             " (column 4) is not a whole number of 0 or more."});
+    }
+    count_second_.push_back(count_other_allele(site, n_loci_, map, name_) ? 1 : 0);
+    names_.emplace_back(site.name);
+    ++n_loci_;
+  }
+  if (n_loci_ != n_snps) {
+    stop_on_genotype_file({"The genotype file " + name_ + " holds " + std::to_string(n_loci_) + " variants (" +
+                           bim_name + "), but the run has " + std::to_string(n_snps) + " loci."});
+  }
+}
+
+std::int64_t PlinkBedReader::read_loci(std::uint8_t* buffer, std::int64_t max_loci) {
+  const std::int64_t n = std::min(max_loci, n_loci_ - loci_read_);
+  if (n <= 0) return 0;
+  bed_.read_exactly(reinterpret_cast<char*>(buffer), static_cast<std::size_t>(n * bytes_per_locus()));
+  loci_read_ += n;
+  return n;
+}
+
+}  // namespace mbs

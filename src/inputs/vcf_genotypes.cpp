@@ -1,0 +1,290 @@
+// Genotypes are decoded record by record into the caller's block, through small tables
+// indexed by htslib's allele codes: no branch per genotype.
+#include "inputs/vcf_genotypes.h"
+
+#include <htslib/bgzf.h>
+#include <htslib/hfile.h>
+#include <htslib/hts.h>
+#include <htslib/vcf.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/file_names.h"
+#include "core/io_error.h"
+
+namespace mbs {
+
+struct VcfReader::Handles {
+  htsFile* file = nullptr;
+  bcf_hdr_t* header = nullptr;
+  bcf1_t* record = nullptr;
+  std::int32_t* genotypes = nullptr;  // htslib's buffers, grown by htslib
+  int genotypes_size = 0;
+  float* dosages = nullptr;
+  int dosages_size = 0;
+  kstring_t line = KS_INITIALIZE;  // a VCF line as text
+  ~Handles() {
+    ks_free(&line);
+    std::free(genotypes);
+    std::free(dosages);
+    if (record) bcf_destroy(record);
+    if (header) bcf_hdr_destroy(header);
+    if (file) hts_close(file);
+  }
+};
+
+VcfReader::VcfReader(std::string_view file_name, std::int64_t n_snps, const LocusMap& map, bool dosages,
+                     int decompression_threads)
+    : name_(file_name), n_snps_(n_snps), map_(map), dosages_(dosages), h_(std::make_unique<Handles>()) {
+  // htslib's own warnings (contigs missing from the header, for one) would only repeat on
+  // standard error what the program checks itself.
+  hts_set_log_level(HTS_LOG_ERROR);
+  h_->file = hts_open(name_.c_str(), "r");
+  if (h_->file == nullptr) fail_io(IoErrorCode::open_failure, files::kGenotypeUnit, name_);
+  if (decompression_threads > 0) hts_set_threads(h_->file, decompression_threads);
+  h_->header = bcf_hdr_read(h_->file);
+  if (h_->header == nullptr) {
+    stop_on_genotype_file({"The genotype file " + name_ + " has no readable VCF header."});
+  }
+  h_->record = bcf_init();
+  const int n_samples = bcf_hdr_nsamples(h_->header);
+  ids_.resize(static_cast<std::size_t>(n_samples));
+  for (int i = 0; i < n_samples; ++i) {
+    const std::string_view sample = h_->header->samples[i];
+    if (!parse_animal_id(sample, ids_[static_cast<std::size_t>(i)])) {
+      stop_on_genotype_file({"Sample " + std::to_string(i + 1) + " of " + name_ + ", \"" + std::string(sample) +
+                             "\", is not an animal ID (an integer within 32 bits)."});
+    }
+  }
+  names_.reserve(static_cast<std::size_t>(std::max<std::int64_t>(n_snps, 0)));
+  text_lines_ = h_->file->format.format == vcf && !dosages_;
+}
+
+VcfReader::~VcfReader() = default;
+
+std::uint64_t VcfReader::bytes_read() const {
+  htsFile* file = h_->file;
+  if (file->format.compression == no_compression && file->format.format == vcf) {
+    return static_cast<std::uint64_t>(htell(file->fp.hfile));
+  }
+  return static_cast<std::uint64_t>(bgzf_tell(file->fp.bgzf) >> 16);
+}
+
+std::int64_t VcfReader::read_loci(double* values, std::int64_t max_loci, const double* mean,
+                                  std::vector<LocusObservations>& observations, std::int64_t& missing) {
+  const std::int64_t n = n_animals();
+  std::int64_t done = 0;
+  while (done < max_loci) {
+    const std::int64_t locus = loci_read_;
+    double* out = values + done * n;
+    int status = 0;
+    if (text_lines_) {
+      status = hts_getline(h_->file, '\n', &h_->line);
+      if (status == -1) break;
+      if (status >= 0 && locus < n_snps_ &&
+          decode_text_line(locus, mean[locus], out, observations[static_cast<std::size_t>(locus)], missing)) {
+        ++loci_read_;
+        ++done;
+        continue;
+      }
+      if (status >= 0 && locus < n_snps_) status = vcf_parse(&h_->line, h_->header, h_->record);
+    } else {
+      status = bcf_read(h_->file, h_->header, h_->record);
+      if (status == -1) break;
+    }
+    if (locus == n_snps_) {
+      std::int64_t more = loci_read_ + 1;
+      while (text_lines_ ? hts_getline(h_->file, '\n', &h_->line) >= 0
+                         : bcf_read(h_->file, h_->header, h_->record) == 0) {
+        ++more;
+      }
+      stop_on_genotype_file({"The genotype file " + name_ + " holds " + std::to_string(more) +
+                             " variants, but the run has " + std::to_string(n_snps_) + " loci."});
+    }
+    bcf1_t* record = h_->record;
+    // A contig or tag missing from the header is no fault: htslib defines it on the way.
+    if (status < -1 || (text_lines_ && status < 0) ||
+        (record->errcode & ~(BCF_ERR_CTG_UNDEF | BCF_ERR_TAG_UNDEF)) != 0) {
+      stop_on_genotype_file({"The genotype file " + name_ + " cannot be read after " + std::to_string(loci_read_) +
+                             " variants: record " + std::to_string(loci_read_ + 1) + " is damaged."});
+    }
+    bcf_unpack(record, BCF_UN_STR);
+    VariantSite site;
+    site.chromosome = bcf_hdr_id2name(h_->header, record->rid);
+    site.name = record->d.id;
+    site.position = record->pos + 1;
+    site.other = record->d.allele[0];
+    site.counted = record->n_allele > 1 ? std::string_view(record->d.allele[1]) : std::string_view(".");
+    if (record->n_allele > 2) {
+      std::string alts;
+      for (int a = 1; a < record->n_allele; ++a) {
+        if (a > 1) alts += ',';
+        alts += record->d.allele[a];
+      }
+      stop_on_genotype_file({"The " + describe_variant(site, locus, name_) + " has " +
+                                 std::to_string(record->n_allele - 1) + " ALT alleles (" + alts + "):",
+                             "only sites with one ALT allele can be read; split them or leave them out."});
+    }
+    const bool count_ref = count_other_allele(site, locus, map_, name_);
+    names_.emplace_back(site.name);
+    observations[static_cast<std::size_t>(locus)] = {};
+    if (dosages_) {
+      decode_dosages(locus, count_ref, mean[locus], out, observations[static_cast<std::size_t>(locus)], missing);
+    } else {
+      decode_genotypes(locus, count_ref, mean[locus], out, observations[static_cast<std::size_t>(locus)], missing);
+    }
+    ++loci_read_;
+    ++done;
+  }
+  if (done == 0 && loci_read_ != n_snps_) {
+    stop_on_genotype_file({"The genotype file " + name_ + " holds " + std::to_string(loci_read_) +
+                           " variants, but the run has " + std::to_string(n_snps_) + " loci."});
+  }
+  return done;
+}
+
+// The common line of a VCF of calls, "CHROM POS ID REF ALT QUAL FILTER INFO GT" and then
+// one-digit diploid calls ("0/1", "1|1", "./."), is decoded here, four bytes a sample,
+// with the checks folded into one flag so that no genotype takes a branch; any other line
+// (more alleles, other fields, haploid calls, a fault) goes to htslib's parser.
+bool VcfReader::decode_text_line(std::int64_t locus, double mean, double* out, LocusObservations& seen,
+                                 std::int64_t& missing) {
+  const std::int64_t n = n_animals();
+  const char* p = h_->line.s;
+  const char* end = p + h_->line.l;
+  std::string_view fields[9];
+  for (int f = 0; f < 9; ++f) {
+    const char* tab = static_cast<const char*>(std::memchr(p, '\t', static_cast<std::size_t>(end - p)));
+    if (tab == nullptr) return false;
+    fields[f] = std::string_view(p, static_cast<std::size_t>(tab - p));
+    p = tab + 1;
+  }
+  if (n == 0 || fields[8] != "GT" || fields[4].find(',') != std::string_view::npos || end - p != 4 * n - 1) {
+    return false;
+  }
+  VariantSite site;
+  site.chromosome = fields[0];
+  const auto [position_end, error] =
+      std::from_chars(fields[1].data(), fields[1].data() + fields[1].size(), site.position);
+  if (error != std::errc() || position_end != fields[1].data() + fields[1].size()) return false;
+  site.name = fields[2];
+  site.other = fields[3];
+  site.counted = fields[4];
+  // Per byte: 0 missing allele, 1 REF, 2 ALT, 3 not a one-digit allele.
+  static const std::array<std::uint8_t, 256> kAllele = [] {
+    std::array<std::uint8_t, 256> table;
+    table.fill(3);
+    table['.'] = 0;
+    table['0'] = 1;
+    table['1'] = 2;
+    return table;
+  }();
+  const bool count_ref = count_other_allele(site, locus, map_, name_);
+  const double copies_ref[4] = {0.0, 1.0, 0.0, 0.0};
+  const double copies_alt[4] = {0.0, 0.0, 1.0, 0.0};
+  const double* copies = count_ref ? copies_ref : copies_alt;
+  constexpr int kMissing[4] = {1, 0, 0, 1};
+  const double value_of[2] = {0.0, mean};
+  const auto* g = reinterpret_cast<const unsigned char*>(p);
+  unsigned bad = 0;
+  double sum = 0.0;
+  std::int64_t absent = 0;
+  for (std::int64_t a = 0; a < n; ++a, g += 4) {
+    const unsigned i0 = kAllele[g[0]], i1 = kAllele[g[2]];
+    const unsigned separator = g[1];
+    bad |= (i0 == 3) | (i1 == 3) | ((separator != '/') & (separator != '|'));
+    if (a + 1 < n) bad |= g[3] != '\t';
+    const int is_missing = kMissing[i0] | kMissing[i1];
+    const double code = (copies[i0] + copies[i1]) * (1 - is_missing);
+    out[a] = code + value_of[is_missing];
+    sum += code;
+    absent += is_missing;
+  }
+  if (bad) return false;
+  names_.emplace_back(site.name);
+  seen.sum = sum;
+  seen.n = n - absent;
+  missing += absent;
+  return true;
+}
+
+void VcfReader::decode_genotypes(std::int64_t locus, bool count_ref, double mean, double* out,
+                                 LocusObservations& seen, std::int64_t& missing) {
+  const std::int64_t n = n_animals();
+  const int got = bcf_get_genotypes(h_->header, h_->record, &h_->genotypes, &h_->genotypes_size);
+  VariantSite site{bcf_hdr_id2name(h_->header, h_->record->rid), h_->record->d.id, h_->record->pos + 1, "", ""};
+  if (n > 0 && got <= 0) {
+    stop_on_genotype_file({"The " + describe_variant(site, locus, name_) + " has no GT field."});
+  }
+  if (n > 0 && got != 2 * n) {
+    stop_on_genotype_file({"The " + describe_variant(site, locus, name_) + " has " + std::to_string(got / n) +
+                           " alleles per sample: only diploid genotypes are read."});
+  }
+  // htslib writes allele k as (k + 1) << 1 (plus a phase bit), a missing allele as 0, and
+  // a missing second allele of a haploid call as a large negative number; shifted right
+  // and capped at 3, each is an index: 0 missing, 1 REF, 2 ALT, 3 missing.
+  const double copies_ref[4] = {0.0, 1.0, 0.0, 0.0};
+  const double copies_alt[4] = {0.0, 0.0, 1.0, 0.0};
+  const double* copies = count_ref ? copies_ref : copies_alt;
+  constexpr int kMissing[4] = {1, 0, 0, 1};
+  const double value_of[2] = {0.0, mean};  // [missing]: the code, or the mean in its place
+  const std::int32_t* gt = h_->genotypes;
+  double sum = 0.0;
+  std::int64_t absent = 0;
+  for (std::int64_t a = 0; a < n; ++a) {
+    const std::uint32_t i0 = std::min<std::uint32_t>(static_cast<std::uint32_t>(gt[2 * a]) >> 1, 3u);
+    const std::uint32_t i1 = std::min<std::uint32_t>(static_cast<std::uint32_t>(gt[2 * a + 1]) >> 1, 3u);
+    const int is_missing = kMissing[i0] | kMissing[i1];
+    const double code = (copies[i0] + copies[i1]) * (1 - is_missing);
+    out[a] = code + value_of[is_missing];
+    sum += code;
+    absent += is_missing;
+  }
+  seen.sum = sum;
+  seen.n = n - absent;
+  missing += absent;
+}
+
+void VcfReader::decode_dosages(std::int64_t locus, bool count_ref, double mean, double* out,
+                               LocusObservations& seen, std::int64_t& missing) {
+  const std::int64_t n = n_animals();
+  const int got = bcf_get_format_float(h_->header, h_->record, "DS", &h_->dosages, &h_->dosages_size);
+  VariantSite site{bcf_hdr_id2name(h_->header, h_->record->rid), h_->record->d.id, h_->record->pos + 1, "", ""};
+  if (n > 0 && got != n) {
+    stop_on_genotype_file({"The " + describe_variant(site, locus, name_) +
+                           (got <= 0 ? std::string(" has no DS field (asked for by --vcf-dosage).")
+                                     : " has " + std::to_string(got / n) + " DS values per sample, not one.")});
+  }
+  // The dosage of the ALT allele; a missing one (htslib writes a NaN) takes the mean.
+  const double sign = count_ref ? -1.0 : 1.0;
+  const double offset = count_ref ? 2.0 : 0.0;
+  const float* ds = h_->dosages;
+  double sum = 0.0;
+  std::int64_t absent = 0;
+  bool outside = false;  // a dosage below 0 or above 2 cannot be right
+  for (std::int64_t a = 0; a < n; ++a) {
+    const double dosage = offset + sign * static_cast<double>(ds[a]);
+    const bool is_missing = std::isnan(dosage);
+    outside |= dosage < 0.0 || dosage > 2.0;
+    out[a] = is_missing ? mean : dosage;
+    sum += is_missing ? 0.0 : dosage;
+    absent += is_missing;
+  }
+  if (outside) {
+    std::int64_t a = 0;
+    while (!(ds[a] < 0.0f || ds[a] > 2.0f)) ++a;
+    stop_on_genotype_file({"The " + describe_variant(site, locus, name_) + " gives sample " +
+                           std::to_string(ids_[static_cast<std::size_t>(a)]) + " the dosage " + std::to_string(ds[a]) +
+                           ": a dosage lies between 0 and 2."});
+  }
+  seen.sum = sum;
+  seen.n = n - absent;
+  missing += absent;
+}
+
+}  // namespace mbs

@@ -1,0 +1,60 @@
+#pragma once
+// A VCF (plain, gzip or BGZF) or BCF genotype file, read through htslib with decompression
+// on a thread of its own: the samples are the animals, in header order; the records are
+// the run's loci in order, each biallelic. A locus's value for an animal is the number of
+// copies of the counted allele, from GT (two alleles, one missing makes the genotype
+// missing) or, when dosages are asked for, from DS; a missing genotype takes the locus mean.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/locus_observations.h"
+#include "inputs/variant_sites.h"
+
+namespace mbs {
+
+class VcfReader {
+ public:
+  // Opens the file and reads its header; a sample name that is not an animal ID stops
+  // the run. decompression_threads: htslib's threads for BGZF blocks.
+  VcfReader(std::string_view file_name, std::int64_t n_snps, const LocusMap& map, bool dosages,
+            int decompression_threads);
+  ~VcfReader();
+  VcfReader(const VcfReader&) = delete;
+  VcfReader& operator=(const VcfReader&) = delete;
+
+  const std::vector<std::int32_t>& ids() const { return ids_; }
+  std::int64_t n_animals() const { return static_cast<std::int64_t>(ids_.size()); }
+
+  // The next records, at most max_loci, as values: locus l's n_animals() values at
+  // values + l x n_animals(), missing ones as mean[locus]. Fills the loci's observations
+  // (indexed by locus) and adds the missing genotypes to `missing`. Returns the number of
+  // loci, 0 after the last; a record too many or too few stops the run.
+  std::int64_t read_loci(double* values, std::int64_t max_loci, const double* mean,
+                         std::vector<LocusObservations>& observations, std::int64_t& missing);
+
+  std::uint64_t bytes_read() const;  // of the file as stored, for the progress bar
+  const std::string& locus_name(std::int64_t locus) const { return names_[static_cast<std::size_t>(locus)]; }
+
+ private:
+  struct Handles;
+  bool decode_text_line(std::int64_t locus, double mean, double* out, LocusObservations& seen, std::int64_t& missing);
+  void decode_genotypes(std::int64_t locus, bool count_ref, double mean, double* out, LocusObservations& seen,
+                        std::int64_t& missing);
+  void decode_dosages(std::int64_t locus, bool count_ref, double mean, double* out, LocusObservations& seen,
+                      std::int64_t& missing);
+
+  std::string name_;
+  std::int64_t n_snps_;
+  LocusMap map_;  // refers to the run state's map
+  bool dosages_;
+  bool text_lines_ = false;  // a VCF of calls, read line by line and decoded here where it can be
+  std::unique_ptr<Handles> h_;
+  std::vector<std::int32_t> ids_;
+  std::vector<std::string> names_;  // per locus read, for messages
+  std::int64_t loci_read_ = 0;
+};
+
+}  // namespace mbs

@@ -1,0 +1,115 @@
+#include "compute/locus_major_values.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace mbs {
+namespace {
+
+// Random loci of .bed codes and their effects; the oracle sums value x effect per animal
+// directly, locus by locus.
+struct PackedSet {
+  std::int64_t n_animals, n_loci, n_traits, bytes_per_locus;
+  std::vector<std::uint8_t> packed;           // n_loci x bytes_per_locus
+  std::vector<PackedCodeValues> code_values;  // per locus
+  SnpEffects effects;
+  int code(std::int64_t locus, std::int64_t animal) const {
+    return (packed[locus * bytes_per_locus + animal / 4] >> (2 * (animal % 4))) & 3;
+  }
+  PackedSet(std::int64_t animals, std::int64_t loci, std::int64_t traits, std::uint32_t seed)
+      : n_animals(animals), n_loci(loci), n_traits(traits), bytes_per_locus((animals + 3) / 4) {
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+    packed.resize(static_cast<std::size_t>(n_loci * bytes_per_locus));
+    for (std::uint8_t& byte : packed) byte = static_cast<std::uint8_t>(random());
+    for (std::int64_t l = 0; l < n_loci; ++l) code_values.push_back(packed_code_values(random() % 2, 1.0 + uniform(random)));
+    effects.effects = Array2<double>(n_loci, n_traits);
+    effects.intercept = Array1<double>(n_traits);
+    for (std::int64_t t = 0; t < n_traits; ++t) {
+      effects.intercept[t] = 10.0 * uniform(random);
+      for (std::int64_t l = 0; l < n_loci; ++l) effects.effects.at(l, t) = uniform(random);
+    }
+  }
+  double oracle(std::int64_t a, std::int64_t t) const {
+    double sum = 0.0;
+    for (std::int64_t l = 0; l < n_loci; ++l) sum += code_values[l].value[code(l, a)] * effects.effects.at(l, t);
+    return sum + effects.intercept[t];
+  }
+};
+
+TEST(PackedCodeValues, CountedAlleleAndMean) {
+  const PackedCodeValues first = packed_code_values(false, 0.75);
+  const PackedCodeValues second = packed_code_values(true, 1.25);
+  EXPECT_EQ(std::vector<double>(first.value, first.value + 4), (std::vector<double>{2.0, 0.75, 1.0, 0.0}));
+  EXPECT_EQ(std::vector<double>(second.value, second.value + 4), (std::vector<double>{0.0, 1.25, 1.0, 2.0}));
+}
+
+// Animals not a multiple of four, loci not a multiple of a group or a panel, blocks of
+// any size and the animals split between adders: every value as the direct sum gives it.
+TEST(LocusMajorSums, PackedBlocksGiveTheDirectSums) {
+  struct Case {
+    const char* title;
+    std::int64_t animals, loci, traits, block, splits;
+  };
+  const Case cases[] = {
+      {"one animal, one locus", 1, 1, 1, 1, 1},
+      {"five animals, seven loci in blocks of three", 5, 7, 2, 3, 1},
+      {"four animals, 32 loci in one block", 4, 32, 3, 32, 1},
+      {"103 animals, 301 loci, blocks of 64, three adders", 103, 301, 3, 64, 3},
+      {"many traits", 9, 40, 20, 40, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    const PackedSet set(c.animals, c.loci, c.traits, 7);
+    LocusMajorSums sums(c.animals, c.traits);
+    for (std::int64_t first = 0; first < c.loci; first += c.block) {
+      const std::int64_t n = std::min(c.block, c.loci - first);
+      for (std::int64_t k = 0; k < c.splits; ++k) {
+        sums.add_packed(set.packed.data() + first * set.bytes_per_locus, set.bytes_per_locus, n,
+                        set.code_values.data() + first, set.effects, first, sums.n_quads() * k / c.splits,
+                        sums.n_quads() * (k + 1) / c.splits);
+      }
+    }
+    const std::vector<double> values = sums.breeding_values(set.effects);
+    ASSERT_EQ(values.size(), static_cast<std::size_t>(c.animals * c.traits));
+    for (std::int64_t a = 0; a < c.animals; ++a)
+      for (std::int64_t t = 0; t < c.traits; ++t)
+        EXPECT_NEAR(values[a * c.traits + t], set.oracle(a, t), 1e-12 * (1.0 + std::abs(set.oracle(a, t))))
+            << "animal " << a << " trait " << t;
+  }
+}
+
+TEST(LocusMajorSums, ValueBlocksGiveTheDirectSums) {
+  const std::int64_t n_animals = 300, n_loci = 37, n_traits = 2;
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> uniform(0.0, 2.0);
+  std::vector<double> genotypes(static_cast<std::size_t>(n_animals * n_loci));
+  for (double& g : genotypes) g = uniform(random);
+  SnpEffects effects;
+  effects.effects = Array2<double>(n_loci, n_traits);
+  effects.intercept = Array1<double>(n_traits);
+  for (std::int64_t t = 0; t < n_traits; ++t) {
+    effects.intercept[t] = t + 0.5;
+    for (std::int64_t l = 0; l < n_loci; ++l) effects.effects.at(l, t) = uniform(random) - 1.0;
+  }
+  LocusMajorSums sums(n_animals, n_traits);
+  constexpr std::int64_t kBlock = 10;
+  for (std::int64_t first = 0; first < n_loci; first += kBlock) {
+    const std::int64_t n = std::min(kBlock, n_loci - first);
+    sums.add_values(genotypes.data() + first * n_animals, n, effects, first, 0, 100);
+    sums.add_values(genotypes.data() + first * n_animals, n, effects, first, 100, n_animals);
+  }
+  const std::vector<double> values = sums.breeding_values(effects);
+  for (std::int64_t a = 0; a < n_animals; ++a)
+    for (std::int64_t t = 0; t < n_traits; ++t) {
+      double want = 0.0;
+      for (std::int64_t l = 0; l < n_loci; ++l) want += genotypes[l * n_animals + a] * effects.effects.at(l, t);
+      EXPECT_NEAR(values[a * n_traits + t], want + effects.intercept[t], 1e-12) << "animal " << a;
+    }
+}
+
+}  // namespace
+}  // namespace mbs

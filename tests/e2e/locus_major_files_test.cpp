@@ -1,0 +1,326 @@
+// Genotype files as breeders hold them, through the executable: the genotypes of a text
+// run written as a VCF by the tests' own writer, then as BGZF by bgzip and as a plink .bed
+// by plink2 (writers apart from the program's readers). Each gives the text run's
+// "GEBVs.txt" (every value within one unit of its last digit, the sums running in
+// another order), also where the writer counts the other allele at some loci and --map
+// names the counted ones; the faults the readers and the counted-allele check stop on.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e/demo_data.h"
+#include "e2e/run_compare.h"
+
+namespace mbs::testing::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Codes per animal from a text genotype file of genotype coding: separated codes, or the
+// fixed layout's ID and one digit per locus.
+struct TextGenotypes {
+  std::vector<std::string> ids;
+  std::vector<std::vector<double>> codes;  // per animal, per locus; above 2.9999 missing
+};
+
+TextGenotypes read_text_genotypes(const std::string& text, std::size_t n_snps) {
+  TextGenotypes g;
+  for (std::string_view line : split_lines(text)) {
+    const std::vector<std::string_view> words = split_words(line);
+    if (words.empty()) continue;
+    g.ids.emplace_back(words[0]);
+    std::vector<double>& codes = g.codes.emplace_back();
+    if (words.size() == 2 && words[1].size() == n_snps && n_snps > 1) {
+      for (char digit : words[1]) codes.push_back(digit - '0');
+    } else {
+      for (std::size_t k = 1; k < words.size(); ++k) codes.push_back(to_double(words[k]));
+    }
+    EXPECT_EQ(codes.size(), n_snps) << "animal " << g.ids.back();
+  }
+  return g;
+}
+
+// What the VCF writer changes.
+struct VcfOptions {
+  std::set<std::size_t> other_counted;  // 0-based loci written with REF C, ALT A: the ALT is the other allele
+  bool dosages = false;                 // DS beside GT
+  std::size_t drop_last = 0;            // loci left out at the end
+};
+
+// One record per locus on chromosome 1 at position locus + 1, named snp<locus + 1>; the
+// evaluation's counted allele is C, the other A.
+std::string write_vcf(const TextGenotypes& g, std::size_t n_snps, const VcfOptions& options = {}) {
+  std::string vcf = "##fileformat=VCFv4.2\n##contig=<ID=1>\n";
+  vcf += "##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Genotype\">\n";
+  if (options.dosages) vcf += "##FORMAT=<ID=DS,Number=A,Type=Float,Description=\"ALT dosage\">\n";
+  vcf += "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT";
+  for (const std::string& id : g.ids) vcf += "\t" + id;
+  vcf += '\n';
+  for (std::size_t s = 0; s + options.drop_last < n_snps; ++s) {
+    const bool other = options.other_counted.count(s) > 0;
+    vcf += "1\t" + std::to_string(s + 1) + "\tsnp" + std::to_string(s + 1) + (other ? "\tC\tA" : "\tA\tC") +
+           "\t.\t.\t.\t" + (options.dosages ? "GT:DS" : "GT");
+    for (const std::vector<double>& codes : g.codes) {
+      const double code = codes[s];
+      if (code > 2.9999) {
+        vcf += options.dosages ? "\t./.:." : "\t./.";
+        continue;
+      }
+      const int alt = static_cast<int>(other ? 2 - code : code);
+      static const char* const kGt[] = {"0/0", "0/1", "1/1"};
+      vcf += '\t';
+      vcf += kGt[alt];
+      if (options.dosages) {
+        vcf += ':';
+        vcf += static_cast<char>('0' + alt);
+      }
+    }
+    vcf += '\n';
+  }
+  return vcf;
+}
+
+// The evaluation's .bim: counted allele C first, at the loci the VCF writer places them.
+std::string evaluation_bim(std::size_t n_snps) {
+  std::string bim;
+  for (std::size_t s = 1; s <= n_snps; ++s) bim += "1 snp" + std::to_string(s) + " 0 " + std::to_string(s) + " C A\n";
+  return bim;
+}
+
+// Runs a shell command in dir; fails the test when it fails.
+void shell(const ScratchDir& dir, const std::string& command) {
+  const std::string line = "cd '" + dir.path().string() + "' && " + command + " > .tool.log 2>&1";
+  const int status = std::system(line.c_str());
+  ASSERT_EQ(status, 0) << command << ":\n" << (dir.exists(".tool.log") ? dir.read(".tool.log") : "");
+}
+
+// young.vcf written, then young.vcf.gz (bgzip) and young.bed/.bim/.fam (plink2) from it.
+void write_genotype_files(const ScratchDir& dir, const TextGenotypes& g, std::size_t n_snps,
+                          const VcfOptions& options = {}) {
+  dir.write("young.vcf", write_vcf(g, n_snps, options));
+  shell(dir, "bgzip -f -k young.vcf");
+  shell(dir, "plink2 --vcf young.vcf --make-bed --out young");
+}
+
+void set_genotype_file(const ScratchDir& dir, const std::string& name) {
+  replace_line(dir, "marker_backsolve.inp", 2, name);
+}
+
+// The missing-count line of a run's console output.
+std::string missing_line(const std::string& out) {
+  for (std::string_view line : split_lines(out))
+    if (line.find("missing genotypes were replaced") != std::string_view::npos) return std::string(line);
+  return "(no missing-count line)";
+}
+
+// The text run of the directory as it is, then each locus-major file in its place: every
+// run gives the text run's GEBVs and missing count.
+void expect_text_results(const ScratchDir& dir, const std::string& text_file, const std::vector<std::string>& files,
+                         const std::vector<std::string>& args = {}) {
+  set_genotype_file(dir, text_file);
+  const RunResult text = run_program(dir, MBS_BINARY);
+  ASSERT_EQ(text.exit_status, 0) << text.out << text.err;
+  const std::string want = dir.read("GEBVs.txt");
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    fs::remove(dir / "GEBVs.txt");
+    set_genotype_file(dir, file);
+    const RunResult run = run_program(dir, MBS_BINARY, args);
+    ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+    EXPECT_EQ(numbers_near(want, dir.read("GEBVs.txt"), 1.0), "");
+    EXPECT_EQ(missing_line(run.out), missing_line(text.out));
+  }
+}
+
+const std::vector<std::string> kLocusMajorFiles = {"young.bed", "young.vcf", "young.vcf.gz"};
+
+TEST(LocusMajorFiles, WorkedExamplesGiveTheTextRunsValues) {
+  // 02: stored effects, separated codes; 04: back-solving, fixed layout with missing codes.
+  for (const char* example : {"02-stored-effects", "04-fixed-layout-missing"}) {
+    SCOPED_TRACE(example);
+    const fs::path input = fs::path(MBS_EXAMPLES_DIR) / example / "input";
+    ASSERT_TRUE(fs::exists(input)) << input;
+    ScratchDir dir;
+    dir.copy_from(input);
+    const std::size_t n_snps = split_lines(dir.read("genotype_statistics.txt")).size();
+    write_genotype_files(dir, read_text_genotypes(dir.read("genotypes.txt"), n_snps), n_snps);
+    expect_text_results(dir, "genotypes.txt", kLocusMajorFiles);
+  }
+}
+
+// A generated evaluation: effects back-solved once, then the young animals' breeding
+// values from the stored effects.
+struct Generated {
+  ScratchDir dir;
+  std::size_t n_snps = 0;
+  TextGenotypes young;
+  Generated() {
+    generate(dir, {"--animals", "120", "--young", "50", "--snps", "300", "--traits", "2", "--seed", "5",
+                   "--missing", "0.01"});
+    const RunResult compute = run_program(dir, MBS_BINARY);
+    EXPECT_EQ(compute.exit_status, 0) << compute.out << compute.err;
+    fs::copy_file(dir / "stored.inp", dir / "marker_backsolve.inp", fs::copy_options::overwrite_existing);
+    fs::remove(dir / "GEBVs.txt");  // the matrix animals' values: the runs below write their own
+    n_snps = split_lines(dir.read("genotype_statistics.txt")).size();
+    young = read_text_genotypes(dir.read("young.txt"), n_snps);
+  }
+};
+
+TEST(LocusMajorFiles, GeneratedDataWithMissingGenotypesAndDosages) {
+  Generated g;
+  VcfOptions options;
+  options.dosages = true;
+  write_genotype_files(g.dir, g.young, g.n_snps, options);
+  expect_text_results(g.dir, "young.txt", kLocusMajorFiles);
+  expect_text_results(g.dir, "young.txt", {"young.vcf", "young.vcf.gz"}, {"--vcf-dosage"});
+  // The same files through the BCF that plink2 writes.
+  shell(g.dir, "plink2 --vcf young.vcf --export bcf --out young");
+  expect_text_results(g.dir, "young.txt", {"young.bcf"});
+}
+
+TEST(LocusMajorFiles, OtherAllelesCountedAreFoundByTheCheckAndCountedRightWithTheMap) {
+  Generated g;
+  VcfOptions options;  // every third locus written with the other allele as ALT (and so as the .bed's first)
+  options.dosages = true;
+  for (std::size_t s = 0; s < g.n_snps; s += 3) options.other_counted.insert(s);
+  write_genotype_files(g.dir, g.young, g.n_snps, options);
+  g.dir.write("evaluation.bim", evaluation_bim(g.n_snps));
+  for (const std::string& file : kLocusMajorFiles) {
+    SCOPED_TRACE(file);
+    set_genotype_file(g.dir, file);
+    const RunResult run = run_program(g.dir, MBS_BINARY);
+    EXPECT_EQ(run.exit_status, 9) << run.out;
+    EXPECT_NE(run.out.find(" The genotype file " + file + " seems to count the other allele at "), std::string::npos)
+        << run.out;
+    // The loci named are flipped ones (every third from locus 1), five of them.
+    const std::size_t at = run.out.find(" first at loci ");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    const std::string named = run.out.substr(at, run.out.find('\n', at) - at);
+    int count = 0;
+    for (std::size_t p = named.find('('); p != std::string::npos; p = named.find('(', p + 1)) {
+      const int locus = std::stoi(named.substr(p + 4));  // "(snp" then the number
+      EXPECT_EQ(locus % 3, 1) << named;
+      ++count;
+    }
+    EXPECT_EQ(count, 5) << named;
+    EXPECT_NE(run.out.find(" Name each locus's counted allele with --map and the evaluation's .bim file"),
+              std::string::npos)
+        << run.out;
+    EXPECT_FALSE(g.dir.exists("GEBVs.txt"));
+  }
+  expect_text_results(g.dir, "young.txt", kLocusMajorFiles, {"--map", "evaluation.bim"});
+  expect_text_results(g.dir, "young.txt", {"young.vcf.gz"}, {"--map", "evaluation.bim", "--vcf-dosage"});
+}
+
+TEST(LocusMajorFiles, TheCheckPrintsItsShareAndLetsAFileOfRightAllelesPass) {
+  Generated g;
+  write_genotype_files(g.dir, g.young, g.n_snps);
+  set_genotype_file(g.dir, "young.bed");
+  const RunResult run = run_program(g.dir, MBS_BINARY);
+  ASSERT_EQ(run.exit_status, 0) << run.out;
+  EXPECT_NE(run.out.find("\n  Plink binary genotype file: 50 animals (.fam), 300 variants (.bim).\n"
+                         "  Counted-allele check: 0 of "),
+            std::string::npos)
+      << run.out;
+}
+
+// Faults, each made in a fresh copy of the files: the run stops (exit 9) with the lines
+// given, before "GEBVs.txt" is written.
+struct FaultCase {
+  const char* title;
+  std::string file;                                // the genotype file named on line 2
+  std::function<void(const ScratchDir&)> make;     // spoils the files
+  std::vector<std::string> args;
+  std::string want;                                // console text the stop prints
+};
+
+TEST(LocusMajorFiles, FaultsStopTheRunNamingWhatIsWrong) {
+  Generated g;
+  write_genotype_files(g.dir, g.young, g.n_snps);
+  const std::string n = std::to_string(g.n_snps);
+  const auto edit_bim_line = [](const ScratchDir& dir, std::size_t line, const std::string& text) {
+    dir.write("evaluation.bim", evaluation_bim(300));
+    replace_line(dir, "evaluation.bim", line, text);
+  };
+  const std::vector<FaultCase> cases = {
+      {"a .bim allele that matches neither", "young.bed",
+       [&](const ScratchDir& d) { edit_bim_line(d, 5, "1 snp5 0 5 G T"); }, {"--map", "evaluation.bim"},
+       " The map file evaluation.bim counts allele G at locus 5 (snp5),\n"
+       " but the variant snp5 (locus 5, chromosome 1, position 5) of young.bed has alleles C and A.\n"},
+      {"a VCF allele that matches neither", "young.vcf.gz",
+       [&](const ScratchDir& d) { edit_bim_line(d, 5, "1 snp5 0 5 G T"); }, {"--map", "evaluation.bim"},
+       " The map file evaluation.bim counts allele G at locus 5 (snp5),\n"
+       " but the variant snp5 (locus 5, chromosome 1, position 5) of young.vcf.gz has alleles C and A.\n"},
+      {"a variant elsewhere than the map says", "young.bed",
+       [&](const ScratchDir& d) { edit_bim_line(d, 7, "2 snp7 0 7 C A"); }, {"--map", "evaluation.bim"},
+       " The variant snp7 (locus 7, chromosome 1, position 7) of young.bed is not where\n"
+       " the map file evaluation.bim places locus 7 (snp7, chromosome 2, position 7).\n"},
+      {"a .bed of one variant too few", "young.bed",
+       [&](const ScratchDir& d) {
+         VcfOptions fewer;
+         fewer.drop_last = 1;
+         d.write("short.vcf", write_vcf(g.young, g.n_snps, fewer));
+         shell(d, "plink2 --vcf short.vcf --make-bed --out young");
+       },
+       {}, " The genotype file young.bed holds 299 variants (young.bim), but the run has " + n + " loci.\n"},
+      {"a VCF of one variant too few", "short.vcf",
+       [&](const ScratchDir& d) {
+         VcfOptions fewer;
+         fewer.drop_last = 1;
+         d.write("short.vcf", write_vcf(g.young, g.n_snps, fewer));
+       },
+       {}, " The genotype file short.vcf holds 299 variants, but the run has " + n + " loci.\n"},
+      {"an ID that is not an integer in the .fam", "young.bed",
+       [](const ScratchDir& d) { replace_line(d, "young.fam", 2, "0\tA17\t0\t0\t0\t-9"); }, {},
+       " Line 2 of young.fam: the animal ID \"A17\" (column 2) is not an integer within 32 bits.\n"},
+      {"an ID beyond 32 bits in the .fam", "young.bed",
+       [](const ScratchDir& d) { replace_line(d, "young.fam", 3, "0\t4294967297\t0\t0\t0\t-9"); }, {},
+       " Line 3 of young.fam: the animal ID \"4294967297\" (column 2) is not an integer within 32 bits.\n"},
+      {"a sample name that is not an ID", "young.vcf",
+       [&](const ScratchDir& d) {
+         TextGenotypes renamed = g.young;
+         renamed.ids[1] = "cow_2";
+         d.write("young.vcf", write_vcf(renamed, g.n_snps));
+       },
+       {}, " Sample 2 of young.vcf, \"cow_2\", is not an animal ID (an integer within 32 bits).\n"},
+      {"a truncated .bed", "young.bed",
+       [](const ScratchDir& d) {
+         const std::string bed = d.read("young.bed");
+         d.write("young.bed", bed.substr(0, bed.size() - 7));
+       },
+       {}, " The genotype file young.bed holds 3896 bytes, but 300 variants of 50 animals take\n"
+           " 3 + 300 x 13 = 3903 bytes: it is cut short.\n"},
+      {"a multi-allelic VCF site", "young.vcf",
+       [](const ScratchDir& d) {
+         std::string vcf = d.read("young.vcf");
+         const std::size_t at = vcf.find("\tsnp9\tA\tC\t");
+         vcf.replace(at, 10, "\tsnp9\tA\tC,G\t");
+         d.write("young.vcf", vcf);
+       },
+       {}, " The variant snp9 (locus 9, chromosome 1, position 9) of young.vcf has 2 ALT alleles (C,G):\n"
+           " only sites with one ALT allele can be read; split them or leave them out.\n"},
+      {"dosages asked for where the VCF has none", "young.vcf", [](const ScratchDir&) {}, {"--vcf-dosage"},
+       " The variant snp1 (locus 1, chromosome 1, position 1) of young.vcf has no DS field (asked for by "
+       "--vcf-dosage).\n"},
+  };
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    ScratchDir dir;
+    dir.copy_from(g.dir.path());
+    fs::remove(dir / "GEBVs.txt");
+    c.make(dir);
+    set_genotype_file(dir, c.file);
+    const RunResult run = run_program(dir, MBS_BINARY, c.args);
+    EXPECT_EQ(run.exit_status, 9) << run.out << run.err;
+    EXPECT_NE(run.out.find(c.want + " Program is stopped!\n"), std::string::npos) << run.out;
+    EXPECT_FALSE(dir.exists("GEBVs.txt"));
+  }
+}
+
+}  // namespace
+}  // namespace mbs::testing::e2e
