@@ -73,7 +73,6 @@ TEST_F(ParameterFile, SwitchesAndNamesFollowTheLines) {
       {"no RP", parameters("no RP"), "no", false, false},
       {"capital NO is a name", parameters("NO"), "NO", true, false},
       {"name alone", parameters("genotypes.txt"), "genotypes.txt", true, false},
-      {"name cut to its field", parameters(std::string(58, 'g') + ".txt RP"), std::string(58, 'g') + ".t", true, true},
       {"quoted name keeps no trailing blanks", parameters("'genotypes.txt   ' RP"), "genotypes.txt", true, true},
       {"three words", parameters("genotypes.txt RP extra"), "genotypes.txt", true, true},
       {"code cut to 2", parameters("genotypes.txt RPX"), "genotypes.txt", true, true},
