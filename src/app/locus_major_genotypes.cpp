@@ -22,11 +22,6 @@
 namespace mbs {
 namespace {
 
-int worker_count(std::int32_t requested) {
-  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  return std::clamp<int>(requested, 1, cores);
-}
-
 // Runs add(begin, end) over [0, n) split into `workers` ranges, one per thread.
 template <class Add>
 void split_over_workers(std::int64_t n, int workers, const Add& add) {
@@ -93,9 +88,9 @@ GenotypeReading read_bed(const RunState& state, std::string_view file_name,
   std::vector<LocusObservations> observations(static_cast<std::size_t>(n_snps));
   LocusMajorSums sums(n_animals, effects.effects.cols());
   GenotypeReading reading;
-  const int workers = worker_count(state.parameters.n_threads);
+  const int workers = state.threads.parse_workers;
   {
-    ProgressBar bar("genotypes", reader.file_size(), ProgressBar::Unit::bytes);
+    ProgressBar bar("genotypes", reader.file_size());
     std::int64_t first = 0;
     for (std::int64_t got; (got = reader.read_loci(block.data(), block_loci)) > 0; first += got) {
       for (std::int64_t l = 0; l < got; ++l) {
@@ -137,11 +132,11 @@ GenotypeReading read_vcf(const RunState& state, std::string_view file_name,
   std::vector<LocusObservations> observations(static_cast<std::size_t>(n_snps));
   LocusMajorSums sums(n_animals, effects.effects.cols());
   GenotypeReading reading;
-  const int workers = worker_count(state.parameters.n_threads);
+  const int workers = state.threads.parse_workers;
   std::error_code unknown;
   const std::uintmax_t size = std::filesystem::file_size(std::string(file_name), unknown);
   {
-    ProgressBar bar("genotypes", unknown ? 0 : size, ProgressBar::Unit::bytes);
+    ProgressBar bar("genotypes", unknown ? 0 : size);
     std::int64_t first = 0;
     for (std::int64_t got;
          (got = reader.read_loci(block.data(), block_loci, state.loci.mean.data(), observations,
