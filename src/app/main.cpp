@@ -15,6 +15,7 @@
 #include "core/run_state.h"
 #include "core/run_stop.h"
 #include "core/io_error.h"
+#include "core/temporary_files.h"
 #include "textio/output_unit.h"
 
 namespace {
@@ -45,6 +46,7 @@ void report_failure(std::string_view text) {
 
 int main(int argc, char** argv) {
   using mbs::ExitStatus;
+  mbs::install_signal_handling();
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   const mbs::CommandLine command_line = mbs::parse_command_line(arguments);
   switch (command_line.action) {
@@ -73,6 +75,7 @@ int main(int argc, char** argv) {
   } catch (const mbs::IoError& error) {
     end_early(log);
     report_failure(error.what());
+    if (error.os_error() != 0) report_failure("the system reports: " + error.os_reason());
     return finish(ExitStatus::io_failure);
   } catch (const std::bad_alloc&) {
     end_early(log);
