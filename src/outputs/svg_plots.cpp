@@ -540,7 +540,9 @@ std::string validation_plot_svg(const double* recomputed, const double* dgv, std
 namespace {
 
 void make_plot_directory() {
-  if (::mkdir(kPlotDirectory, 0777) != 0 && errno != EEXIST) fail_io(IoErrorCode::open_failure, kPlotUnit, kPlotDirectory);
+  if (::mkdir(kPlotDirectory, 0777) != 0 && errno != EEXIST) {
+    fail_io(IoErrorCode::open_failure, kPlotUnit, kPlotDirectory, errno);
+  }
 }
 
 void write_plot(const std::string& name, const std::string& svg) {
