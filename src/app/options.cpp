@@ -1,5 +1,6 @@
 #include "app/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -82,9 +83,16 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
   }
   bool map_given = false;
   bool window_given = false;
+  std::vector<std::string_view> seen;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
     const bool has_value = i + 1 < arguments.size();
+    // A second value would silently win over the first: which one was meant is unknown.
+    const bool is_option = argument == "--memory" || argument == "--plots" || argument == "--map" || argument == "--window";
+    if (is_option && std::find(seen.begin(), seen.end(), argument) != seen.end()) {
+      return refuse(std::string(argument) + " is given twice; give it once (see --help)");
+    }
+    seen.push_back(argument);
     if (argument == "--memory") {
       if (!has_value) return refuse("--memory needs a size, e.g. --memory 256M");
       const std::string_view value = arguments[++i];

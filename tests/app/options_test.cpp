@@ -138,6 +138,14 @@ TEST(ParseCommandLine, RefusalsAreOneLineEach) {
       {"unknown option", {"--frobnicate"}, "unexpected argument '--frobnicate' (see --help)"},
       {"a file name", {"marker_backsolve.inp"}, "unexpected argument 'marker_backsolve.inp' (see --help)"},
       {"help among run options", {"--plots", "--help"}, "unexpected argument '--help' (see --help)"},
+      {"memory twice, same size", {"--memory", "64M", "--memory", "64M"}, "--memory is given twice; give it once (see --help)"},
+      {"memory twice, other size", {"--memory", "64M", "--plots", "--memory", "1G"},
+       "--memory is given twice; give it once (see --help)"},
+      {"plots twice", {"--plots", "--plots"}, "--plots is given twice; give it once (see --help)"},
+      {"map twice", {"--plots", "--map", "a.map", "--map", "b.bim"}, "--map is given twice; give it once (see --help)"},
+      {"window twice", {"--plots", "--window", "5", "--window", "50"},
+       "--window is given twice; give it once (see --help)"},
+      {"twice before a missing value", {"--window", "5", "--window"}, "--window is given twice; give it once (see --help)"},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.title);
@@ -158,6 +166,16 @@ TEST(ParseCommandLine, ExecutableRefusesWithOneLineAndStatus2) {
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err,
             "marker_backsolve: --memory takes a size such as 512K, 256M or 4G (a bare number is MiB), not '12Q'\n");
+  EXPECT_FALSE(dir.exists("WARNING_ERROR_marker_backsolv.log"));
+}
+
+TEST(ParseCommandLine, ExecutableRefusesAnOptionGivenTwiceWithStatus2) {
+  testing::ScratchDir dir;
+  dir.write("marker_backsolve.inp", "dgv.txt\nno\n2\n3\n1\nVanRaden\nx\n");
+  const testing::RunResult result = testing::run_program(dir, MBS_BINARY, {"--memory", "64M", "--memory", "1G"});
+  EXPECT_EQ(result.exit_status, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "marker_backsolve: --memory is given twice; give it once (see --help)\n");
   EXPECT_FALSE(dir.exists("WARNING_ERROR_marker_backsolv.log"));
 }
 
