@@ -81,7 +81,6 @@ TEST(ParseCommandLine, RunsAndTheirOptions) {
   const RunCase cases[] = {
       {"no arguments", {}, options(kDefault, false, "", 20)},
       {"memory", {"--memory", "256M"}, options(256 * kMiB, false, "", 20)},
-      {"memory given twice: the last counts", {"--memory", "1K", "--memory", "2K"}, options(2 * kKiB, false, "", 20)},
       {"plots", {"--plots"}, options(kDefault, true, "", 20)},
       {"plots, map and window", {"--plots", "--map", "chip.bim", "--window", "50"}, options(kDefault, true, "chip.bim", 50)},
       {"map and window before plots", {"--window", "1", "--map", "m.map", "--plots"}, options(kDefault, true, "m.map", 1)},
@@ -139,6 +138,8 @@ TEST(ParseCommandLine, RefusalsAreOneLineEach) {
       {"a file name", {"marker_backsolve.inp"}, "unexpected argument 'marker_backsolve.inp' (see --help)"},
       {"help among run options", {"--plots", "--help"}, "unexpected argument '--help' (see --help)"},
       {"memory twice, same size", {"--memory", "64M", "--memory", "64M"}, "--memory is given twice; give it once (see --help)"},
+      {"memory twice, the smaller last", {"--memory", "2K", "--memory", "1K"},
+       "--memory is given twice; give it once (see --help)"},
       {"memory twice, other size", {"--memory", "64M", "--plots", "--memory", "1G"},
        "--memory is given twice; give it once (see --help)"},
       {"plots twice", {"--plots", "--plots"}, "--plots is given twice; give it once (see --help)"},
