@@ -69,7 +69,9 @@ OutputUnit::OutputUnit(int unit_number, std::string_view file_name, Mode mode)
         if (open_error != EEXIST) break;
       }
       if (fd_ >= 0) {
-        (void)hold_temporary(fd_);
+        // The lock lives as long as any descriptor of the file: this second one keeps it
+        // from the close that reports write errors to the rename that ends the temporary.
+        if (hold_temporary(fd_)) lock_fd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
         // A replaced file keeps the permissions its owner gave it.
         if (exists && S_ISREG(existing.st_mode)) (void)::fchmod(fd_, existing.st_mode & 07777);
       }
@@ -184,6 +186,7 @@ void OutputUnit::close() {
     } else {
       forget_temporary(temp_slot_);
       temp_slot_ = -1;
+      release_lock();
     }
     temp_path_.clear();
   }
@@ -194,6 +197,12 @@ void OutputUnit::drop_temporary() noexcept {
   if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
   forget_temporary(temp_slot_);
   temp_slot_ = -1;
+  release_lock();
+}
+
+void OutputUnit::release_lock() noexcept {
+  if (lock_fd_ >= 0) ::close(lock_fd_);
+  lock_fd_ = -1;
 }
 
 }  // namespace mbs

@@ -58,12 +58,14 @@ class OutputUnit {
   OutputUnit();  // the console
   void write_all(const char* data, std::size_t size);  // error 38 on failure
   void drop_temporary() noexcept;
+  void release_lock() noexcept;
 
   int number_;
   std::string path_;         // full path of the name given, as diagnostics print it
   std::string target_path_;  // path_ with its symbolic links followed: what the rename replaces (atomic units)
   std::string temp_path_;    // full path of the temporary file (atomic units)
   int temp_slot_ = -1;       // the temporary's entry in the signal handler's list, or -1
+  int lock_fd_ = -1;         // a second descriptor of the temporary, holding its lock until it is renamed or removed
   int fd_ = -1;
   bool is_console_ = false;
   bool flush_each_line_ = false;  // the console and the log: lines appear as written
