@@ -13,6 +13,7 @@
 #include "app/run_end.h"
 #include "core/run_state.h"
 #include "core/io_error.h"
+#include "core/temporary_files.h"
 #include "textio/output_unit.h"
 
 namespace {
@@ -43,6 +44,7 @@ void report_failure(std::string_view text) {
 
 int main(int argc, char** argv) {
   using mbs::ExitStatus;
+  mbs::install_signal_handling();
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   const mbs::CommandLine command_line = mbs::parse_command_line(arguments);
   switch (command_line.action) {
@@ -69,6 +71,7 @@ int main(int argc, char** argv) {
     for (const std::string& line : end.console_lines) mbs::OutputUnit::console().write_line(line);
     end_early(log);
     if (!end.diagnostic.empty()) report_failure(end.diagnostic);
+    if (!end.reason.empty()) report_failure("the system reports: " + end.reason);
     return finish(end.status);
   }
   mbs::OutputUnit::console().flush();

@@ -185,9 +185,16 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
   std::string_view window_text;  // a window in base pairs as given
   std::string_view gap_text;     // --region-gap as given, or empty
   bool gap_in_bp = false;
+  std::vector<std::string_view> seen;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string_view argument = arguments[i];
     const bool has_value = i + 1 < arguments.size();
+    // A second value would silently win over the first: which one was meant is unknown.
+    const bool is_option = argument.starts_with("--") && argument.size() > 2;
+    if (is_option && std::find(seen.begin(), seen.end(), argument) != seen.end()) {
+      return refuse(std::string(argument) + " is given twice; give it once (see --help)");
+    }
+    seen.push_back(argument);
     if (argument == "--memory") {
       if (!has_value) return refuse("--memory needs a size, e.g. --memory 256M");
       const std::string_view value = arguments[++i];

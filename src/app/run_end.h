@@ -15,6 +15,7 @@ struct RunEnd {
   ExitStatus status;
   std::vector<std::string> console_lines;  // printed first, without terminators
   std::string diagnostic;                  // for standard error after the log is closed; empty: none
+  std::string reason;                      // the operating system's reason, a second line after it; empty: none
 };
 
 RunEnd run_end_of(std::exception_ptr thrown);

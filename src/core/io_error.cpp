@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace mbs {
@@ -48,10 +49,14 @@ std::string io_error_text(IoErrorCode code, int unit, std::string_view path) {
   return text;
 }
 
-IoError::IoError(IoErrorCode code, int unit, std::string_view path)
-    : std::runtime_error(io_error_text(code, unit, path)), code_(code) {}
+IoError::IoError(IoErrorCode code, int unit, std::string_view path, int os_error)
+    : std::runtime_error(io_error_text(code, unit, path)), code_(code), os_error_(os_error) {}
 
-void fail_io(IoErrorCode code, int unit, std::string_view path) { throw IoError(code, unit, path); }
+std::string IoError::os_reason() const { return os_error_ == 0 ? std::string() : std::strerror(os_error_); }
+
+void fail_io(IoErrorCode code, int unit, std::string_view path, int os_error) {
+  throw IoError(code, unit, path, os_error);
+}
 
 void fail_io(IoErrorCode code) { throw IoError(code, 0, ""); }
 

@@ -29,18 +29,25 @@ enum class IoErrorCode : int {
 // The diagnostic text with %d and %s filled in (unit and path unused by 41, 151, 179).
 std::string io_error_text(IoErrorCode code, int unit, std::string_view path);
 
-// Thrown for a fatal I/O failure; main() prints what() on standard error and exits with
+// Thrown for a fatal I/O failure; main() prints what() on standard error, then the
+// system's reason on a line of its own when there is one, and exits with
 // ExitStatus::io_failure.
 class IoError : public std::runtime_error {
  public:
-  IoError(IoErrorCode code, int unit, std::string_view path);
+  // os_error: the errno of the system call that failed, or 0 when the fault is in the
+  // file's content (or the diagnostic itself already says it, as "file not found" does).
+  IoError(IoErrorCode code, int unit, std::string_view path, int os_error = 0);
   IoErrorCode code() const { return code_; }
+  int os_error() const { return os_error_; }
+  // The system's words for os_error ("No space left on device"), or empty.
+  std::string os_reason() const;
 
  private:
   IoErrorCode code_;
+  int os_error_;
 };
 
-[[noreturn]] void fail_io(IoErrorCode code, int unit, std::string_view path);
+[[noreturn]] void fail_io(IoErrorCode code, int unit, std::string_view path, int os_error = 0);
 [[noreturn]] void fail_io(IoErrorCode code);  // 41, 151, 179: no unit involved
 
 // Error 63: a field too narrow for its value was written as asterisks. One line on

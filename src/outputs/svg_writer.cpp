@@ -146,7 +146,7 @@ std::string printf_text(const char* format, ...) {
 
 void make_plot_directory() {
   if (::mkdir(files::kPlots.name, 0777) != 0 && errno != EEXIST) {
-    fail_io(IoErrorCode::open_failure, files::kPlots.unit, files::kPlots.name);
+    fail_io(IoErrorCode::open_failure, files::kPlots.unit, files::kPlots.name, errno);
   }
 }
 

@@ -39,11 +39,15 @@ PlainFileSource::PlainFileSource(int unit_number, std::string_view file_name)
   const std::string name(file_name);
   // O_RDONLY without O_CREAT: a missing input is reported, never left behind empty.
   fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) fail(errno == ENOENT ? IoErrorCode::file_not_found : IoErrorCode::open_failure);
+  // "file not found" says it all; other failures carry the system's reason.
+  if (fd_ < 0 && errno == ENOENT) fail(IoErrorCode::file_not_found);
+  if (fd_ < 0) fail(IoErrorCode::open_failure, errno);
   struct stat info;
-  if (::fstat(fd_, &info) != 0 || S_ISDIR(info.st_mode)) {
+  const bool stated = ::fstat(fd_, &info) == 0;
+  if (!stated || S_ISDIR(info.st_mode)) {
+    const int reason = stated ? EISDIR : errno;
     ::close(fd_);
-    fail(IoErrorCode::open_failure);
+    fail(IoErrorCode::open_failure, reason);
   }
   if (S_ISREG(info.st_mode)) size_ = static_cast<std::uint64_t>(info.st_size);
 }
@@ -57,12 +61,12 @@ std::size_t PlainFileSource::read(char* buffer, std::size_t capacity) {
       bytes_read_ += static_cast<std::uint64_t>(got);
       return static_cast<std::size_t>(got);
     }
-    if (errno != EINTR) fail(IoErrorCode::read_error);
+    if (errno != EINTR) fail(IoErrorCode::read_error, errno);
   }
 }
 
 void PlainFileSource::rewind() {
-  if (::lseek(fd_, 0, SEEK_SET) != 0) fail(IoErrorCode::read_error);
+  if (::lseek(fd_, 0, SEEK_SET) != 0) fail(IoErrorCode::read_error, errno);
   bytes_read_ = 0;
 }
 
@@ -72,13 +76,13 @@ void PlainFileSource::skip(std::uint64_t bytes) {
     return;
   }
   const off_t position = ::lseek(fd_, 0, SEEK_CUR);
-  if (position < 0) fail(IoErrorCode::read_error);
+  if (position < 0) fail(IoErrorCode::read_error, errno);
   const std::uint64_t left = *size_ > static_cast<std::uint64_t>(position) ? *size_ - position : 0;
   if (bytes > left) {
     ::lseek(fd_, 0, SEEK_END);
     fail(IoErrorCode::end_of_file);
   }
-  if (::lseek(fd_, static_cast<off_t>(bytes), SEEK_CUR) < 0) fail(IoErrorCode::read_error);
+  if (::lseek(fd_, static_cast<off_t>(bytes), SEEK_CUR) < 0) fail(IoErrorCode::read_error, errno);
   bytes_read_ += bytes;
 }
 

@@ -36,7 +36,8 @@ class ByteSource {
 
   int unit_number() const { return unit_number_; }
   const std::string& path() const { return path_; }  // full path, for diagnostics
-  [[noreturn]] void fail(IoErrorCode code) const { fail_io(code, unit_number_, path_); }
+  // os_error: the errno of a failed system call, printed as the reason (0: none).
+  [[noreturn]] void fail(IoErrorCode code, int os_error = 0) const { fail_io(code, unit_number_, path_, os_error); }
 
   // Fills [buffer, buffer + bytes) exactly; data that end first are error 24.
   void read_exactly(char* buffer, std::size_t bytes);

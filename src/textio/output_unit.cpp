@@ -7,7 +7,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
+
+#include "core/temporary_files.h"
 
 namespace mbs {
 namespace {
@@ -15,19 +18,22 @@ namespace {
 constexpr std::size_t kFileBuffer = std::size_t{1} << 20;    // files: written in 1 MiB blocks
 constexpr std::size_t kConsoleBuffer = std::size_t{1} << 16;  // console and log: flushed per line
 
-// ".<name>.tmp.<pid>[.<n>]" beside the target: the same file system, so rename() is atomic.
-std::string temporary_name(const std::string& target, int attempt) {
-  std::size_t slash = target.rfind('/');
-  std::string name(target, 0, slash + 1);
-  name += '.';
-  name.append(target, slash + 1);
-  name += ".tmp.";
-  name += std::to_string(getpid());
-  if (attempt > 0) {
-    name += '.';
-    name += std::to_string(attempt);
+// The file a name finally stands for: symbolic links followed, a relative one from the
+// link's own folder, as the kernel does (at most 40 of them). Nothing when they loop.
+std::optional<std::string> followed_links(const std::string& path) {
+  std::string current = path;
+  for (int hops = 0; hops <= 40; ++hops) {
+    char link[4096];
+    const ssize_t length = ::readlink(current.c_str(), link, sizeof link);
+    if (length < 0 || static_cast<std::size_t>(length) == sizeof link) return current;  // not a link
+    if (link[0] == '/') {
+      current.assign(link, static_cast<std::size_t>(length));
+    } else {
+      current.erase(current.rfind('/') + 1);
+      current.append(link, static_cast<std::size_t>(length));
+    }
   }
-  return name;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -37,24 +43,47 @@ OutputUnit::OutputUnit(int unit_number, std::string_view file_name, Mode mode)
   if (mode == Mode::truncate_in_place) {
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     flush_each_line_ = true;
+  } else if (std::optional<std::string> target = followed_links(path_)) {
+    // An output reached through a symbolic link is written at the link's target, and the
+    // link stays.
+    target_path_ = std::move(*target);
+    struct stat existing;
+    const bool exists = ::stat(target_path_.c_str(), &existing) == 0;
+    if (exists && target_path_ != path_ && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
+      // A link to a device or a pipe (/dev/null, a FIFO another program reads): written
+      // in place, since a rename would put a plain file where the device was.
+      fd_ = ::open(target_path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    } else {
+      remove_abandoned_temporaries(target_path_);
+      // A temporary of a live run with this pid (another pid namespace sharing the
+      // folder) must not block the run: O_EXCL refuses it, and the next name is tried.
+      for (int attempt = 0; attempt < 100; ++attempt) {
+        temp_path_ = temporary_path(target_path_, attempt);
+        temp_slot_ = remember_temporary(temp_path_);  // before the file exists: a signal may come at once
+        fd_ = ::open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd_ >= 0) break;
+        const int open_error = errno;
+        forget_temporary(temp_slot_);
+        temp_slot_ = -1;
+        errno = open_error;
+        if (open_error != EEXIST) break;
+      }
+      if (fd_ >= 0) {
+        // The lock lives as long as any descriptor of the file: this second one keeps it
+        // from the close that reports write errors to the rename that ends the temporary.
+        if (hold_temporary(fd_)) lock_fd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+        // A replaced file keeps the permissions its owner gave it.
+        if (exists && S_ISREG(existing.st_mode)) (void)::fchmod(fd_, existing.st_mode & 07777);
+      }
+    }
   } else {
-    // A temporary left by a killed run whose pid this process now has must not block
-    // the run: O_EXCL refuses it, and the next name is tried.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      temp_path_ = temporary_name(path_, attempt);
-      fd_ = ::open(temp_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-      if (fd_ >= 0 || errno != EEXIST) break;
-    }
-    // A replaced file keeps the permissions its owner gave it.
-    struct stat target;
-    if (fd_ >= 0 && ::stat(path_.c_str(), &target) == 0 && S_ISREG(target.st_mode)) {
-      (void)::fchmod(fd_, target.st_mode & 07777);
-    }
+    errno = ELOOP;
   }
   if (fd_ < 0) {
+    const int open_error = errno;
     temp_path_.clear();
     closed_ = true;
-    fail_io(IoErrorCode::open_failure, number_, path_);
+    fail_io(IoErrorCode::open_failure, number_, path_, open_error);
   }
   capacity_ = flush_each_line_ ? kConsoleBuffer : kFileBuffer;
   buffer_ = std::make_unique<char[]>(capacity_);
@@ -116,6 +145,7 @@ void OutputUnit::end_line() {
 }
 
 void OutputUnit::flush() {
+  if (reader_gone_) used_ = 0;
   if (used_ == 0 || closed_) return;
   std::size_t size = used_;
   used_ = 0;  // a failed block is not written again
@@ -126,7 +156,13 @@ void OutputUnit::write_all(const char* data, std::size_t size) {
   while (size > 0) {
     ssize_t written = ::write(fd_, data, size);
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) fail_io(IoErrorCode::write_error, number_, path_);
+    if (written < 0 && errno == EPIPE && is_console_) {
+      // The reader of standard output is gone (`marker_backsolve | head -1`): the
+      // progress lines end there, the run goes on.
+      reader_gone_ = true;
+      return;
+    }
+    if (written <= 0) fail_io(IoErrorCode::write_error, number_, path_, written < 0 ? errno : 0);
     data += written;
     size -= static_cast<std::size_t>(written);
   }
@@ -142,17 +178,31 @@ void OutputUnit::close() {
   closed_ = true;
   int fd = fd_;
   fd_ = -1;
-  bool failed = ::close(fd) != 0;
+  int failure = ::close(fd) != 0 ? errno : 0;
   if (!temp_path_.empty()) {
-    failed = failed || ::rename(temp_path_.c_str(), path_.c_str()) != 0;
-    if (failed) drop_temporary();
+    if (failure == 0 && ::rename(temp_path_.c_str(), target_path_.c_str()) != 0) failure = errno;
+    if (failure != 0) {
+      drop_temporary();
+    } else {
+      forget_temporary(temp_slot_);
+      temp_slot_ = -1;
+      release_lock();
+    }
     temp_path_.clear();
   }
-  if (failed) fail_io(IoErrorCode::write_error, number_, path_);
+  if (failure != 0) fail_io(IoErrorCode::write_error, number_, path_, failure);
 }
 
 void OutputUnit::drop_temporary() noexcept {
   if (!temp_path_.empty()) ::unlink(temp_path_.c_str());
+  forget_temporary(temp_slot_);
+  temp_slot_ = -1;
+  release_lock();
+}
+
+void OutputUnit::release_lock() noexcept {
+  if (lock_fd_ >= 0) ::close(lock_fd_);
+  lock_fd_ = -1;
 }
 
 }  // namespace mbs

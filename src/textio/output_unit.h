@@ -3,7 +3,9 @@
 //
 // Output files are written to a temporary file beside the target and renamed over it at
 // close(), so that an interrupted or failed run never leaves a half-written file under
-// the final name, and a file that receives no line ends up empty. The log is written in
+// the final name, and a file that receives no line ends up empty. A name that is a
+// symbolic link is written at the link's target (core/temporary_files.h says how the
+// temporaries are cleaned up after a signal or a killed run). The log is written in
 // place (it starts empty in every run) and the console is standard output, flushed at
 // every line so that progress lines appear as they happen.
 #include <cstddef>
@@ -56,14 +58,19 @@ class OutputUnit {
   OutputUnit();  // the console
   void write_all(const char* data, std::size_t size);  // error 38 on failure
   void drop_temporary() noexcept;
+  void release_lock() noexcept;
 
   int number_;
-  std::string path_;       // full path of the target
-  std::string temp_path_;  // full path of the temporary file (atomic units)
+  std::string path_;         // full path of the name given, as diagnostics print it
+  std::string target_path_;  // path_ with its symbolic links followed: what the rename replaces (atomic units)
+  std::string temp_path_;    // full path of the temporary file (atomic units)
+  int temp_slot_ = -1;       // the temporary's entry in the signal handler's list, or -1
+  int lock_fd_ = -1;         // a second descriptor of the temporary, holding its lock until it is renamed or removed
   int fd_ = -1;
   bool is_console_ = false;
   bool flush_each_line_ = false;  // the console and the log: lines appear as written
   bool closed_ = false;
+  bool reader_gone_ = false;  // the console: standard output was closed by its reader; lines are dropped
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_ = 0;
   std::size_t used_ = 0;

@@ -82,7 +82,6 @@ TEST(ParseCommandLine, RunsAndTheirOptions) {
   const RunCase cases[] = {
       {"no arguments", {}, options(kDefault, false, "", 20)},
       {"memory", {"--memory", "256M"}, options(256 * kMiB, false, "", 20)},
-      {"memory given twice: the last counts", {"--memory", "1K", "--memory", "2K"}, options(2 * kKiB, false, "", 20)},
       {"plots", {"--plots"}, options(kDefault, true, "", 20)},
       {"plots, map and window", {"--plots", "--map", "chip.bim", "--window", "50"}, options(kDefault, true, "chip.bim", 50)},
       {"map and window before plots", {"--window", "1", "--map", "m.map", "--plots"}, options(kDefault, true, "m.map", 1)},
@@ -283,6 +282,16 @@ TEST(ParseCommandLine, RefusalsAreOneLineEach) {
       {"unknown option", {"--frobnicate"}, "unexpected argument '--frobnicate' (see --help)"},
       {"a file name", {"marker_backsolve.inp"}, "unexpected argument 'marker_backsolve.inp' (see --help)"},
       {"help among run options", {"--plots", "--help"}, "unexpected argument '--help' (see --help)"},
+      {"memory twice, same size", {"--memory", "64M", "--memory", "64M"}, "--memory is given twice; give it once (see --help)"},
+      {"memory twice, the smaller last", {"--memory", "2K", "--memory", "1K"},
+       "--memory is given twice; give it once (see --help)"},
+      {"memory twice, other size", {"--memory", "64M", "--plots", "--memory", "1G"},
+       "--memory is given twice; give it once (see --help)"},
+      {"plots twice", {"--plots", "--plots"}, "--plots is given twice; give it once (see --help)"},
+      {"map twice", {"--plots", "--map", "a.map", "--map", "b.bim"}, "--map is given twice; give it once (see --help)"},
+      {"window twice", {"--plots", "--window", "5", "--window", "50"},
+       "--window is given twice; give it once (see --help)"},
+      {"twice before a missing value", {"--window", "5", "--window"}, "--window is given twice; give it once (see --help)"},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.title);
@@ -303,6 +312,16 @@ TEST(ParseCommandLine, ExecutableRefusesWithOneLineAndStatus2) {
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err,
             "marker_backsolve: --memory takes a size such as 512K, 256M or 4G (a bare number is MiB), not '12Q'\n");
+  EXPECT_FALSE(dir.exists("WARNING_ERROR_marker_backsolv.log"));
+}
+
+TEST(ParseCommandLine, ExecutableRefusesAnOptionGivenTwiceWithStatus2) {
+  testing::ScratchDir dir;
+  dir.write("marker_backsolve.inp", "dgv.txt\nno\n2\n3\n1\nVanRaden\nx\n");
+  const testing::RunResult result = testing::run_program(dir, MBS_BINARY, {"--memory", "64M", "--memory", "1G"});
+  EXPECT_EQ(result.exit_status, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "marker_backsolve: --memory is given twice; give it once (see --help)\n");
   EXPECT_FALSE(dir.exists("WARNING_ERROR_marker_backsolv.log"));
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -192,6 +193,32 @@ TEST(InputUnit, DirectoryIsAnOpenFailure) {
   std::filesystem::create_directory(dir / "folder");
   EXPECT_EQ(error_text([&] { InputUnit unit(9, (dir / "folder").string()); }),
             "error 30: open failure, unit 9, file " + (dir / "folder").string());
+}
+
+// The system's reason goes with an open failure; "file not found" already says it.
+TEST(InputUnit, OpenFailuresCarryTheSystemsReasonWhereTheLineLacksIt) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir / "folder");
+  struct Case {
+    std::string name;
+    int os_error;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"folder", EISDIR, "Is a directory"},
+      {"missing.txt", 0, ""},
+      {"missing/inside.txt", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      InputUnit unit(9, (dir / c.name).string());
+      ADD_FAILURE() << "opened";
+    } catch (const IoError& error) {
+      EXPECT_EQ(error.os_error(), c.os_error);
+      EXPECT_EQ(error.os_reason(), c.reason);
+    }
+  }
 }
 
 }  // namespace

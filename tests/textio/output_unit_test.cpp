@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/run_program.h"
@@ -119,15 +121,28 @@ TEST(OutputUnit, KeepsThePermissionsOfAReplacedFile) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
 }
 
-TEST(OutputUnit, StaleTemporaryOfTheSamePidDoesNotBlock) {
+// A temporary of this pid whose writer still holds it (a run in another pid namespace
+// sharing the folder) is neither removed nor in the way; one that nobody holds (a killed
+// run's, even of this very pid, as a container's run often has) is removed.
+TEST(OutputUnit, TemporaryOfTheSamePidIsKeptWhileHeldAndRemovedOnceAbandoned) {
   testing::ScratchDir dir;
-  std::string stale = ".out.txt.tmp." + std::to_string(getpid());
-  dir.write(stale, "left by a killed run\n");
+  const std::string held = ".out.txt.tmp." + std::to_string(getpid());
+  dir.write(held, "written by a live run\n");
+  const int holder = ::open((dir / held).c_str(), O_RDONLY);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
   OutputUnit unit(5, (dir / "out.txt").string());
   unit.write_line("fresh");
   unit.close();
   EXPECT_EQ(dir.read("out.txt"), "fresh\n");
-  EXPECT_EQ(dir.read(stale), "left by a killed run\n");
+  EXPECT_EQ(dir.read(held), "written by a live run\n");
+
+  ::close(holder);  // the other run is killed: its lock goes with it
+  OutputUnit next(5, (dir / "out.txt").string());
+  next.write_line("again");
+  next.close();
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"out.txt"});
+  EXPECT_EQ(dir.read("out.txt"), "again\n");
 }
 
 TEST(OutputUnit, MissingDirectoryIsAnOpenFailure) {
@@ -278,6 +293,96 @@ TEST(OutputUnit, FormattedWriteRevertsOntoNewLines) {
   formatted_write(unit, Format::parse("(I3,I3)"), {1, 2, 3});
   unit.close();
   EXPECT_EQ(dir.read("out.txt"), "  1  2\n  3\n");
+}
+
+// An output name that is a symbolic link: the link stays, its final target gets the lines,
+// and no temporary is left beside either.
+TEST(OutputUnit, SymbolicLinkIsWrittenAtItsTarget) {
+  struct Case {
+    const char* title;
+    std::vector<std::pair<const char*, const char*>> links;  // name, what it points to (relative)
+    const char* target;                                      // the file that gets the lines
+    bool target_exists;
+  };
+  const Case cases[] = {
+      {"link in the same folder", {{"out.txt", "real.txt"}}, "real.txt", true},
+      {"link into another folder", {{"out.txt", "kept/real.txt"}}, "kept/real.txt", true},
+      {"link up and across", {{"sub/out.txt", "../kept/real.txt"}}, "kept/real.txt", true},
+      {"chain of two links", {{"out.txt", "middle.txt"}, {"middle.txt", "kept/real.txt"}}, "kept/real.txt", true},
+      {"dangling link", {{"out.txt", "kept/new.txt"}}, "kept/new.txt", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    testing::ScratchDir dir;
+    fs::create_directories(dir / "kept");
+    fs::create_directories(dir / "sub");
+    if (c.target_exists) dir.write(c.target, "earlier\n");
+    for (const auto& [name, points_to] : c.links) fs::create_symlink(points_to, dir / name);
+    const std::string name = c.links.front().first;
+
+    OutputUnit unit(8, (dir / name).string());
+    unit.write_line("new");
+    unit.close();
+    for (const auto& [link, points_to] : c.links) {
+      EXPECT_TRUE(fs::is_symlink(dir / link)) << link;
+      EXPECT_EQ(fs::read_symlink(dir / link), points_to) << link;
+    }
+    EXPECT_EQ(dir.read(c.target), "new\n");
+    for (const char* folder : {"", "kept", "sub"}) {
+      for (const std::string& entry : names_in(dir / folder)) EXPECT_EQ(entry.find(".tmp"), std::string::npos) << entry;
+    }
+  }
+}
+
+// A link to a device is written in place: a rename would put a file where the device is.
+TEST(OutputUnit, SymbolicLinkToADeviceIsWrittenInPlace) {
+  testing::ScratchDir dir;
+  fs::create_symlink("/dev/null", dir / "GEBVs.txt");
+  OutputUnit unit(8, (dir / "GEBVs.txt").string());
+  unit.write_line("discarded");
+  unit.close();
+  EXPECT_TRUE(fs::is_symlink(dir / "GEBVs.txt"));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"GEBVs.txt"});
+}
+
+// The diagnostic line stays as it was; the system's reason travels beside it.
+TEST(OutputUnit, FailuresCarryTheSystemsReason) {
+  testing::ScratchDir dir;
+  fs::create_symlink("/dev/full", dir / "full.txt");
+  fs::create_directory(dir / "folder");
+  dir.write("folder/inside", "x");
+  fs::create_symlink("loop-b", dir / "loop-a");
+  fs::create_symlink("loop-a", dir / "loop-b");
+  struct Case {
+    const char* title;
+    std::string name;
+    IoErrorCode code;
+    int unit;
+    int os_error;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"full device", "full.txt", IoErrorCode::write_error, 8, ENOSPC, "No space left on device"},
+      {"a folder in the way", "folder", IoErrorCode::write_error, 8, EISDIR, "Is a directory"},
+      {"missing folder", "none/ase10000.sol", IoErrorCode::open_failure, 52, ENOENT, "No such file or directory"},
+      {"links in a loop", "loop-a", IoErrorCode::open_failure, 8, ELOOP, "Too many levels of symbolic links"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    try {
+      OutputUnit unit(c.unit, (dir / c.name).string());
+      unit.write_line("x");
+      unit.close();
+      ADD_FAILURE() << "no failure";
+    } catch (const IoError& error) {
+      EXPECT_EQ(std::string(error.what()), expected_error(c.code, c.unit, dir / c.name));
+      EXPECT_EQ(error.os_error(), c.os_error);
+      EXPECT_EQ(error.os_reason(), c.reason);
+    }
+  }
+  EXPECT_TRUE(fs::is_symlink(dir / "loop-a"));
+  EXPECT_EQ(names_in(dir / "folder"), std::vector<std::string>{"inside"});
 }
 
 TEST(OutputUnit, ConsoleLinesAppearAsTheyAreWritten) {

@@ -1,0 +1,41 @@
+#pragma once
+// The temporary files that output files are written to before they are renamed into place,
+// and the signals that must not leave them behind.
+//
+// A temporary is named ".<name>.tmp.<pid>[.<n>]" beside its target, and its writer holds
+// an exclusive flock on it for as long as it exists. While it exists its path also sits in
+// a fixed table that a signal handler can read without allocating: on SIGINT, SIGTERM or
+// SIGHUP the handler unlinks every listed path, then ends the process by the same signal
+// with its default action, so that the caller sees the usual status. SIGKILL cannot be
+// caught: the kernel drops the dead writer's lock, and the next run that writes the same
+// target removes every temporary of it that nobody holds. The lock, not the pid, tells
+// an abandoned file from a live one, because pids repeat (a container's run is often
+// pid 1 every time) and differ between hosts sharing a directory.
+#include <string>
+
+namespace mbs {
+
+// The temporary's path for `target` (a full path); attempt > 0 gives the next name when a
+// file of the first one already exists.
+std::string temporary_path(const std::string& target, int attempt);
+
+// Takes the writer's lock on a temporary just created; false if the file system refuses
+// it (the file is then still written, only not told apart from an abandoned one).
+bool hold_temporary(int fd) noexcept;
+
+// Removes the temporaries of `target` that no writer holds: those of killed runs.
+void remove_abandoned_temporaries(const std::string& target) noexcept;
+
+// Lists `path` for removal on a signal, before the file is created; returns a slot for
+// forget_temporary, or -1 when the table is full (the file is then left to the next run).
+int remember_temporary(const std::string& path) noexcept;
+// Takes the slot off the list once the temporary is renamed or removed; -1 is ignored.
+void forget_temporary(int slot) noexcept;
+
+// SIGINT, SIGTERM and SIGHUP (unless the run was started with it ignored, as nohup does)
+// remove the listed temporaries and end the process by the signal. SIGPIPE is ignored,
+// so that a standard output closed by its reader shows up as a failed write (EPIPE)
+// instead of killing the run.
+void install_signal_handling();
+
+}  // namespace mbs
