@@ -132,7 +132,6 @@ TEST(ParseCommandLine, LocusReportOptions) {
        WeightMethod::none, 1.125, true},
       {"kilobases", {"--plots", "--map", "c.map", "--window", "250kb"}, 20, 250000},
       {"base pairs", {"--plots", "--map", "c.map", "--window", "20000bp"}, 20, 20000},
-      {"the last window counts", {"--plots", "--map", "c.map", "--window", "1Mb", "--window", "30"}, 30, 0},
       {"window step", {"--plots", "--window-step"}, 20, 0, true},
       {"regions without plots and without a map", {"--regions"}, 20, 0, false, WeightMethod::none, 1.125, true},
       {"regions with threshold and gap in loci", {"--regions", "--region-threshold", "0.5", "--region-gap", "0"}, 20, 0,
@@ -292,6 +291,11 @@ TEST(ParseCommandLine, RefusalsAreOneLineEach) {
       {"window twice", {"--plots", "--window", "5", "--window", "50"},
        "--window is given twice; give it once (see --help)"},
       {"twice before a missing value", {"--window", "5", "--window"}, "--window is given twice; give it once (see --help)"},
+      {"window twice, loci and base pairs", {"--plots", "--map", "c.map", "--window", "1Mb", "--window", "30"},
+       "--window is given twice; give it once (see --help)"},
+      {"weights twice", {"--weights", "u2", "--weights", "u2pq"}, "--weights is given twice; give it once (see --help)"},
+      {"regions twice", {"--regions", "--regions"}, "--regions is given twice; give it once (see --help)"},
+      {"dosages twice", {"--vcf-dosage", "--vcf-dosage"}, "--vcf-dosage is given twice; give it once (see --help)"},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.title);

@@ -205,7 +205,8 @@ struct RefusedCase {
 
 TEST(Plots, MapAndWindowWithoutPlotsAndWindow0AreRefused) {
   const RefusedCase cases[] = {
-      {"map without plots", {"--map", "chip.map"}, "--map only works with --plots, --regions or --summary"},
+      {"map without plots", {"--map", "chip.map"},
+       "--map only works with --plots, --regions or --summary (or alone as a .bim)"},
       {"window without plots", {"--window", "5"}, "--window only works with --plots or --regions"},
       {"window 0", {"--plots", "--window", "0"}, "--window takes a number of loci of at least 1, not '0'"},
   };
