@@ -1,5 +1,5 @@
 // The two product phases and the "GEBVs.txt" writer against their bare lower bounds, in
-// one run: the SNP-effects solver over the whole matrix and recompute_gebv (whole phases:
+// one run: the SNP-effects solver over the whole matrix and the breeding values (whole phases:
 // product, relocation or intercepts) against one cblas_dgemm of the same shape and thread count,
 // and write_gebv_file against a bare std::to_chars loop that writes the same bytes.
 //
@@ -133,8 +133,9 @@ void BM_bare_dgemm_backsolve_shape(benchmark::State& bench) {
 void BM_recompute_gebv(benchmark::State& bench) {
   const RecomputeInputs& s = recompute_inputs();
   mbs::blas_set_threads(mbs::blas_thread_limit());
+  std::vector<double> gebv(static_cast<std::size_t>(kAnimals) * kTraits);
   for (auto _ : bench) {
-    Array2<double> gebv = mbs::recompute_gebv(s.genotypes, s.effects);
+    mbs::breeding_values(s.genotypes.data(), s.genotypes.rows(), s.genotypes.cols(), s.effects, gebv.data());
     benchmark::DoNotOptimize(gebv.data());
   }
 }

@@ -78,15 +78,4 @@ void breeding_values_of_digits(const std::int8_t* codes, const double* mean, std
   for (std::int64_t t = 0; t < n_traits; ++t) values[t] += effects.intercept[t];
 }
 
-Array2<double> recompute_gebv(const Array2<double>& genotypes, const SnpEffects& effects) {
-  const std::int64_t n_animals = genotypes.cols();
-  const std::int64_t n_traits = effects.effects.cols();
-  std::vector<double> values(static_cast<std::size_t>(n_animals * n_traits));
-  breeding_values(genotypes.data(), genotypes.rows(), n_animals, effects, values.data());
-  Array2<double> gebv(n_animals, n_traits);
-  for (std::int64_t a = 0; a < n_animals; ++a)
-    for (std::int64_t t = 0; t < n_traits; ++t) gebv.at(a, t) = values[a * n_traits + t];
-  return gebv;
-}
-
 }  // namespace mbs

@@ -7,10 +7,6 @@
 
 namespace mbs {
 
-// genotypes: n_snps x n_animals values, missing ones already replaced. Returns
-// n_animals x n_traits breeding values (those of breeding_values, column-major).
-Array2<double> recompute_gebv(const Array2<double>& genotypes, const SnpEffects& effects);
-
 // The breeding values of n_animals animals from their genotypes (n_snps x n_animals, one
 // column per animal) into values, animal by animal (the traits of one animal side by
 // side). Each value is summed over the loci in one fixed order, so it does not depend on

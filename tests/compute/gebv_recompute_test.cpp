@@ -11,7 +11,6 @@ namespace {
 using testing::PhaseEnd;
 using testing::rows_of;
 using testing::run_phase;
-using testing::values_of;
 using testing::vector_of;
 
 struct GebvCase {
@@ -19,7 +18,7 @@ struct GebvCase {
   Array2<double> genotypes;  // loci x animals
   SnpEffects effects;
   std::int64_t n_animals, n_traits;
-  std::vector<double> gebv;  // column-major: animals of trait 1, then of trait 2
+  std::vector<double> gebv;  // animal-major: the traits of animal 1, then of animal 2
 };
 
 SnpEffects effects_of(Array2<double> effects, Array1<double> intercept) {
@@ -41,7 +40,7 @@ TEST(RecomputeGebv, InterceptPlusCodesTimesEffects) {
        effects_of(rows_of<double>(2, 2, {0.5, -1,
                                          3.0, 2}),
                   vector_of<double>({10.0, 1.0})),
-       3, 2, {10.0, 10.5, 11.0, 1.0, 0.0, -1.0}},
+       3, 2, {10.0, 1.0, 10.5, 0.0, 11.0, -1.0}},
       {"no loci: every animal gets the intercept", Array2<double>(0, 2),
        effects_of(Array2<double>(0, 1), vector_of<double>({-3.25})), 2, 1, {-3.25, -3.25}},
       {"no animals", Array2<double>(2, 0), effects_of(rows_of<double>(2, 1, {1, 2}), vector_of<double>({5.0})), 0,
@@ -49,13 +48,12 @@ TEST(RecomputeGebv, InterceptPlusCodesTimesEffects) {
   };
   for (const GebvCase& c : cases) {
     SCOPED_TRACE(c.title);
-    Array2<double> gebv;
-    const auto run = run_phase([&] { gebv = recompute_gebv(c.genotypes, c.effects); });
+    std::vector<double> gebv(static_cast<std::size_t>(c.n_animals * c.n_traits), -99.0);
+    const auto run = run_phase(
+        [&] { breeding_values(c.genotypes.data(), c.genotypes.rows(), c.n_animals, c.effects, gebv.data()); });
     ASSERT_EQ(run.end, PhaseEnd::completed) << run;
     EXPECT_EQ(run.out, "");
-    ASSERT_EQ(gebv.rows(), c.n_animals);
-    ASSERT_EQ(gebv.cols(), c.n_traits);
-    EXPECT_EQ(values_of(gebv), c.gebv);
+    EXPECT_EQ(gebv, c.gebv);
   }
 }
 

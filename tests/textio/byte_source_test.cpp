@@ -86,7 +86,9 @@ TEST(PlainFileSource, OpenFailuresNameTheUnitAndTheFullPath) {
     const auto run = run_phase([&] { PlainFileSource source(9, c.name); });
     ASSERT_EQ(run.end, PhaseEnd::io_error) << run;
     EXPECT_EQ(run.message, io_error_text(c.code, 9, dir.full_path(c.name)));
-    if (c.code == IoErrorCode::file_not_found) EXPECT_FALSE(std::filesystem::exists(dir / c.name));
+    if (c.code == IoErrorCode::file_not_found) {
+      EXPECT_FALSE(std::filesystem::exists(dir / c.name));
+    }
   }
 }
 
