@@ -43,6 +43,7 @@ std::size_t PrefetchSource::read(char* buffer, std::size_t capacity) {
   // An empty chunk comes only at the end (and the end stays the end).
   if (chunk_.empty()) chunk_ = ahead_->next();
   const std::size_t n = std::min(capacity, chunk_.size());
+  if (n == 0) return 0;  // the end: an empty chunk may have no bytes behind it at all
   std::memcpy(buffer, chunk_.data(), n);
   chunk_ = chunk_.subspan(n);
   return n;
