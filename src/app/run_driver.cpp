@@ -234,15 +234,16 @@ void recompute_breeding_values(RunState& state) {
     // unwinds: it holds copies, and the effects live in the run state.
     const auto chunk_breeding_values = [n_snps, n_traits, &effects = state.effects,
                                         &mean = state.loci.mean](GenotypeChunk& chunk) {
-      chunk.results.resize(static_cast<std::size_t>(chunk.n_animals * n_traits));
+      std::vector<AnimalGenotypes> animals(static_cast<std::size_t>(chunk.n_animals));
       for (std::int64_t a = 0; a < chunk.n_animals; ++a) {
-        double* values = chunk.results.data() + a * n_traits;
         if (chunk.is_digits[a]) {
-          breeding_values_of_digits(chunk.digits.column(a), mean.data(), n_snps, effects, values);
+          animals[a].digits = chunk.digits.column(a);
         } else {
-          breeding_values(chunk.genotypes.column(a), n_snps, 1, effects, values);
+          animals[a].values = chunk.genotypes.column(a);
         }
       }
+      chunk.results.resize(static_cast<std::size_t>(chunk.n_animals * n_traits));
+      breeding_values(animals, mean.data(), n_snps, effects, chunk.results.data());
     };
     reader.start(state.options.working_memory, state.threads.parse_workers, on_animal_count,
                  chunk_breeding_values);

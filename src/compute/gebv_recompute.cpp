@@ -7,75 +7,153 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/digit_codes.h"
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace mbs {
 namespace {
 
-// Compiled for AVX2 as well as for the baseline, picked when the program starts.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define MBS_WITH_AVX2_CLONE __attribute__((target_clones("avx2", "default")))
-#else
-#define MBS_WITH_AVX2_CLONE
-#endif
-
-// Sum of g[s] * e[s] over n loci in sixteen lanes, combined in a fixed order: the same
-// bits whatever the chunk an animal falls in. Sixteen separate lanes are four vectors of
-// sums, enough that an addition never waits for the one before it (each takes four
-// cycles), where one chain of additions would.
+// Every breeding value is a sum over loci taken in one fixed order, whatever the path:
+// loci in blocks of kBlock; within a block, sixteen lanes (lane j sums the loci s with
+// s mod 16 = j of the whole groups of sixteen), combined pairwise (lane j + lane j + 8,
+// then j + 4, j + 2, j + 1), then the block's last loci one by one; the blocks' sums are
+// added in order, and the intercept last. Sixteen lanes are four vectors of four sums,
+// enough that an addition never waits for the one before it. The scalar path and the
+// vector path below give the same bits (multiplications and additions are never fused).
 constexpr int kLanes = 16;
+constexpr std::int64_t kBlock = 512;
 
-MBS_WITH_AVX2_CLONE
-double dot(const double* __restrict g, const double* __restrict e, std::int64_t n) {
-  double lanes[kLanes] = {};
+// One block of one animal: sums[t] += its dot product with effect column t, for the
+// block's `n` loci. g: the block's genotype values.
+void add_block_scalar(const double* __restrict g, const double* const* e, std::int64_t n_traits, std::int64_t n,
+                      double* sums) {
+  for (std::int64_t t = 0; t < n_traits; ++t) {
+    const double* __restrict effect = e[t];
+    double lanes[kLanes] = {};
+    std::int64_t s = 0;
+    for (; s + kLanes <= n; s += kLanes) {
+      for (int j = 0; j < kLanes; ++j) lanes[j] += g[s + j] * effect[s + j];
+    }
+    for (int width = kLanes / 2; width > 0; width /= 2) {
+      for (int j = 0; j < width; ++j) lanes[j] += lanes[j + width];
+    }
+    double total = lanes[0];
+    for (; s < n; ++s) total += g[s] * effect[s];
+    sums[t] += total;
+  }
+}
+
+// A digit code as its value: a missing one (3 and above) as the locus mean.
+inline double code_value(std::int8_t code, double locus_mean) {
+  return code > 2 ? locus_mean : static_cast<double>(code);
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define MBS_AVX2_KERNEL 1
+
+// The same block with AVX2, up to kTraits = 3 traits at once: the genotypes are loaded
+// (digit codes widened and their missing ones replaced) once for all of them, and the
+// twelve vectors of sums stay in registers.
+template <int kTraits>
+__attribute__((target("avx2"))) void add_block_avx2(const std::int8_t* __restrict codes,
+                                                   const double* __restrict values, const double* __restrict mean,
+                                                   const double* const* e, std::int64_t n, double* sums) {
+  __m256d lanes[kTraits][4];
+  for (int t = 0; t < kTraits; ++t)
+    for (int q = 0; q < 4; ++q) lanes[t][q] = _mm256_setzero_pd();
+  const __m256d two = _mm256_set1_pd(2.0);
   std::int64_t s = 0;
   for (; s + kLanes <= n; s += kLanes) {
-    for (int j = 0; j < kLanes; ++j) lanes[j] += g[s + j] * e[s + j];
+    for (int q = 0; q < 4; ++q) {
+      const std::int64_t at = s + 4 * q;
+      __m256d g;
+      if (codes != nullptr) {
+        std::int32_t four;
+        __builtin_memcpy(&four, codes + at, sizeof four);
+        const __m256d code = _mm256_cvtepi32_pd(_mm_cvtepi8_epi32(_mm_cvtsi32_si128(four)));
+        g = _mm256_blendv_pd(code, _mm256_loadu_pd(mean + at), _mm256_cmp_pd(code, two, _CMP_GT_OQ));
+      } else {
+        g = _mm256_loadu_pd(values + at);
+      }
+      for (int t = 0; t < kTraits; ++t)
+        lanes[t][q] = _mm256_add_pd(lanes[t][q], _mm256_mul_pd(g, _mm256_loadu_pd(e[t] + at)));
+    }
   }
-  for (int width = kLanes / 2; width > 0; width /= 2) {
-    for (int j = 0; j < width; ++j) lanes[j] += lanes[j + width];
+  for (int t = 0; t < kTraits; ++t) {
+    // Lanes j + 8 onto j, then j + 4 onto j: vector 2 onto 0 and 3 onto 1, then 1 onto 0.
+    const __m256d four = _mm256_add_pd(_mm256_add_pd(lanes[t][0], lanes[t][2]), _mm256_add_pd(lanes[t][1], lanes[t][3]));
+    double lane[4];
+    _mm256_storeu_pd(lane, four);
+    double total = (lane[0] + lane[2]) + (lane[1] + lane[3]);
+    for (std::int64_t k = s; k < n; ++k) {
+      const double g = codes != nullptr ? code_value(codes[k], mean[k]) : values[k];
+      total += g * e[t][k];
+    }
+    sums[t] += total;
   }
-  double total = lanes[0];
-  for (; s < n; ++s) total += g[s] * e[s];
-  return total;
+}
+#endif
+
+// The block of one animal, all traits.
+void add_block(const std::int8_t* codes, const double* values, const double* mean, const double* const* e,
+               std::int64_t n_traits, std::int64_t n, double* sums) {
+#ifdef MBS_AVX2_KERNEL
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) {
+    for (std::int64_t t = 0; t < n_traits; t += 3) {
+      switch (std::min<std::int64_t>(3, n_traits - t)) {
+        case 3: add_block_avx2<3>(codes, values, mean, e + t, n, sums + t); break;
+        case 2: add_block_avx2<2>(codes, values, mean, e + t, n, sums + t); break;
+        default: add_block_avx2<1>(codes, values, mean, e + t, n, sums + t); break;
+      }
+    }
+    return;
+  }
+#endif
+  double block[kBlock];
+  if (codes != nullptr) {
+    for (std::int64_t s = 0; s < n; ++s) block[s] = code_value(codes[s], mean[s]);
+    values = block;
+  }
+  add_block_scalar(values, e, n_traits, n, sums);
 }
 
 }  // namespace
 
-void breeding_values(const double* genotypes, std::int64_t n_snps, std::int64_t n_animals, const SnpEffects& effects,
-                     double* values) {
+void breeding_values(std::span<const AnimalGenotypes> animals, const double* mean, std::int64_t n_snps,
+                     const SnpEffects& effects, double* values) {
   const Array2<double>& e = effects.effects;
   const std::int64_t n_traits = e.cols();
-  // Loci in blocks whose effects (every trait) stay in the first-level cache while each
-  // animal's values of the block pass.
-  constexpr std::int64_t kBlock = 512;  // as in breeding_values_of_digits
+  const auto n_animals = static_cast<std::int64_t>(animals.size());
+  // A block's effects (every trait) stay in the first-level cache while every animal's
+  // codes of the block pass: the effects are read from memory once per call, not once per
+  // animal.
+  std::vector<const double*> block_effects(static_cast<std::size_t>(n_traits));
   for (std::int64_t k = 0; k < n_animals * n_traits; ++k) values[k] = 0.0;
   for (std::int64_t start = 0; start < n_snps; start += kBlock) {
     const std::int64_t length = std::min(kBlock, n_snps - start);
+    for (std::int64_t t = 0; t < n_traits; ++t) block_effects[t] = e.column(t) + start;
     for (std::int64_t a = 0; a < n_animals; ++a) {
-      const double* g = genotypes + a * n_snps + start;
-      for (std::int64_t t = 0; t < n_traits; ++t) values[a * n_traits + t] += dot(g, e.column(t) + start, length);
+      const AnimalGenotypes& animal = animals[a];
+      if (animal.digits != nullptr) {
+        add_block(animal.digits + start, nullptr, mean + start, block_effects.data(), n_traits, length,
+                  values + a * n_traits);
+      } else {
+        add_block(nullptr, animal.values + start, nullptr, block_effects.data(), n_traits, length,
+                  values + a * n_traits);
+      }
     }
   }
   for (std::int64_t a = 0; a < n_animals; ++a)
     for (std::int64_t t = 0; t < n_traits; ++t) values[a * n_traits + t] += effects.intercept[t];
 }
 
-void breeding_values_of_digits(const std::int8_t* codes, const double* mean, std::int64_t n_snps,
-                               const SnpEffects& effects, double* values) {
-  const Array2<double>& e = effects.effects;
-  const std::int64_t n_traits = e.cols();
-  // The same blocks and sums as breeding_values: a block of codes is widened into values
-  // in the first-level cache, and only there.
-  constexpr std::int64_t kBlock = 512;
-  double block[kBlock];
-  for (std::int64_t t = 0; t < n_traits; ++t) values[t] = 0.0;
-  for (std::int64_t start = 0; start < n_snps; start += kBlock) {
-    const std::int64_t length = std::min(kBlock, n_snps - start);
-    widen_digit_codes(codes + start, mean + start, block, length);
-    for (std::int64_t t = 0; t < n_traits; ++t) values[t] += dot(block, e.column(t) + start, length);
-  }
-  for (std::int64_t t = 0; t < n_traits; ++t) values[t] += effects.intercept[t];
+void breeding_values(const double* genotypes, std::int64_t n_snps, std::int64_t n_animals, const SnpEffects& effects,
+                     double* values) {
+  std::vector<AnimalGenotypes> animals(static_cast<std::size_t>(n_animals));
+  for (std::int64_t a = 0; a < n_animals; ++a) animals[a].values = genotypes + a * n_snps;
+  breeding_values(animals, nullptr, n_snps, effects, values);
 }
 
 }  // namespace mbs

@@ -91,10 +91,12 @@ class GenotypeFileReader::AnimalParser {
  public:
   AnimalParser(const GenotypeLayout& layout, const LocusTable& loci);
   // Line `part` (0, or 1 for the second line of an allele pair) of the animal; the fault
-  // in words when the line has one.
-  std::optional<std::string> read_line(int part, std::string_view line, std::int32_t& id);
-  // The animal of the lines read, as animal `a` of the chunk; returns the number of its
-  // codes that stand for a missing genotype (to be taken as the locus mean).
+  // in words when the line has one. Digit codes go straight into `digits` (n_snps bytes,
+  // the animal's column of the chunk).
+  std::optional<std::string> read_line(int part, std::string_view line, std::int32_t& id, std::int8_t* digits);
+  // The animal of the lines read, as animal `a` of the chunk (whose digit column read_line
+  // filled); returns the number of its codes that stand for a missing genotype (to be
+  // taken as the locus mean).
   std::int64_t store(GenotypeChunk& chunk, std::int64_t a) const;
 
  private:
@@ -105,8 +107,7 @@ class GenotypeFileReader::AnimalParser {
   const LocusTable& loci_;
   std::vector<std::int8_t> digit_codes_, second_digit_codes_;  // fixed layout
   std::vector<double> real_codes_, second_real_codes_;         // separated layout
-  std::vector<std::int8_t> separated_digits_;  // separated genotype codes of the common form
-  bool digits_read_ = false;                   // the last line was of that form
+  bool digits_read_ = false;  // the last separated line was of the common form, read as digits
 };
 
 GenotypeFileReader::AnimalParser::AnimalParser(const GenotypeLayout& layout, const LocusTable& loci)
@@ -118,29 +119,28 @@ GenotypeFileReader::AnimalParser::AnimalParser(const GenotypeLayout& layout, con
   } else {
     real_codes_.resize(static_cast<std::size_t>(layout.codes_per_line));
     second_real_codes_.resize(second_line_codes);
-    if (!layout.allele_coding) separated_digits_.resize(static_cast<std::size_t>(layout.codes_per_line));
   }
 }
 
 std::optional<std::string> GenotypeFileReader::AnimalParser::read_line(int part, std::string_view line,
-                                                                       std::int32_t& id) {
+                                                                       std::int32_t& id, std::int8_t* digits) {
+  const std::span<std::int8_t> column(digits, static_cast<std::size_t>(layout_.n_snps));
   // Separated genotype codes are nearly always single digits after single blanks; such a
   // line is read as digits, four times as fast as free-form reals, with the same values.
-  digits_read_ = !layout_.fixed && !layout_.allele_coding && read_separated_digit_line(line, id, separated_digits_);
+  digits_read_ = !layout_.fixed && !layout_.allele_coding && read_separated_digit_line(line, id, column);
   if (digits_read_) return std::nullopt;
-  return layout_.fixed ? read_fixed_line(line, layout_, id, part == 0 ? digit_codes_ : second_digit_codes_)
-                       : read_separated_line(line, id, part == 0 ? real_codes_ : second_real_codes_,
-                                             layout_.allele_coding);
+  if (layout_.fixed) {
+    return read_fixed_line(line, layout_, id,
+                           layout_.allele_coding ? std::span<std::int8_t>(part == 0 ? digit_codes_ : second_digit_codes_)
+                                                 : column);
+  }
+  return read_separated_line(line, id, part == 0 ? real_codes_ : second_real_codes_, layout_.allele_coding);
 }
 
 std::int64_t GenotypeFileReader::AnimalParser::store(GenotypeChunk& chunk, std::int64_t a) const {
   const bool digits = digits_read_ || (layout_.fixed && !layout_.allele_coding);
   chunk.is_digits[a] = digits ? 1 : 0;
-  if (digits) {
-    const std::vector<std::int8_t>& codes = digits_read_ ? separated_digits_ : digit_codes_;
-    std::copy(codes.begin(), codes.begin() + layout_.n_snps, chunk.digits.column(a));
-    return count_missing_digits(codes.data(), layout_.n_snps);
-  }
+  if (digits) return count_missing_digits(chunk.digits.column(a), layout_.n_snps);
   double* genotypes = chunk.genotypes.column(a);
   return layout_.fixed ? store_codes<std::int8_t>(digit_codes_, second_digit_codes_, genotypes)
                        : store_codes<double>(real_codes_, second_real_codes_, genotypes);
@@ -220,18 +220,22 @@ void GenotypeFileReader::start(std::uint64_t working_memory, int workers, OnAnim
   // The genotypes of a chunk are used at once by the thread that parsed them: a chunk of
   // at most about 1 MB of genotypes stays in that core's cache.
   constexpr std::uint64_t kCacheBytes = std::uint64_t{1} << 20;
-  const std::uint64_t genotype_bytes = static_cast<std::uint64_t>(layout_.n_snps) * sizeof(double);
+  // Only the fixed layout of genotype codes is digits throughout: the others keep a column
+  // of values per animal for the lines that are not digits.
+  const bool digits_only = layout_.fixed && !layout_.allele_coding;
+  const std::uint64_t digit_bytes = static_cast<std::uint64_t>(layout_.n_snps);
+  const std::uint64_t genotype_bytes = digits_only ? digit_bytes : digit_bytes * sizeof(double);
   const std::uint64_t text_per_animal =
       static_cast<std::uint64_t>(layout_.codes_per_line) * (layout_.fixed ? 1 : 2) * layout_.lines_per_animal();
-  // Everything a slot allocates per animal: its genotypes as values and as digits, its
-  // text (about two bytes per separated code, one per fixed digit), and its ID, flag and
-  // line positions.
-  const std::uint64_t per_animal = genotype_bytes + static_cast<std::uint64_t>(layout_.n_snps) + text_per_animal + 64;
+  // Everything a slot allocates per animal: its genotypes as values (unless all are
+  // digits) and as digits, its text (about two bytes per separated code, one per fixed
+  // digit), and its ID, flag and line positions.
+  const std::uint64_t per_animal = (digits_only ? 0 : genotype_bytes) + digit_bytes + text_per_animal + 64;
   chunk_animals_ = animals_per_buffer(working_memory, n_slots, per_animal,
                                       std::min<std::int64_t>(kMostAnimalsPerChunk, kCacheBytes / (genotype_bytes + 1)));
   slots_.resize(n_slots);
   for (Slot& slot : slots_) {
-    slot.chunk.genotypes = Array2<double>(layout_.n_snps, chunk_animals_);
+    slot.chunk.genotypes = Array2<double>(digits_only ? 0 : layout_.n_snps, chunk_animals_);
     slot.chunk.digits = Array2<std::int8_t>(layout_.n_snps, chunk_animals_);
     slot.chunk.is_digits.assign(static_cast<std::size_t>(chunk_animals_), 0);
     slot.chunk.ids.reserve(static_cast<std::size_t>(chunk_animals_));
@@ -321,7 +325,7 @@ void GenotypeFileReader::parse(Slot& slot, AnimalParser& parser) const {
       const std::string_view view(text.text.data() + begin, text.line_ends[line] - begin);
       begin = text.line_ends[line];
       std::int32_t line_id = 0;
-      if (std::optional<std::string> fault = parser.read_line(part, view, line_id)) {
+      if (std::optional<std::string> fault = parser.read_line(part, view, line_id, chunk.digits.column(a))) {
         chunk.fault = GenotypeChunk::Fault{text.line_numbers[line], text.first_animal + a, std::move(*fault)};
         return;
       }
