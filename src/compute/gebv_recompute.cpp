@@ -93,14 +93,74 @@ __attribute__((target("avx2"))) void add_block_avx2(const std::int8_t* __restric
     sums[t] += total;
   }
 }
+
+// g++ 12's AVX-512 conversion intrinsics start from an undefined vector, which its own
+// warnings take for an uninitialised variable.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// The same with AVX-512: eight sums per vector, so the sixteen lanes of a trait are two
+// vectors and up to four traits keep theirs in registers; half the instructions of AVX2.
+template <int kTraits>
+__attribute__((target("avx512f,avx2"))) void add_block_avx512(const std::int8_t* __restrict codes,
+                                                             const double* __restrict values,
+                                                             const double* __restrict mean, const double* const* e,
+                                                             std::int64_t n, double* sums) {
+  __m512d lanes[kTraits][2];
+  for (int t = 0; t < kTraits; ++t)
+    for (int h = 0; h < 2; ++h) lanes[t][h] = _mm512_setzero_pd();
+  const __m512d two = _mm512_set1_pd(2.0);
+  std::int64_t s = 0;
+  for (; s + kLanes <= n; s += kLanes) {
+    for (int h = 0; h < 2; ++h) {
+      const std::int64_t at = s + 8 * h;
+      __m512d g;
+      if (codes != nullptr) {
+        const __m512d code =
+            _mm512_cvtepi32_pd(_mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(codes + at))));
+        g = _mm512_mask_loadu_pd(code, _mm512_cmp_pd_mask(code, two, _CMP_GT_OQ), mean + at);
+      } else {
+        g = _mm512_loadu_pd(values + at);
+      }
+      for (int t = 0; t < kTraits; ++t)
+        lanes[t][h] = _mm512_add_pd(lanes[t][h], _mm512_mul_pd(g, _mm512_loadu_pd(e[t] + at)));
+    }
+  }
+  for (int t = 0; t < kTraits; ++t) {
+    // Lanes j + 8 onto j (vector 1 onto 0), then j + 4 onto j (upper half onto lower).
+    const __m512d eight = _mm512_add_pd(lanes[t][0], lanes[t][1]);
+    const __m256d four = _mm256_add_pd(_mm512_castpd512_pd256(eight), _mm512_extractf64x4_pd(eight, 1));
+    double lane[4];
+    _mm256_storeu_pd(lane, four);
+    double total = (lane[0] + lane[2]) + (lane[1] + lane[3]);
+    for (std::int64_t k = s; k < n; ++k) {
+      const double g = codes != nullptr ? code_value(codes[k], mean[k]) : values[k];
+      total += g * e[t][k];
+    }
+    sums[t] += total;
+  }
+}
+#pragma GCC diagnostic pop
 #endif
 
 // The block of one animal, all traits.
 void add_block(const std::int8_t* codes, const double* values, const double* mean, const double* const* e,
-               std::int64_t n_traits, std::int64_t n, double* sums) {
+               std::int64_t n_traits, std::int64_t n, double* sums, SumKernel kernel) {
 #ifdef MBS_AVX2_KERNEL
+  static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx2");
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) {
+  if (avx512 && kernel == SumKernel::widest) {
+    for (std::int64_t t = 0; t < n_traits; t += 4) {
+      switch (std::min<std::int64_t>(4, n_traits - t)) {
+        case 4: add_block_avx512<4>(codes, values, mean, e + t, n, sums + t); break;
+        case 3: add_block_avx512<3>(codes, values, mean, e + t, n, sums + t); break;
+        case 2: add_block_avx512<2>(codes, values, mean, e + t, n, sums + t); break;
+        default: add_block_avx512<1>(codes, values, mean, e + t, n, sums + t); break;
+      }
+    }
+    return;
+  }
+  if (avx2 && kernel != SumKernel::portable) {
     for (std::int64_t t = 0; t < n_traits; t += 3) {
       switch (std::min<std::int64_t>(3, n_traits - t)) {
         case 3: add_block_avx2<3>(codes, values, mean, e + t, n, sums + t); break;
@@ -110,6 +170,8 @@ void add_block(const std::int8_t* codes, const double* values, const double* mea
     }
     return;
   }
+#else
+  (void)kernel;
 #endif
   double block[kBlock];
   if (codes != nullptr) {
@@ -122,7 +184,7 @@ void add_block(const std::int8_t* codes, const double* values, const double* mea
 }  // namespace
 
 void breeding_values(std::span<const AnimalGenotypes> animals, const double* mean, std::int64_t n_snps,
-                     const SnpEffects& effects, double* values) {
+                     const SnpEffects& effects, double* values, SumKernel kernel) {
   const Array2<double>& e = effects.effects;
   const std::int64_t n_traits = e.cols();
   const auto n_animals = static_cast<std::int64_t>(animals.size());
@@ -138,10 +200,10 @@ void breeding_values(std::span<const AnimalGenotypes> animals, const double* mea
       const AnimalGenotypes& animal = animals[a];
       if (animal.digits != nullptr) {
         add_block(animal.digits + start, nullptr, mean + start, block_effects.data(), n_traits, length,
-                  values + a * n_traits);
+                  values + a * n_traits, kernel);
       } else {
         add_block(nullptr, animal.values + start, nullptr, block_effects.data(), n_traits, length,
-                  values + a * n_traits);
+                  values + a * n_traits, kernel);
       }
     }
   }

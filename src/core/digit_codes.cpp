@@ -1,5 +1,6 @@
 #include "core/digit_codes.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -21,13 +22,25 @@ std::uint64_t missing_bits(const std::int8_t* codes) {
 
 }  // namespace
 
+// Compiled for AVX2 as well as for the baseline, picked when the program starts.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 std::int64_t count_missing_digits(const std::int8_t* codes, std::int64_t n) {
+  // Byte counters, one per code of a 32-byte vector, in runs short enough that none
+  // overflows: a plain loop that g++ turns into vector compares and subtractions.
+  constexpr int kWidth = 32;
+  constexpr std::int64_t kRun = 255 * kWidth;
   std::int64_t missing = 0;
-  std::int64_t s = 0;
-  // The high bits moved to the low end of each byte and summed by one multiplication: no
-  // population-count instruction is assumed of the machine.
-  for (; s + 8 <= n; s += 8) missing += static_cast<std::int64_t>(((missing_bits(codes + s) >> 7) * 0x0101010101010101u) >> 56);
-  for (; s < n; ++s) missing += codes[s] > 2 ? 1 : 0;
+  for (std::int64_t start = 0; start < n; start += kRun) {
+    const std::int64_t end = std::min(n, start + kRun);
+    std::uint8_t counters[kWidth] = {};
+    std::int64_t s = start;
+    for (; s + kWidth <= end; s += kWidth)
+      for (int j = 0; j < kWidth; ++j) counters[j] += codes[s + j] > 2 ? 1 : 0;
+    for (int j = 0; j < kWidth; ++j) missing += counters[j];
+    for (; s < end; ++s) missing += codes[s] > 2 ? 1 : 0;
+  }
   return missing;
 }
 

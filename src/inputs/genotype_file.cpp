@@ -175,7 +175,11 @@ std::int64_t GenotypeFileReader::AnimalParser::store_codes(const std::vector<Cod
 }
 
 GenotypeFileReader::GenotypeFileReader(std::string_view file_name, const LocusTable& loci, std::int64_t n_snps)
-    : name_(file_name), unit_(files::kGenotypeUnit, file_name), loci_(loci),
+    : name_(file_name),
+      // The workers parse while this thread reads: a compressed file is decompressed here,
+      // straight into the chunks' buffers.
+      unit_(open_text_source(files::kGenotypeUnit, file_name, Decompression::in_reader)),
+      loci_(loci),
       layout_(detect_genotype_layout(unit_, name_, loci.allele_coding, n_snps)) {}
 
 GenotypeFileReader::~GenotypeFileReader() {
@@ -187,8 +191,10 @@ GenotypeFileReader::~GenotypeFileReader() {
   for (std::thread& worker : workers_) worker.join();
 }
 
-bool GenotypeFileReader::next_data_line(std::string_view& line) {
-  while (unit_.next_line(line)) {
+bool GenotypeFileReader::next_data_line(ChunkText& text, std::string_view& line, std::size_t& begin,
+                                        std::size_t& end) {
+  while (lines_->next_line(begin, end)) {
+    line = text.bytes.line(begin, end);
     if (!is_blank_line(line)) return true;
   }
   return false;
@@ -239,8 +245,10 @@ void GenotypeFileReader::start(std::uint64_t working_memory, int workers, OnAnim
     slot.chunk.digits = Array2<std::int8_t>(layout_.n_snps, chunk_animals_);
     slot.chunk.is_digits.assign(static_cast<std::size_t>(chunk_animals_), 0);
     slot.chunk.ids.reserve(static_cast<std::size_t>(chunk_animals_));
-    slot.text.text.reserve(static_cast<std::size_t>(text_per_animal * chunk_animals_));
+    // A line more than the chunk's, for the part of the next chunk read with it.
+    slot.text.bytes.reserve(static_cast<std::size_t>((text_per_animal + 64) * (chunk_animals_ + 1)));
   }
+  lines_.emplace(unit_);
   if (workers == 1) {
     inline_parser_ = std::make_unique<AnimalParser>(layout_, loci_);
   } else {
@@ -252,7 +260,8 @@ void GenotypeFileReader::start(std::uint64_t working_memory, int workers, OnAnim
 }
 
 void GenotypeFileReader::read_chunk_text(ChunkText& text) {
-  text.text.clear();
+  lines_->start(text.bytes);
+  text.line_begins.clear();
   text.line_ends.clear();
   text.line_numbers.clear();
   text.first_animal = animals_read_;
@@ -261,7 +270,9 @@ void GenotypeFileReader::read_chunk_text(ChunkText& text) {
   int lines_of_animal = 0;  // lines taken of the animal being read
   while (text.n_animals < chunk_animals_) {
     std::string_view line;
-    if (!next_data_line(line)) {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    if (!next_data_line(text, line, begin, end)) {
       data_ended_ = true;
       break;
     }
@@ -272,9 +283,9 @@ void GenotypeFileReader::read_chunk_text(ChunkText& text) {
         break;
       }
       ++id_lines_;
-      text.text.append(line);
-      text.line_ends.push_back(text.text.size());
-      text.line_numbers.push_back(unit_.line_number());
+      text.line_begins.push_back(begin);
+      text.line_ends.push_back(end);
+      text.line_numbers.push_back(lines_->line_number());
       if (++lines_of_animal == layout_.lines_per_animal()) {
         lines_of_animal = 0;
         ++text.n_animals;
@@ -282,17 +293,18 @@ void GenotypeFileReader::read_chunk_text(ChunkText& text) {
       continue;
     }
     if (id_lines_ == 0) {  // nothing but this before it: a heading, or not text at all
-      text.stray = ChunkText::StrayLine{unit_.line_number(), true, looks_like_text(line)};
+      text.stray = ChunkText::StrayLine{lines_->line_number(), true, looks_like_text(line)};
       data_ended_ = true;
       break;
     }
     if (!stray_at_) {
-      stray_at_ = unit_.line_number();
+      stray_at_ = lines_->line_number();
       stray_is_text_ = looks_like_text(line);
     }
   }
   // The first line of an allele pair whose second line never came is not an animal.
   for (; lines_of_animal > 0; --lines_of_animal) {
+    text.line_begins.pop_back();
     text.line_ends.pop_back();
     text.line_numbers.pop_back();
   }
@@ -300,9 +312,14 @@ void GenotypeFileReader::read_chunk_text(ChunkText& text) {
 }
 
 std::int64_t GenotypeFileReader::count_rest() {
-  // The count the run reports runs to the first line that is not an animal's.
+  // The count the run reports runs to the first line that is not an animal's. The lines
+  // go through a buffer of their own: the slots may still be parsed.
   std::string_view line;
-  while (!data_ended_ && !stray_at_ && next_data_line(line)) {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  lines_->start(rest_text_.bytes);
+  while (!data_ended_ && !stray_at_ && next_data_line(rest_text_, line, begin, end)) {
+    lines_->start(rest_text_.bytes);  // keeps only the bytes after the line
     if (!begins_with_id(line)) break;
     ++id_lines_;
   }
@@ -318,12 +335,10 @@ void GenotypeFileReader::parse(Slot& slot, AnimalParser& parser) const {
   chunk.missing_replaced = 0;
   chunk.fault.reset();
   std::size_t line = 0;
-  std::size_t begin = 0;
   for (std::int64_t a = 0; a < text.n_animals; ++a) {
     std::int32_t id = 0;
     for (int part = 0; part < layout_.lines_per_animal(); ++part, ++line) {
-      const std::string_view view(text.text.data() + begin, text.line_ends[line] - begin);
-      begin = text.line_ends[line];
+      const std::string_view view = text.bytes.line(text.line_begins[line], text.line_ends[line]);
       std::int32_t line_id = 0;
       if (std::optional<std::string> fault = parser.read_line(part, view, line_id, chunk.digits.column(a))) {
         chunk.fault = GenotypeChunk::Fault{text.line_numbers[line], text.first_animal + a, std::move(*fault)};

@@ -19,15 +19,17 @@
 #include "core/progress_bar.h"
 #include "core/run_state.h"
 #include "inputs/genotype_layout.h"
+#include "textio/chunk_lines.h"
 #include "textio/input_unit.h"
 
 namespace mbs {
 
-// The text of a chunk of whole animals, copied out of the unit's buffer so that a worker
-// can parse it while the next chunk is read.
+// The text of a chunk of whole animals, read into a buffer of its own so that a worker can
+// parse it while the next chunk is read.
 struct ChunkText {
-  std::string text;
-  std::vector<std::size_t> line_ends;       // end of each line in text (lines follow one another)
+  LineBuffer bytes;
+  std::vector<std::size_t> line_begins;     // place of each animal line in bytes
+  std::vector<std::size_t> line_ends;
   std::vector<std::int64_t> line_numbers;   // file line number of each line
   std::int64_t first_animal = 0;            // 0-based index of the chunk's first animal
   std::int64_t n_animals = 0;               // whole animals in the chunk
@@ -51,7 +53,8 @@ struct GenotypeChunk {
   std::int64_t n_animals = 0;
   std::vector<std::int32_t> ids;
   Array2<std::int8_t> digits;  // n_snps x capacity: column a is animal a's codes when is_digits[a]; 3 and above are missing
-  Array2<double> genotypes;    // n_snps x capacity: column a is animal a's values otherwise, missing ones replaced
+  Array2<double> genotypes;    // n_snps x capacity (0 x capacity where every animal is digits): column a is
+                               // animal a's values otherwise, missing ones replaced
   std::vector<std::uint8_t> is_digits;  // per animal of the chunk
   std::int64_t missing_replaced = 0;
   std::vector<double> results;  // what the caller's per-chunk work made of the genotypes
@@ -100,7 +103,8 @@ class GenotypeFileReader {
     bool parsed = false;
     std::exception_ptr failure;  // thrown while a worker parsed it, raised by next()
   };
-  bool next_data_line(std::string_view& line);
+  // The next line that is not blank, read into `text`.
+  bool next_data_line(ChunkText& text, std::string_view& line, std::size_t& begin, std::size_t& end);
   void read_chunk_text(ChunkText& text);
   std::int64_t count_rest();
   void parse(Slot& slot, AnimalParser& parser) const;
@@ -115,6 +119,8 @@ class GenotypeFileReader {
   OnAnimalCount on_animal_count_;
   ChunkWork chunk_work_;
   // The main thread's scan of the file, ahead of the chunks handed out.
+  std::optional<ChunkLines> lines_;       // the data lines after the layout was read, in place
+  ChunkText rest_text_;                   // where the lines after a fault are counted
   std::int64_t id_lines_ = 0;             // lines that begin with an ID, so far
   std::int64_t animals_read_ = 0;         // whole animals put into chunk texts
   bool data_ended_ = false;               // the end of the file, or a stray line, was met

@@ -72,11 +72,18 @@ class PlainFileSource final : public ByteSource {
   std::uint64_t bytes_read_ = 0;
 };
 
+// Where a compressed text input is decompressed: on a thread of its own ahead of the
+// reader (a reader that parses on the thread that reads), or on the reader's thread, into
+// the reader's own buffer (a reader that hands the text to other threads to parse, and so
+// already overlaps reading with parsing).
+enum class Decompression { ahead, in_reader };
+
 // The source for a text input, chosen by the file's first bytes, never by its name: a
 // gzip or BGZF file (1f 8b) or a zstd file (28 b5 2f fd, or a skippable frame) is read
-// as the text it holds, decompressed on a thread of its own ahead of the reader; any other
-// file, and anything not a regular file, as it is stored (a PlainFileSource).
+// as the text it holds, decompressed where `decompression` says; any other file, and
+// anything not a regular file, as it is stored (a PlainFileSource).
 // Defined in text_source.cpp.
-std::unique_ptr<ByteSource> open_text_source(int unit_number, std::string_view file_name);
+std::unique_ptr<ByteSource> open_text_source(int unit_number, std::string_view file_name,
+                                             Decompression decompression = Decompression::ahead);
 
 }  // namespace mbs

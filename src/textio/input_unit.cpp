@@ -119,6 +119,22 @@ void InputUnit::rewind() {
   eof_ = false;
 }
 
+std::size_t InputUnit::read_rest(char* buffer, std::size_t capacity) {
+  has_last_line_ = false;
+  scanned_ = 0;
+  // At the file's start its first bytes are buffered first, so that a byte-order mark is seen.
+  const bool at_start = buffer_offset_ == 0 && begin_ == 0;
+  if (at_start && end_ == 0 && !eof_) fill();
+  if (at_start && end_ >= kUtf8Bom.size() && std::string_view(buffer_.get(), kUtf8Bom.size()) == kUtf8Bom) {
+    begin_ = kUtf8Bom.size();
+  }
+  if (begin_ == end_) return eof_ ? 0 : source_->read(buffer, capacity);
+  const std::size_t n = std::min(capacity, end_ - begin_);
+  std::memcpy(buffer, buffer_.get() + begin_, n);
+  begin_ += n;
+  return n;
+}
+
 std::string InputUnit::read_line_text(std::size_t length) {
   std::string_view line;
   if (!next_line(line)) fail(IoErrorCode::end_of_file);

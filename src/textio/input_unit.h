@@ -43,6 +43,12 @@ class InputUnit {
 
   [[noreturn]] void fail(IoErrorCode code) const { source_->fail(code); }
 
+  // Hands the rest of the data to a reader that finds the lines itself (textio/chunk_lines.h):
+  // up to `capacity` bytes, first those buffered and not yet returned as lines (a
+  // byte-order mark at the file's start dropped), then the source's; 0 only at the end.
+  // Lines are no longer read through next_line afterwards.
+  std::size_t read_rest(char* buffer, std::size_t capacity);
+
  private:
   void fill();  // keeps the last line and the unread tail, reads more; sets eof_ at the end
   std::unique_ptr<ByteSource> source_;

@@ -21,9 +21,16 @@ Compression compression_of(const unsigned char* magic, std::size_t size) {
   return Compression::none;
 }
 
+// The decompressing source as asked: read ahead on a thread of its own, or as it is.
+std::unique_ptr<ByteSource> placed(std::unique_ptr<ByteSource> source, Decompression decompression) {
+  if (decompression == Decompression::in_reader) return source;
+  return std::make_unique<PrefetchSource>(std::move(source));
+}
+
 }  // namespace
 
-std::unique_ptr<ByteSource> open_text_source(int unit_number, std::string_view file_name) {
+std::unique_ptr<ByteSource> open_text_source(int unit_number, std::string_view file_name,
+                                             Decompression decompression) {
   auto file = std::make_unique<PlainFileSource>(unit_number, file_name);
   // Only a regular file is looked into: a pipe could not be rewound to give the bytes back.
   if (!file->size()) return file;
@@ -38,10 +45,10 @@ std::unique_ptr<ByteSource> open_text_source(int unit_number, std::string_view f
   switch (compression_of(magic, got)) {
     case Compression::gzip:
       file->advise_sequential();
-      return std::make_unique<PrefetchSource>(std::make_unique<GzipSource>(std::move(file)));
+      return placed(std::make_unique<GzipSource>(std::move(file)), decompression);
     case Compression::zstd:
       file->advise_sequential();
-      return std::make_unique<PrefetchSource>(std::make_unique<ZstdSource>(std::move(file)));
+      return placed(std::make_unique<ZstdSource>(std::move(file)), decompression);
     case Compression::none:
       break;
   }

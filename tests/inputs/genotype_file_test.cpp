@@ -42,7 +42,7 @@ struct GenotypeFileContents {
 // Animal a's genotype values (n_snps), its missing digit codes as their locus mean: what
 // the run's breeding values are computed from.
 void genotype_values(const GenotypeChunk& chunk, std::int64_t a, const double* mean, double* values) {
-  const std::int64_t n_snps = chunk.genotypes.rows();
+  const std::int64_t n_snps = chunk.digits.rows();  // values are held only where some animal needs them
   if (chunk.is_digits[a]) {
     widen_digit_codes(chunk.digits.column(a), mean, values, n_snps);
   } else {
