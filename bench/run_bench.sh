@@ -25,7 +25,9 @@
 # 3. Writes the tables to bench-data/<set>/results.md and, for the standard set, into
 #    docs/PERFORMANCE.md between its bench markers.
 #
-# Settings (environment): MBS_BENCH_REPS (3), MBS_BENCH_DATA (bench-data),
+# Settings (environment): MBS_BENCH_BEFORE (another build's marker_backsolve, e.g. of the
+# commit before a change: its runs are measured in the same rounds, interleaved, and shown
+# beside ours with their outputs compared byte for byte), MBS_BENCH_REPS (3), MBS_BENCH_DATA (bench-data),
 # MBS_BENCH_ANIMALS / MBS_BENCH_SNPS / MBS_BENCH_TRAITS (10000 / 50000 / 3; other sizes
 # make a separate cached set and leave docs/PERFORMANCE.md alone), MBS_BENCH_QUIET_CORES
 # and MBS_BENCH_QUIET_WAIT (see bench/bench_lib.sh).
@@ -45,6 +47,8 @@ STANDARD_SET=$([ "$ANIMALS.$SNPS.$TRAITS" = "10000.50000.3" ] && echo 1 || echo 
 WORKING_MEMORY=$((16 << 20))  # the program's default --memory
 
 PROGRAM=$BUILD/marker_backsolve
+BEFORE=${MBS_BENCH_BEFORE:-}
+PROGRAM_KINDS="compute stored_fixed stored_separated stored_gzip stored_bgzf stored_zstd stored_bed stored_vcf"
 GENERATOR=$BUILD/tools/make_demo_data
 BARE=$BUILD/bench-bare
 SET=$DATA/set-${ANIMALS}x${SNPS}x${TRAITS}
@@ -142,8 +146,9 @@ prepare_derived() {
 
 # One directory per kind of run: links to the inputs and its own parameter file.
 prepare_runs() {
-  local kind file last_column=$((3 + TRAITS))
-  for kind in compute stored_fixed stored_separated stored_gzip stored_bgzf stored_zstd stored_bed stored_vcf; do
+  local kind file last_column=$((3 + TRAITS)) kinds=$PROGRAM_KINDS
+  [ -n "$BEFORE" ] && kinds+=" $(printf 'before.%s ' $PROGRAM_KINDS)"
+  for kind in $kinds; do
     rm -rf "${RUNS:?}/$kind"
     mkdir -p "$RUNS/$kind"
     for file in ZPZZP-1.bin ZPZZP-1_first_10_lines.txt Animal_ID_in_ZPZZP-1.txt dgv.txt genotype_statistics.txt \
@@ -157,8 +162,10 @@ prepare_runs() {
       ln -s "$DERIVED/peer/$file" "$RUNS/$kind/$file"
     done
   done
-  printf 'dgv.txt\nno\n4\n%d\n%d\nVanRaden2\ncompute_SNP_effects\n' "$last_column" "$THREADS" \
-    > "$RUNS/compute/marker_backsolve.inp"
+  for kind in compute ${BEFORE:+before.compute}; do
+    printf 'dgv.txt\nno\n4\n%d\n%d\nVanRaden2\ncompute_SNP_effects\n' "$last_column" "$THREADS" \
+      > "$RUNS/$kind/marker_backsolve.inp"
+  done
   # The stored runs read the computing run's effects through a link: a slash would end
   # the list-directed read of a path on the parameter line.
   local genotypes
@@ -167,9 +174,11 @@ prepare_runs() {
               stored_vcf:vcf.vcf.gz; do
     genotypes=${kind#*:}
     kind=${kind%%:*}
-    ln -s ../compute/SNP-effects.txt "$RUNS/$kind/SNP-effects.txt"
-    printf 'dgv.txt\n%s\n4\n%d\n%d\nVanRaden2\nread_SNP_effects\n' "$genotypes" "$last_column" "$THREADS" \
-      > "$RUNS/$kind/marker_backsolve.inp"
+    for kind in $kind ${BEFORE:+before.$kind}; do
+      ln -s ../compute/SNP-effects.txt "$RUNS/$kind/SNP-effects.txt"
+      printf 'dgv.txt\n%s\n4\n%d\n%d\nVanRaden2\nread_SNP_effects\n' "$genotypes" "$last_column" "$THREADS" \
+        > "$RUNS/$kind/marker_backsolve.inp"
+    done
   done
 }
 
@@ -197,6 +206,23 @@ run_program() {
   shift
   (cd "$RUNS/$kind" && MEASURE_STDOUT=$RUNS/$kind/stdout.txt measure "$kind" "$PROGRAM" "$@")
   record_phases "$kind" "$RUNS/$kind/stdout.txt"
+  if [ -n "$BEFORE" ]; then
+    (cd "$RUNS/before.$kind" && MEASURE_STDOUT=$RUNS/before.$kind/stdout.txt measure "before.$kind" "$BEFORE" "$@")
+    record_phases "before.$kind" "$RUNS/before.$kind/stdout.txt"
+  fi
+}
+
+# The earlier build's outputs against ours, byte for byte.
+check_before() {
+  [ -n "$BEFORE" ] || return 0
+  local kind file same=1
+  for kind in $PROGRAM_KINDS; do
+    for file in SNP-effects.txt GEBVs.txt; do
+      [ -f "$RUNS/$kind/$file" ] && [ ! -L "$RUNS/$kind/$file" ] || continue
+      cmp -s "$RUNS/$kind/$file" "$RUNS/before.$kind/$file" || { say "before: $kind/$file differs"; same=0; }
+    done
+  done
+  record before.identical "$same"
 }
 
 # --score arguments for a score file of COLUMNS value columns after variant and allele;
@@ -375,7 +401,7 @@ write_report() {
       print "|---|---|---|---|---|---|---|---|---|---|"
       mw = m("compute.Done_reading_in_ZPZZP_1_bin") + m("compute.Done_computing_SNP_effects")
       mc = m("compute.Done_reading_in_ZPZZP_1_bin_cpu") + m("compute.Done_computing_SNP_effects_cpu")
-      versus("matrix phases (check + back-solving)", mw, mc, "cat ZPZZP-1.bin", m("cat.matrix"), m("cat.matrix_cpu"), "<= 1.5", 1.5)
+      versus("matrix phases (check + back-solving)", mw, mc, "cat ZPZZP-1.bin", m("cat.matrix"), m("cat.matrix_cpu"), "<= 1.2", 1.2)
       versus("matrix phases", mw, mc, "bare read() + DGEMM", m("bare.matrix_read_product"), m("bare.matrix_read_product_cpu"), "(bound)", "")
       versus("matrix phases", mw, mc, "bare read()", m("bare.matrix_read"), m("bare.matrix_read_cpu"), "(bound)", "")
       versus("stored run, fixed", m("stored_fixed"), m("stored_fixed_cpu"), "plink2 --score", m("peer.plink2"), m("peer.plink2_cpu"), "<= 0.35", 0.35)
@@ -400,6 +426,25 @@ write_report() {
       printf "Peak RSS (target <= %.0f MiB, 128 MiB + 8 bytes x animals x traits): stored .bed %.0f MiB (%s), stored VCF %.0f MiB (%s).\n", \
         limit, mib("stored_bed"), (mib("stored_bed") <= limit ? "met" : "missed"), mib("stored_vcf"), (mib("stored_vcf") <= limit ? "met" : "missed")
       printf "Matrix: %.2f GB/s through the matrix phases, %.2f GB/s for cat.\n", matrix_bytes / mw / 1e9, matrix_bytes / m("cat.matrix") / 1e9
+      if (("before.compute" in values)) {
+        print ""
+        print "Before and after: the earlier build (MBS_BENCH_BEFORE) in the same rounds, interleaved (ratio = ours / before):"
+        print ""
+        print "| run | before wall (s) | wall (s) | ratio wall | before CPU (s) | CPU (s) | ratio CPU |"
+        print "|---|---|---|---|---|---|---|"
+        split("compute stored_fixed stored_separated stored_gzip stored_bgzf stored_zstd stored_bed stored_vcf", kinds, " ")
+        for (k = 1; k <= 8; ++k) {
+          b = "before." kinds[k]
+          printf "| %s | %s | %s | %s | %s | %s | %s |\n", kinds[k], s(m(b)), s(m(kinds[k])), r(q(m(kinds[k]), m(b))), \
+            s(m(b "_cpu")), s(m(kinds[k] "_cpu")), r(q(m(kinds[k] "_cpu"), m(b "_cpu")))
+        }
+        bw = m("before.compute.Done_reading_in_ZPZZP_1_bin") + m("before.compute.Done_computing_SNP_effects")
+        printf "| matrix phases | %s | %s | %s | | | |\n", s(bw), s(mw), r(q(mw, bw))
+        print ""
+        printf "Outputs of the two builds (SNP-effects.txt, GEBVs.txt of every run): %s.\n", \
+          last["before.identical"] ? "byte for byte the same" : "DIFFERENT (see the bench log)"
+        print ""
+      }
       printf "Peer check: plink2 sums scored digit by digit (exact) against our GEBVs minus the intercepts, %d animals, largest difference %s: %s.\n", \
         last["peer.check_animals"], last["peer.check_max_abs_diff"], last["peer.check_ok"] ? "all within 1e-6" : "FAILED"
     }' "$RESULTS" > "$REPORT"
@@ -435,6 +480,7 @@ main() {
     round_once
   done
   check_peer
+  check_before
   write_report
   printf '\nWhole bench: %.0f s (load average at the end %s).\n' "$(since "$bench_start")" "$(cut -d' ' -f1-3 /proc/loadavg)" >> "$REPORT"
   if [ "$STANDARD_SET" = 1 ]; then
