@@ -252,6 +252,7 @@ round_once() {
   measure cat.matrix cat "$d/ZPZZP-1.bin"
   measure bare.matrix_read "$BARE/read_matrix" read "$d/ZPZZP-1.bin" $((WORKING_MEMORY >> 21))
   measure bare.matrix_mmap "$BARE/read_matrix" mmap "$d/ZPZZP-1.bin" 8
+  measure bare.matrix_read2 "$BARE/read_matrix" read2 "$d/ZPZZP-1.bin" $((WORKING_MEMORY >> 20))
   # The product on the reading thread alone: one BLAS thread, nothing overlapped.
   measure bare.matrix_read_product env OPENBLAS_NUM_THREADS=1 "$BARE/read_matrix" read "$d/ZPZZP-1.bin" \
     $((WORKING_MEMORY >> 21)) "$SNPS" "$TRAITS"
@@ -381,6 +382,7 @@ write_report() {
       whole("cat ZPZZP-1.bin", "cat.matrix")
       whole("bare read() of the matrix, reused 8 MiB buffer", "bare.matrix_read")
       whole("bare mmap of the matrix, one word per page", "bare.matrix_mmap")
+      whole("bare pread() of the matrix on two threads, each its half", "bare.matrix_read2")
       whole("bare read() + back-solving DGEMM per buffer, 1 thread", "bare.matrix_read_product")
       whole("bare read() + plain column loop per buffer", "bare.matrix_read_axpy")
       whole("wc -l, fixed layout", "wc.fixed")
@@ -404,6 +406,7 @@ write_report() {
       versus("matrix phases (check + back-solving)", mw, mc, "cat ZPZZP-1.bin", m("cat.matrix"), m("cat.matrix_cpu"), "<= 1.2", 1.2)
       versus("matrix phases", mw, mc, "bare read() + DGEMM", m("bare.matrix_read_product"), m("bare.matrix_read_product_cpu"), "(bound)", "")
       versus("matrix phases", mw, mc, "bare read()", m("bare.matrix_read"), m("bare.matrix_read_cpu"), "(bound)", "")
+      versus("matrix phases", mw, mc, "bare pread() on two threads", m("bare.matrix_read2"), m("bare.matrix_read2_cpu"), "(bound)", "")
       versus("stored run, fixed", m("stored_fixed"), m("stored_fixed_cpu"), "plink2 --score", m("peer.plink2"), m("peer.plink2_cpu"), "<= 0.35", 0.35)
       versus("stored run, separated", m("stored_separated"), m("stored_separated_cpu"), "plink2 --score", m("peer.plink2"), m("peer.plink2_cpu"), "<= 0.7", 0.7)
       versus("stored run, .bed", m("stored_bed"), m("stored_bed_cpu"), "plink2 --bfile --score", m("peer.plink2_bed"), m("peer.plink2_bed_cpu"), "<= 0.1", 0.1)

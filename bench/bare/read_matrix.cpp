@@ -2,7 +2,9 @@
 // record logic at all, two ways written differently (the faster one is the bound):
 //   read: read() into one reused buffer of BUFFER_MB, as the program's reader thread
 //         fills its blocks (the buffer is made before the clock starts);
-//   mmap: the file mapped, advised sequential, one 8-byte word read per 4 KiB page.
+//   mmap: the file mapped, advised sequential, one 8-byte word read per 4 KiB page;
+//   read2: two threads, each pread() of its half of the file into a reused buffer of
+//          BUFFER_MB / 2 (the copy from the page cache on both cores).
 // With TRAITS > 0, the read loop also multiplies each buffer's whole columns of N_SNPS
 // doubles by TRAITS values per column, on the reading thread (the back-solving product
 // without the overlap of reading and computing), two ways:
@@ -10,9 +12,10 @@
 //   read-axpy: a plain loop adding each column times its TRAITS values into the
 //              n_snps x TRAITS result, which stays in cache: the block is read once.
 //
-//   read_matrix read|read-axpy|mmap FILE BUFFER_MB [N_SNPS TRAITS]
+//   read_matrix read|read-axpy|mmap|read2 FILE BUFFER_MB [N_SNPS TRAITS]
 #include <cblas.h>
 
+#include <thread>
 #include <vector>
 
 #include "bare_common.h"
@@ -20,8 +23,9 @@
 int main(int argc, char** argv) {
   const bool mmap_mode = argc >= 4 && std::strcmp(argv[1], "mmap") == 0;
   const bool axpy = argc >= 4 && std::strcmp(argv[1], "read-axpy") == 0;
-  if ((argc != 4 && argc != 6) || (!mmap_mode && !axpy && std::strcmp(argv[1], "read") != 0)) {
-    std::fprintf(stderr, "usage: read_matrix read|read-axpy|mmap FILE BUFFER_MB [N_SNPS TRAITS]\n");
+  const bool two_threads = argc == 4 && std::strcmp(argv[1], "read2") == 0;
+  if ((argc != 4 && argc != 6) || (!mmap_mode && !axpy && !two_threads && std::strcmp(argv[1], "read") != 0)) {
+    std::fprintf(stderr, "usage: read_matrix read|read-axpy|mmap|read2 FILE BUFFER_MB [N_SNPS TRAITS]\n");
     return 2;
   }
   const auto buffer_bytes = static_cast<std::size_t>(bare::number_argument(argv[3], "BUFFER_MB")) << 20;
@@ -40,7 +44,24 @@ int main(int argc, char** argv) {
   const int fd = bare::open_read(argv[2]);
   const std::size_t bytes = bare::file_size(fd, argv[2]);
   unsigned long long sum = 0;
-  if (mmap_mode) {
+  if (two_threads) {
+    const std::size_t half = bytes / 2;
+    unsigned long long sums[2] = {0, 0};
+    auto read_part = [&](int part) {
+      std::vector<char> own(buffer_bytes / 2);
+      const std::size_t end = part == 0 ? half : bytes;
+      for (std::size_t at = part == 0 ? 0 : half; at < end;) {
+        const ssize_t got = ::pread(fd, own.data(), std::min(own.size(), end - at), static_cast<off_t>(at));
+        if (got <= 0) bare::fail("pread");
+        at += static_cast<std::size_t>(got);
+        sums[part] += static_cast<unsigned char>(own[0]);
+      }
+    };
+    std::thread second(read_part, 1);
+    read_part(0);
+    second.join();
+    sum = sums[0] + sums[1];
+  } else if (mmap_mode) {
     void* map = mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE, fd, 0);
     if (map == MAP_FAILED) bare::fail("mmap");
     madvise(map, bytes, MADV_SEQUENTIAL);
@@ -75,6 +96,6 @@ int main(int argc, char** argv) {
     }
   }
   ::close(fd);
-  stopwatch.report(mmap_mode ? "matrix_mmap" : n_traits == 0 ? "matrix_read" : axpy ? "matrix_read_axpy" : "matrix_read_product");
+  stopwatch.report(two_threads ? "matrix_read2" : mmap_mode ? "matrix_mmap" : n_traits == 0 ? "matrix_read" : axpy ? "matrix_read_axpy" : "matrix_read_product");
   std::fprintf(stderr, "read_matrix: %zu bytes, checksum %llu %g\n", bytes, sum, out.empty() ? 0.0 : out[0]);
 }

@@ -52,6 +52,17 @@ inline double code_value(std::int8_t code, double locus_mean) {
 #if defined(__GNUC__) && defined(__x86_64__)
 #define MBS_AVX2_KERNEL 1
 
+// A vector kernel's block total from its last four lanes: lanes j + 2 onto j, j + 1 onto
+// j, then the loci from `from` to the block's end one by one.
+inline double block_total(const double lanes[4], const std::int8_t* codes, const double* values, const double* mean,
+                          const double* effect, std::int64_t from, std::int64_t n) {
+  double total = (lanes[0] + lanes[2]) + (lanes[1] + lanes[3]);
+  for (std::int64_t k = from; k < n; ++k) {
+    total += (codes != nullptr ? code_value(codes[k], mean[k]) : values[k]) * effect[k];
+  }
+  return total;
+}
+
 // The same block with AVX2, up to kTraits = 3 traits at once: the genotypes are loaded
 // (digit codes widened and their missing ones replaced) once for all of them, and the
 // twelve vectors of sums stay in registers.
@@ -82,15 +93,11 @@ __attribute__((target("avx2"))) void add_block_avx2(const std::int8_t* __restric
   }
   for (int t = 0; t < kTraits; ++t) {
     // Lanes j + 8 onto j, then j + 4 onto j: vector 2 onto 0 and 3 onto 1, then 1 onto 0.
-    const __m256d four = _mm256_add_pd(_mm256_add_pd(lanes[t][0], lanes[t][2]), _mm256_add_pd(lanes[t][1], lanes[t][3]));
-    double lane[4];
-    _mm256_storeu_pd(lane, four);
-    double total = (lane[0] + lane[2]) + (lane[1] + lane[3]);
-    for (std::int64_t k = s; k < n; ++k) {
-      const double g = codes != nullptr ? code_value(codes[k], mean[k]) : values[k];
-      total += g * e[t][k];
-    }
-    sums[t] += total;
+    const __m256d four =
+        _mm256_add_pd(_mm256_add_pd(lanes[t][0], lanes[t][2]), _mm256_add_pd(lanes[t][1], lanes[t][3]));
+    double lanes_left[4];
+    _mm256_storeu_pd(lanes_left, four);
+    sums[t] += block_total(lanes_left, codes, values, mean, e[t], s, n);
   }
 }
 
@@ -130,14 +137,9 @@ __attribute__((target("avx512f,avx2"))) void add_block_avx512(const std::int8_t*
     // Lanes j + 8 onto j (vector 1 onto 0), then j + 4 onto j (upper half onto lower).
     const __m512d eight = _mm512_add_pd(lanes[t][0], lanes[t][1]);
     const __m256d four = _mm256_add_pd(_mm512_castpd512_pd256(eight), _mm512_extractf64x4_pd(eight, 1));
-    double lane[4];
-    _mm256_storeu_pd(lane, four);
-    double total = (lane[0] + lane[2]) + (lane[1] + lane[3]);
-    for (std::int64_t k = s; k < n; ++k) {
-      const double g = codes != nullptr ? code_value(codes[k], mean[k]) : values[k];
-      total += g * e[t][k];
-    }
-    sums[t] += total;
+    double lanes_left[4];
+    _mm256_storeu_pd(lanes_left, four);
+    sums[t] += block_total(lanes_left, codes, values, mean, e[t], s, n);
   }
 }
 #pragma GCC diagnostic pop

@@ -129,11 +129,8 @@ std::optional<std::string> GenotypeFileReader::AnimalParser::read_line(int part,
   // line is read as digits, four times as fast as free-form reals, with the same values.
   digits_read_ = !layout_.fixed && !layout_.allele_coding && read_separated_digit_line(line, id, column);
   if (digits_read_) return std::nullopt;
-  if (layout_.fixed) {
-    return read_fixed_line(line, layout_, id,
-                           layout_.allele_coding ? std::span<std::int8_t>(part == 0 ? digit_codes_ : second_digit_codes_)
-                                                 : column);
-  }
+  if (layout_.fixed && !layout_.allele_coding) return read_fixed_line(line, layout_, id, column);
+  if (layout_.fixed) return read_fixed_line(line, layout_, id, part == 0 ? digit_codes_ : second_digit_codes_);
   return read_separated_line(line, id, part == 0 ? real_codes_ : second_real_codes_, layout_.allele_coding);
 }
 

@@ -103,7 +103,9 @@ TEST(RecomputeGebv, EveryKernelSumsInTheOneOrder) {
       std::vector<double> mean(static_cast<std::size_t>(n_snps));
       for (double& m : mean) m = 1.0 + unit(random);
       std::vector<std::int8_t> codes(static_cast<std::size_t>(n_snps * n_animals));
-      for (std::int8_t& code : codes) code = static_cast<std::int8_t>(random() % 10 < 8 ? random() % 3 : 3 + random() % 7);
+      for (std::int8_t& code : codes) {
+        code = static_cast<std::int8_t>(random() % 10 < 8 ? random() % 3 : 3 + random() % 7);  // a fifth missing
+      }
       std::vector<double> as_values(codes.size());
       for (std::size_t k = 0; k < codes.size(); ++k)
         as_values[k] = codes[k] > 2 ? mean[k % static_cast<std::size_t>(std::max<std::int64_t>(n_snps, 1))] : codes[k];
