@@ -117,6 +117,29 @@ void add_panel_any(const std::uint8_t* const* rows, std::int64_t n_groups, const
   }
 }
 
+// Locus-major values into animal-major sums (width per animal), each sum growing locus by
+// locus in order.
+MBS_WITH_AVX2_CLONE
+void add_value_block(const double* genotypes, std::int64_t n_animals, std::int64_t n_loci, const SnpEffects& effects,
+                     std::int64_t first_locus, std::int64_t animal_begin, std::int64_t animal_end,
+                     std::int64_t n_traits, std::int64_t width, double* sums) {
+  // Animals in runs whose sums stay in the first-level cache while the block's loci pass.
+  constexpr std::int64_t kRun = 256;
+  double run[kRun];
+  for (std::int64_t begin = animal_begin; begin < animal_end; begin += kRun) {
+    const std::int64_t length = std::min(kRun, animal_end - begin);
+    for (std::int64_t t = 0; t < n_traits; ++t) {
+      for (std::int64_t a = 0; a < length; ++a) run[a] = sums[(begin + a) * width + t];
+      for (std::int64_t l = 0; l < n_loci; ++l) {
+        const double e = effects.effects.at(first_locus + l, t);
+        const double* g = genotypes + l * n_animals + begin;
+        for (std::int64_t a = 0; a < length; ++a) run[a] += g[a] * e;
+      }
+      for (std::int64_t a = 0; a < length; ++a) sums[(begin + a) * width + t] = run[a];
+    }
+  }
+}
+
 }  // namespace
 
 PackedCodeValues packed_code_values(bool count_second, double mean) {
@@ -160,22 +183,8 @@ void LocusMajorSums::add_packed(const std::uint8_t* packed, std::int64_t bytes_p
 
 void LocusMajorSums::add_values(const double* genotypes, std::int64_t n_loci, const SnpEffects& effects,
                                 std::int64_t first_locus, std::int64_t animal_begin, std::int64_t animal_end) {
-  const std::int64_t n_traits = n_traits_;
-  // Animals in runs whose sums stay in the first-level cache while the block's loci pass.
-  constexpr std::int64_t kRun = 256;
-  double run[kRun];
-  for (std::int64_t begin = animal_begin; begin < animal_end; begin += kRun) {
-    const std::int64_t length = std::min(kRun, animal_end - begin);
-    for (std::int64_t t = 0; t < n_traits; ++t) {
-      for (std::int64_t a = 0; a < length; ++a) run[a] = sums_[(begin + a) * width_ + t];
-      for (std::int64_t l = 0; l < n_loci; ++l) {
-        const double e = effects.effects.at(first_locus + l, t);
-        const double* g = genotypes + l * n_animals_ + begin;
-        for (std::int64_t a = 0; a < length; ++a) run[a] += g[a] * e;
-      }
-      for (std::int64_t a = 0; a < length; ++a) sums_[(begin + a) * width_ + t] = run[a];
-    }
-  }
+  add_value_block(genotypes, n_animals_, n_loci, effects, first_locus, animal_begin, animal_end, n_traits_, width_,
+                  sums_.data());
 }
 
 std::vector<double> LocusMajorSums::breeding_values(const SnpEffects& effects) const {
