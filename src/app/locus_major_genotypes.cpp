@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -22,6 +23,17 @@
 
 namespace mbs {
 namespace {
+
+// A block of loci is read or decoded once and then passed over by every thread: held in
+// the second-level cache, those passes cost no trip to memory, and the fewer pages the
+// block touches, the fewer the page faults, which a virtual machine makes dear. Half
+// the working memory bounds it too.
+constexpr std::uint64_t kBlockBytes = std::uint64_t{1} << 20;
+
+std::int64_t loci_per_block(const RunState& state, std::uint64_t bytes_per_locus) {
+  return animals_per_buffer(std::min(state.options.working_memory, 2 * kBlockBytes), 2, bytes_per_locus,
+                            state.dimensions.n_snps);
+}
 
 // Runs work(w) for w in [0, workers), each on a thread of its own, the last on this one.
 template <class Work>
@@ -105,31 +117,29 @@ GenotypeReading read_bed(const RunState& state, std::string_view file_name,
   for (std::int64_t s = 0; s < n_snps; ++s)
     code_values[static_cast<std::size_t>(s)] = packed_code_values(reader.count_second()[s] != 0, state.loci.mean[s]);
 
-  // One block of loci in half the working memory, in whole groups of 32 loci.
+  // Blocks in whole groups of 32 loci.
   const std::int64_t bytes_per_locus = std::max<std::int64_t>(reader.bytes_per_locus(), 1);
   const std::int64_t block_loci =
-      std::max<std::int64_t>(32, animals_per_buffer(state.options.working_memory, 2,
-                                                     static_cast<std::uint64_t>(bytes_per_locus), n_snps) /
-                                     32 * 32);
-  std::vector<std::uint8_t> block(static_cast<std::size_t>(block_loci * bytes_per_locus));
+      std::max<std::int64_t>(32, loci_per_block(state, static_cast<std::uint64_t>(bytes_per_locus)) / 32 * 32);
+  const std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[static_cast<std::size_t>(block_loci * bytes_per_locus)]);
   const int workers =
       static_cast<int>(std::clamp<std::int64_t>(pass.sums.n_quads() / 64, 1, state.threads.parse_workers));
   std::vector<std::int64_t> missing(static_cast<std::size_t>(workers));
   {
     ProgressBar bar("genotypes", reader.file_size());
     std::int64_t first = 0;
-    for (std::int64_t got; (got = reader.read_loci(block.data(), block_loci)) > 0; first += got) {
+    for (std::int64_t got; (got = reader.read_loci(block.get(), block_loci)) > 0; first += got) {
       // Each thread counts the codes of its share of the loci, then adds its share of the animals.
       run_workers(workers, [&](int w) {
         for (std::int64_t l = got * w / workers; l < got * (w + 1) / workers; ++l) {
-          const PackedCodeCounts c = count_packed_codes(block.data() + l * bytes_per_locus, n_animals);
+          const PackedCodeCounts c = count_packed_codes(block.get() + l * bytes_per_locus, n_animals);
           const bool second = reader.count_second()[first + l] != 0;
           pass.observations[static_cast<std::size_t>(first + l)] = {
               static_cast<double>(2 * c.count[second ? 3 : 0] + c.count[2]), n_animals - c.count[1]};
           missing[static_cast<std::size_t>(w)] += c.count[1];
         }
         const std::int64_t n_quads = pass.sums.n_quads();
-        pass.sums.add_packed(block.data(), bytes_per_locus, got, code_values.data() + first, effects, first,
+        pass.sums.add_packed(block.get(), bytes_per_locus, got, code_values.data() + first, effects, first,
                              n_quads * w / workers, n_quads * (w + 1) / workers);
       });
       bar.update(reader.bytes_read());
@@ -151,23 +161,22 @@ GenotypeReading read_vcf(const RunState& state, std::string_view file_name,
                           (dosages ? "dosages (DS)" : "genotypes (GT)") + " read.",
                       on_animal_count);
 
-  // One block of loci as values in half the working memory.
+  // Blocks of loci as values, each added by this thread as soon as it is decoded, while
+  // htslib's thread inflates the text ahead: a block of a few loci is too short a piece
+  // of work to hand to another thread.
   const auto per_locus = static_cast<std::uint64_t>(std::max<std::int64_t>(n_animals, 1)) * sizeof(double);
-  const std::int64_t block_loci = animals_per_buffer(state.options.working_memory, 2, per_locus, n_snps);
-  std::vector<double> block(static_cast<std::size_t>(block_loci * std::max<std::int64_t>(n_animals, 1)));
-  const int workers = static_cast<int>(std::clamp<std::int64_t>(n_animals / 64, 1, state.threads.parse_workers));
+  const std::int64_t block_loci = loci_per_block(state, per_locus);
+  const std::unique_ptr<double[]> block(
+      new double[static_cast<std::size_t>(block_loci * std::max<std::int64_t>(n_animals, 1))]);
   std::error_code unknown;
   const std::uintmax_t size = std::filesystem::file_size(std::string(file_name), unknown);
   {
     ProgressBar bar("genotypes", unknown ? 0 : size);
     std::int64_t first = 0;
-    for (std::int64_t got; (got = reader.read_loci(block.data(), block_loci, state.loci.mean.data(),
+    for (std::int64_t got; (got = reader.read_loci(block.get(), block_loci, state.loci.mean.data(),
                                                    pass.observations, pass.reading.missing_replaced)) > 0;
          first += got) {
-      run_workers(workers, [&](int w) {
-        pass.sums.add_values(block.data(), got, effects, first, n_animals * w / workers,
-                             n_animals * (w + 1) / workers);
-      });
+      pass.sums.add_values(block.get(), got, effects, first, 0, n_animals);
       bar.update(reader.bytes_read());
     }
   }
