@@ -19,7 +19,69 @@
 #include "core/file_names.h"
 #include "core/io_error.h"
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define MBS_VCF_AVX2 1
+#endif
+
 namespace mbs {
+namespace {
+
+#ifdef MBS_VCF_AVX2
+// The calls "a/b\t" of eight samples a step (32 bytes, each sample's tab included), with
+// the checks of the word-at-a-time loop below as byte compares: an allele byte is '.', '0'
+// or '1', a separator '/' or '|', the fourth byte a tab. A sample with a '.' takes
+// missing_value, any other its copies of the counted allele. False when a byte fails.
+__attribute__((target("avx2"))) bool decode_calls_avx2(const unsigned char* g, std::int64_t steps, char counted,
+                                                        double missing_value, double* out, std::int64_t& copies,
+                                                        std::int64_t& absent) {
+  const __m256i allele_bytes = _mm256_set1_epi32(0x00ff00ff);
+  const __m256i separator_bytes = _mm256_set1_epi32(0x0000ff00);
+  const __m256i tab_bytes = _mm256_set1_epi32(static_cast<int>(0xff000000u));
+  const __m256i low_bits = _mm256_set1_epi32(0x00010001);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i one = _mm256_set1_epi32(1);
+  const __m256i two_bits = _mm256_set1_epi32(3);
+  const __m256d missing = _mm256_set1_pd(missing_value);
+  __m256i ok_all = _mm256_set1_epi8(-1);
+  __m256i copies_sum = zero, absent_sum = zero;
+  for (std::int64_t step = 0; step < steps; ++step, g += 32, out += 8) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g));
+    const __m256i is_dot = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('.'));
+    const __m256i is_digit =
+        _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('0')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('1')));
+    const __m256i is_allele = _mm256_or_si256(is_dot, is_digit);
+    const __m256i is_separator =
+        _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('/')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('|')));
+    const __m256i is_tab = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\t'));
+    const __m256i ok = _mm256_or_si256(
+        _mm256_or_si256(_mm256_and_si256(is_allele, allele_bytes), _mm256_and_si256(is_separator, separator_bytes)),
+        _mm256_and_si256(is_tab, tab_bytes));
+    ok_all = _mm256_and_si256(ok_all, ok);
+    // Per sample (32-bit lane): all ones where neither allele is '.'.
+    const __m256i present = _mm256_cmpeq_epi32(_mm256_and_si256(is_dot, allele_bytes), zero);
+    const __m256i counted_bits = _mm256_and_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(counted)), low_bits);
+    const __m256i n_counted = _mm256_and_si256(
+        _mm256_and_si256(_mm256_add_epi32(counted_bits, _mm256_srli_epi32(counted_bits, 16)), two_bits), present);
+    copies_sum = _mm256_add_epi32(copies_sum, n_counted);
+    absent_sum = _mm256_add_epi32(absent_sum, _mm256_andnot_si256(present, one));
+    const __m128i n_low = _mm256_castsi256_si128(n_counted), n_high = _mm256_extracti128_si256(n_counted, 1);
+    const __m128i p_low = _mm256_castsi256_si128(present), p_high = _mm256_extracti128_si256(present, 1);
+    _mm256_storeu_pd(out, _mm256_blendv_pd(missing, _mm256_cvtepi32_pd(n_low),
+                                           _mm256_castsi256_pd(_mm256_cvtepi32_epi64(p_low))));
+    _mm256_storeu_pd(out + 4, _mm256_blendv_pd(missing, _mm256_cvtepi32_pd(n_high),
+                                               _mm256_castsi256_pd(_mm256_cvtepi32_epi64(p_high))));
+  }
+  alignas(32) std::int32_t lanes[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), copies_sum);
+  for (std::int32_t lane : lanes) copies += lane;
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), absent_sum);
+  for (std::int32_t lane : lanes) absent += lane;
+  return _mm256_movemask_epi8(ok_all) == -1;
+}
+#endif
+
+}  // namespace
 
 struct VcfReader::Handles {
   htsFile* file = nullptr;
@@ -255,6 +317,15 @@ bool VcfReader::decode_text_line(std::string_view line, std::int64_t locus, doub
   // Four bytes a sample, the last sample's tab being the line's end.
   constexpr std::uint32_t kTab = static_cast<std::uint32_t>('\t') << 24;
   std::int64_t a = 0;
+#ifdef MBS_VCF_AVX2
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) {
+    const std::int64_t steps = (n - 1) / 8;
+    bad |= decode_calls_avx2(g, steps, count_ref ? '0' : '1', 0.0 + mean, out, counted_copies, absent) ? 0u : 1u;
+    a = steps * 8;
+    g += 4 * a;
+  }
+#endif
   for (; a + 1 < n; ++a, g += 4) {
     std::uint32_t word;
     std::memcpy(&word, g, 4);
