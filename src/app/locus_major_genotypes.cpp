@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -13,6 +14,7 @@
 #include "compute/locus_major_values.h"
 #include "core/file_names.h"
 #include "core/locus_observations.h"
+#include "core/memory_plan.h"
 #include "core/progress_bar.h"
 #include "inputs/plink_bed.h"
 #include "inputs/vcf_genotypes.h"
@@ -22,13 +24,23 @@
 namespace mbs {
 namespace {
 
-// Runs add(begin, end) over [0, n) split into `workers` ranges, one per thread.
-template <class Add>
-void split_over_workers(std::int64_t n, int workers, const Add& add) {
-  workers = static_cast<int>(std::clamp<std::int64_t>(n / 64, 1, workers));
+// A block of loci is read or decoded once and then passed over by every thread: held in
+// the second-level cache, those passes cost no trip to memory, and the fewer pages the
+// block touches, the fewer the page faults, which a virtual machine makes dear. Half
+// the working memory bounds it too.
+constexpr std::uint64_t kBlockBytes = std::uint64_t{1} << 20;
+
+std::int64_t loci_per_block(const RunState& state, std::uint64_t bytes_per_locus) {
+  return animals_per_buffer(std::min(state.options.working_memory, 2 * kBlockBytes), 2, bytes_per_locus,
+                            state.dimensions.n_snps);
+}
+
+// Runs work(w) for w in [0, workers), each on a thread of its own, the last on this one.
+template <class Work>
+void run_workers(int workers, const Work& work) {
   std::vector<std::thread> threads;
-  for (int w = 1; w < workers; ++w) threads.emplace_back([&, w] { add(n * w / workers, n * (w + 1) / workers); });
-  add(0, n / workers);
+  for (int w = 0; w + 1 < workers; ++w) threads.emplace_back([&, w] { work(w); });
+  work(workers - 1);
   for (std::thread& thread : threads) thread.join();
 }
 
@@ -65,52 +77,76 @@ void report_allele_check(const AlleleCheck& check, const NameOf& name_of, std::s
                        "allele is counted)."});
 }
 
+// The frame both readers share: the file's line, the sums and the loci's observations
+// while the blocks pass; then the check, and the animals with their values.
+struct LocusMajorPass {
+  LocusMajorPass(const RunState& state, std::int64_t n_animals, const std::string& file_line,
+                 const std::function<void(std::int64_t)>& on_animal_count)
+      : observations(static_cast<std::size_t>(state.dimensions.n_snps)),
+        sums(n_animals, state.effects.effects.cols()) {
+    OutputUnit::console().write_line(file_line);
+    if (on_animal_count) on_animal_count(n_animals);
+  }
+
+  template <class Reader>
+  GenotypeReading finish(const Reader& reader, std::string_view file_name, const RunState& state) {
+    report_allele_check(check_counted_alleles(observations, state.loci),
+                        [&](std::int64_t locus) { return reader.locus_name(locus); }, file_name, state);
+    reading.ids = reader.ids();
+    reading.values = sums.breeding_values(state.effects);
+    return std::move(reading);
+  }
+
+  std::vector<LocusObservations> observations;  // per locus
+  LocusMajorSums sums;
+  GenotypeReading reading;
+};
+
 GenotypeReading read_bed(const RunState& state, std::string_view file_name,
                          const std::function<void(std::int64_t)>& on_animal_count) {
   const std::int64_t n_snps = state.dimensions.n_snps;
   const SnpEffects& effects = state.effects;
   PlinkBedReader reader(file_name, n_snps, LocusMap{state.map, state.options.map_file});
   const std::int64_t n_animals = reader.n_animals();
-  OutputUnit::console().write_line("  Plink binary genotype file: " + std::to_string(n_animals) + " animals (.fam), " +
-                                   std::to_string(n_snps) + " variants (.bim).");
-  if (on_animal_count) on_animal_count(n_animals);
+  LocusMajorPass pass(state, n_animals,
+                      "  Plink binary genotype file: " + std::to_string(n_animals) + " animals (.fam), " +
+                          std::to_string(n_snps) + " variants (.bim).",
+                      on_animal_count);
 
   std::vector<PackedCodeValues> code_values(static_cast<std::size_t>(n_snps));
   for (std::int64_t s = 0; s < n_snps; ++s)
     code_values[static_cast<std::size_t>(s)] = packed_code_values(reader.count_second()[s] != 0, state.loci.mean[s]);
 
-  // Half the working memory holds one block of loci, in whole groups of 32 loci.
+  // Blocks in whole groups of 32 loci.
   const std::int64_t bytes_per_locus = std::max<std::int64_t>(reader.bytes_per_locus(), 1);
-  const std::int64_t block_loci = std::max<std::int64_t>(
-      32, static_cast<std::int64_t>(state.options.working_memory / 2 / static_cast<std::uint64_t>(bytes_per_locus)) /
-              32 * 32);
-  std::vector<std::uint8_t> block(static_cast<std::size_t>(block_loci * bytes_per_locus));
-  std::vector<LocusObservations> observations(static_cast<std::size_t>(n_snps));
-  LocusMajorSums sums(n_animals, effects.effects.cols());
-  GenotypeReading reading;
-  const int workers = state.threads.parse_workers;
+  const std::int64_t block_loci =
+      std::max<std::int64_t>(32, loci_per_block(state, static_cast<std::uint64_t>(bytes_per_locus)) / 32 * 32);
+  const std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[static_cast<std::size_t>(block_loci * bytes_per_locus)]);
+  const int workers =
+      static_cast<int>(std::clamp<std::int64_t>(pass.sums.n_quads() / 64, 1, state.threads.parse_workers));
+  std::vector<std::int64_t> missing(static_cast<std::size_t>(workers));
   {
     ProgressBar bar("genotypes", reader.file_size());
     std::int64_t first = 0;
-    for (std::int64_t got; (got = reader.read_loci(block.data(), block_loci)) > 0; first += got) {
-      for (std::int64_t l = 0; l < got; ++l) {
-        const PackedCodeCounts c = count_packed_codes(block.data() + l * bytes_per_locus, n_animals);
-        const bool second = reader.count_second()[first + l] != 0;
-        observations[static_cast<std::size_t>(first + l)] = {
-            static_cast<double>(2 * c.count[second ? 3 : 0] + c.count[2]), n_animals - c.count[1]};
-        reading.missing_replaced += c.count[1];
-      }
-      split_over_workers(sums.n_quads(), workers, [&](std::int64_t begin, std::int64_t end) {
-        sums.add_packed(block.data(), bytes_per_locus, got, code_values.data() + first, effects, first, begin, end);
+    for (std::int64_t got; (got = reader.read_loci(block.get(), block_loci)) > 0; first += got) {
+      // Each thread counts the codes of its share of the loci, then adds its share of the animals.
+      run_workers(workers, [&](int w) {
+        for (std::int64_t l = got * w / workers; l < got * (w + 1) / workers; ++l) {
+          const PackedCodeCounts c = count_packed_codes(block.get() + l * bytes_per_locus, n_animals);
+          const bool second = reader.count_second()[first + l] != 0;
+          pass.observations[static_cast<std::size_t>(first + l)] = {
+              static_cast<double>(2 * c.count[second ? 3 : 0] + c.count[2]), n_animals - c.count[1]};
+          missing[static_cast<std::size_t>(w)] += c.count[1];
+        }
+        const std::int64_t n_quads = pass.sums.n_quads();
+        pass.sums.add_packed(block.get(), bytes_per_locus, got, code_values.data() + first, effects, first,
+                             n_quads * w / workers, n_quads * (w + 1) / workers);
       });
       bar.update(reader.bytes_read());
     }
   }
-  report_allele_check(check_counted_alleles(observations, state.loci),
-                      [&](std::int64_t locus) { return reader.locus_name(locus); }, file_name, state);
-  reading.ids = reader.ids();
-  reading.values = sums.breeding_values(effects);
-  return reading;
+  for (std::int64_t m : missing) pass.reading.missing_replaced += m;
+  return pass.finish(reader, file_name, state);
 }
 
 GenotypeReading read_vcf(const RunState& state, std::string_view file_name,
@@ -120,39 +156,31 @@ GenotypeReading read_vcf(const RunState& state, std::string_view file_name,
   const bool dosages = state.options.vcf_dosages;
   VcfReader reader(file_name, n_snps, LocusMap{state.map, state.options.map_file}, dosages, 1);
   const std::int64_t n_animals = reader.n_animals();
-  OutputUnit::console().write_line("  VCF genotype file: " + std::to_string(n_animals) + " samples, " +
-                                   (dosages ? "dosages (DS)" : "genotypes (GT)") + " read.");
-  if (on_animal_count) on_animal_count(n_animals);
+  LocusMajorPass pass(state, n_animals,
+                      "  VCF genotype file: " + std::to_string(n_animals) + " samples, " +
+                          (dosages ? "dosages (DS)" : "genotypes (GT)") + " read.",
+                      on_animal_count);
 
-  // Half the working memory holds one block of loci as values.
-  const std::int64_t per_locus = std::max<std::int64_t>(n_animals, 1) * static_cast<std::int64_t>(sizeof(double));
-  const std::int64_t block_loci =
-      std::max<std::int64_t>(1, static_cast<std::int64_t>(state.options.working_memory / 2) / per_locus);
-  std::vector<double> block(static_cast<std::size_t>(block_loci * std::max<std::int64_t>(n_animals, 1)));
-  std::vector<LocusObservations> observations(static_cast<std::size_t>(n_snps));
-  LocusMajorSums sums(n_animals, effects.effects.cols());
-  GenotypeReading reading;
-  const int workers = state.threads.parse_workers;
+  // Blocks of loci as values, each added by this thread as soon as it is decoded, while
+  // htslib's thread inflates the text ahead: a block of a few loci is too short a piece
+  // of work to hand to another thread.
+  const auto per_locus = static_cast<std::uint64_t>(std::max<std::int64_t>(n_animals, 1)) * sizeof(double);
+  const std::int64_t block_loci = loci_per_block(state, per_locus);
+  const std::unique_ptr<double[]> block(
+      new double[static_cast<std::size_t>(block_loci * std::max<std::int64_t>(n_animals, 1))]);
   std::error_code unknown;
   const std::uintmax_t size = std::filesystem::file_size(std::string(file_name), unknown);
   {
     ProgressBar bar("genotypes", unknown ? 0 : size);
     std::int64_t first = 0;
-    for (std::int64_t got;
-         (got = reader.read_loci(block.data(), block_loci, state.loci.mean.data(), observations,
-                                 reading.missing_replaced)) > 0;
+    for (std::int64_t got; (got = reader.read_loci(block.get(), block_loci, state.loci.mean.data(),
+                                                   pass.observations, pass.reading.missing_replaced)) > 0;
          first += got) {
-      split_over_workers(n_animals, workers, [&](std::int64_t begin, std::int64_t end) {
-        sums.add_values(block.data(), got, effects, first, begin, end);
-      });
+      pass.sums.add_values(block.get(), got, effects, first, 0, n_animals);
       bar.update(reader.bytes_read());
     }
   }
-  report_allele_check(check_counted_alleles(observations, state.loci),
-                      [&](std::int64_t locus) { return reader.locus_name(locus); }, file_name, state);
-  reading.ids = reader.ids();
-  reading.values = sums.breeding_values(effects);
-  return reading;
+  return pass.finish(reader, file_name, state);
 }
 
 }  // namespace

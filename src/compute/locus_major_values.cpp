@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace mbs {
 namespace {
@@ -34,44 +35,70 @@ constexpr std::int64_t kGroupsPerPanel = 8;
 
 // table[combination x width + t]: the sum over the group's four loci of the value of that
 // locus's code in the combination times its effect on trait t, summed in locus order;
-// traits n_traits to width - 1 are 0.
+// traits n_traits to width - 1 are 0. The sums of the first two loci's 16 code pairs,
+// then of the first three's 64 triples, are made once and extended.
 void build_group_table(const PackedCodeValues* code_values, const SnpEffects& effects, std::int64_t first_locus,
                        std::int64_t n_loci, std::int64_t n_traits, std::int64_t width, double* table) {
-  // Contribution of code c of the group's locus i to trait t at part[(i x 4 + c) x n_traits + t].
-  double part[kLociPerGroup * 4 * 16];
+  constexpr std::int64_t kFewTraits = 16;
+  // Contribution of code c of the group's locus i to trait t at part[(i x 4 + c) x n_traits + t];
+  // the sums of code pairs and triples beside.
+  double few[(kLociPerGroup * 4 + 16 + 64) * kFewTraits];
   std::vector<double> large;
-  double* parts = part;
-  if (n_traits > 16) {
-    large.resize(static_cast<std::size_t>(kLociPerGroup * 4 * n_traits));
+  double* parts = few;
+  if (n_traits > kFewTraits) {
+    large.resize(static_cast<std::size_t>((kLociPerGroup * 4 + 16 + 64) * n_traits));
     parts = large.data();
   }
+  double* pairs = parts + kLociPerGroup * 4 * n_traits;
+  double* triples = pairs + 16 * n_traits;
   for (std::int64_t i = 0; i < kLociPerGroup; ++i)
     for (int c = 0; c < 4; ++c)
       for (std::int64_t t = 0; t < n_traits; ++t)
         parts[(i * 4 + c) * n_traits + t] =
             i < n_loci ? code_values[i].value[c] * effects.effects.at(first_locus + i, t) : 0.0;
+  for (int pair = 0; pair < 16; ++pair) {
+    const double* p0 = parts + (0 * 4 + (pair & 3)) * n_traits;
+    const double* p1 = parts + (1 * 4 + (pair >> 2)) * n_traits;
+    for (std::int64_t t = 0; t < n_traits; ++t) pairs[pair * n_traits + t] = p0[t] + p1[t];
+  }
+  for (int triple = 0; triple < 64; ++triple) {
+    const double* p01 = pairs + (triple & 15) * n_traits;
+    const double* p2 = parts + (2 * 4 + (triple >> 4)) * n_traits;
+    for (std::int64_t t = 0; t < n_traits; ++t) triples[triple * n_traits + t] = p01[t] + p2[t];
+  }
   for (int combination = 0; combination < 256; ++combination) {
-    const double* p0 = parts + (0 * 4 + (combination & 3)) * n_traits;
-    const double* p1 = parts + (1 * 4 + ((combination >> 2) & 3)) * n_traits;
-    const double* p2 = parts + (2 * 4 + ((combination >> 4) & 3)) * n_traits;
-    const double* p3 = parts + (3 * 4 + ((combination >> 6) & 3)) * n_traits;
+    const double* p012 = triples + (combination & 63) * n_traits;
+    const double* p3 = parts + (3 * 4 + (combination >> 6)) * n_traits;
     double* out = table + combination * width;
-    for (std::int64_t t = 0; t < n_traits; ++t) out[t] = ((p0[t] + p1[t]) + p2[t]) + p3[t];
+    for (std::int64_t t = 0; t < n_traits; ++t) out[t] = p012[t] + p3[t];
     for (std::int64_t t = n_traits; t < width; ++t) out[t] = 0.0;
   }
 }
 
+// Four doubles, one vector register where the processor has them; the compiler splits it
+// in two elsewhere.
+typedef double Double4 __attribute__((vector_size(32)));
+
+// Adds the four doubles at p (any alignment) to v.
+[[gnu::always_inline]] inline void add4(Double4& v, const double* p) {
+  Double4 w;
+  std::memcpy(&w, p, sizeof w);
+  v += w;
+}
+
 // The sums of the animals of bytes [quad_begin, quad_end) over a panel's groups: four
-// animals' sums (width each) stay in registers while the groups pass. Width 4, the common
-// case of up to four traits, is one vector per animal.
+// animals' sums (width each, kWidth / 4 vectors) stay in registers while the groups pass.
+// Width 4, the common case of up to four traits, is one vector per animal.
 template <std::int64_t kWidth>
-[[gnu::always_inline]] inline void add_panel_fixed(const std::uint8_t* const* rows, std::int64_t n_groups, const double* tables,
-                     std::int64_t quad_begin, std::int64_t quad_end, double* sums) {
+[[gnu::always_inline]] inline void add_panel_fixed(const std::uint8_t* const* rows, std::int64_t n_groups,
+                                                   const double* tables, std::int64_t quad_begin,
+                                                   std::int64_t quad_end, double* sums) {
   constexpr std::int64_t kTable = 256 * kWidth;
+  constexpr int kVectors = kWidth / 4;
   for (std::int64_t q = quad_begin; q < quad_end; ++q) {
-    double acc[4 * kWidth];
+    Double4 acc[4 * kVectors];
     double* s = sums + q * 4 * kWidth;
-    for (std::int64_t i = 0; i < 4 * kWidth; ++i) acc[i] = s[i];
+    for (int i = 0; i < 4 * kVectors; ++i) std::memcpy(&acc[i], s + 4 * i, sizeof(Double4));
     for (std::int64_t g = 0; g < n_groups; ++g) {
       const std::uint8_t* const* r = rows + g * kLociPerGroup;
       const std::uint32_t word = kSpread[r[0][q]] | kSpread[r[1][q]] << 2 | kSpread[r[2][q]] << 4 |
@@ -79,10 +106,10 @@ template <std::int64_t kWidth>
       const double* table = tables + g * kTable;
       for (int k = 0; k < 4; ++k) {
         const double* entry = table + ((word >> (8 * k)) & 0xffu) * kWidth;
-        for (std::int64_t t = 0; t < kWidth; ++t) acc[k * kWidth + t] += entry[t];
+        for (int v = 0; v < kVectors; ++v) add4(acc[k * kVectors + v], entry + 4 * v);
       }
     }
-    for (std::int64_t i = 0; i < 4 * kWidth; ++i) s[i] = acc[i];
+    for (int i = 0; i < 4 * kVectors; ++i) std::memcpy(s + 4 * i, &acc[i], sizeof(Double4));
   }
 }
 
@@ -113,6 +140,29 @@ void add_panel_any(const std::uint8_t* const* rows, std::int64_t n_groups, const
         const double* entry = table + ((word >> (8 * k)) & 0xffu) * width;
         for (std::int64_t t = 0; t < width; ++t) acc[k * width + t] += entry[t];
       }
+    }
+  }
+}
+
+// Locus-major values into animal-major sums (width per animal), each sum growing locus by
+// locus in order.
+MBS_WITH_AVX2_CLONE
+void add_value_block(const double* genotypes, std::int64_t n_animals, std::int64_t n_loci, const SnpEffects& effects,
+                     std::int64_t first_locus, std::int64_t animal_begin, std::int64_t animal_end,
+                     std::int64_t n_traits, std::int64_t width, double* sums) {
+  // Animals in runs whose sums stay in the first-level cache while the block's loci pass.
+  constexpr std::int64_t kRun = 256;
+  double run[kRun];
+  for (std::int64_t begin = animal_begin; begin < animal_end; begin += kRun) {
+    const std::int64_t length = std::min(kRun, animal_end - begin);
+    for (std::int64_t t = 0; t < n_traits; ++t) {
+      for (std::int64_t a = 0; a < length; ++a) run[a] = sums[(begin + a) * width + t];
+      for (std::int64_t l = 0; l < n_loci; ++l) {
+        const double e = effects.effects.at(first_locus + l, t);
+        const double* g = genotypes + l * n_animals + begin;
+        for (std::int64_t a = 0; a < length; ++a) run[a] += g[a] * e;
+      }
+      for (std::int64_t a = 0; a < length; ++a) sums[(begin + a) * width + t] = run[a];
     }
   }
 }
@@ -160,22 +210,8 @@ void LocusMajorSums::add_packed(const std::uint8_t* packed, std::int64_t bytes_p
 
 void LocusMajorSums::add_values(const double* genotypes, std::int64_t n_loci, const SnpEffects& effects,
                                 std::int64_t first_locus, std::int64_t animal_begin, std::int64_t animal_end) {
-  const std::int64_t n_traits = n_traits_;
-  // Animals in runs whose sums stay in the first-level cache while the block's loci pass.
-  constexpr std::int64_t kRun = 256;
-  double run[kRun];
-  for (std::int64_t begin = animal_begin; begin < animal_end; begin += kRun) {
-    const std::int64_t length = std::min(kRun, animal_end - begin);
-    for (std::int64_t t = 0; t < n_traits; ++t) {
-      for (std::int64_t a = 0; a < length; ++a) run[a] = sums_[(begin + a) * width_ + t];
-      for (std::int64_t l = 0; l < n_loci; ++l) {
-        const double e = effects.effects.at(first_locus + l, t);
-        const double* g = genotypes + l * n_animals_ + begin;
-        for (std::int64_t a = 0; a < length; ++a) run[a] += g[a] * e;
-      }
-      for (std::int64_t a = 0; a < length; ++a) sums_[(begin + a) * width_ + t] = run[a];
-    }
-  }
+  add_value_block(genotypes, n_animals_, n_loci, effects, first_locus, animal_begin, animal_end, n_traits_, width_,
+                  sums_.data());
 }
 
 std::vector<double> LocusMajorSums::breeding_values(const SnpEffects& effects) const {

@@ -44,17 +44,19 @@ void read_effects_line(InputUnit& unit, std::string_view name, std::int32_t& num
   const LineReadResult read = list_read_line(text, {number, values});
   if (read.status == ReadStatus::conversion_error) unit.fail(IoErrorCode::input_conversion);
   if (read.status == ReadStatus::syntax_error) unit.fail(IoErrorCode::list_syntax);
-  const std::string where = "SNP-effects file " + std::string(name) + ", line " + std::to_string(unit.line_number());
+  const auto where = [&] {
+    return "SNP-effects file " + std::string(name) + ", line " + std::to_string(unit.line_number());
+  };
   if (read.values_read < values.size() + 1) {
-    stop_run({list_line({where + ": the line ends after " + std::to_string(read.values_read) + " values, but " +
+    stop_run({list_line({where() + ": the line ends after " + std::to_string(read.values_read) + " values, but " +
                          std::to_string(values.size() + 1) + " are expected: " + what + "."}),
               list_line({"Was the file written for fewer traits than lines 3 and 4 of marker_backsolve.inp give?"}),
               list_line({"Program is stopped!"})});
   }
   for (std::size_t t = 0; t < values.size(); ++t) {
     if (!std::isfinite(values[t])) {
-      stop_run({list_line({where + ": value " + std::to_string(t + 2) + ", \"" + std::string(list_value_text(text, t + 1)) +
-                           "\", is not a finite number."}),
+      stop_run({list_line({where() + ": value " + std::to_string(t + 2) + ", \"" +
+                           std::string(list_value_text(text, t + 1)) + "\", is not a finite number."}),
                 list_line({"Program is stopped!"})});
     }
   }

@@ -1,5 +1,7 @@
 // Genotypes are decoded record by record into the caller's block, through small tables
-// indexed by htslib's allele codes: no branch per genotype.
+// indexed by htslib's allele codes: no branch per genotype. A VCF of calls is cut into
+// lines here, from large reads of the decompressed stream: htslib's own line reader looks
+// at one byte at a time and copies every line.
 #include "inputs/vcf_genotypes.h"
 
 #include <htslib/bgzf.h>
@@ -17,7 +19,69 @@
 #include "core/file_names.h"
 #include "core/io_error.h"
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define MBS_VCF_AVX2 1
+#endif
+
 namespace mbs {
+namespace {
+
+#ifdef MBS_VCF_AVX2
+// The calls "a/b\t" of eight samples a step (32 bytes, each sample's tab included), with
+// the checks of the word-at-a-time loop below as byte compares: an allele byte is '.', '0'
+// or '1', a separator '/' or '|', the fourth byte a tab. A sample with a '.' takes
+// missing_value, any other its copies of the counted allele. False when a byte fails.
+__attribute__((target("avx2"))) bool decode_calls_avx2(const unsigned char* g, std::int64_t steps, char counted,
+                                                        double missing_value, double* out, std::int64_t& copies,
+                                                        std::int64_t& absent) {
+  const __m256i allele_bytes = _mm256_set1_epi32(0x00ff00ff);
+  const __m256i separator_bytes = _mm256_set1_epi32(0x0000ff00);
+  const __m256i tab_bytes = _mm256_set1_epi32(static_cast<int>(0xff000000u));
+  const __m256i low_bits = _mm256_set1_epi32(0x00010001);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i one = _mm256_set1_epi32(1);
+  const __m256i two_bits = _mm256_set1_epi32(3);
+  const __m256d missing = _mm256_set1_pd(missing_value);
+  __m256i ok_all = _mm256_set1_epi8(-1);
+  __m256i copies_sum = zero, absent_sum = zero;
+  for (std::int64_t step = 0; step < steps; ++step, g += 32, out += 8) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(g));
+    const __m256i is_dot = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('.'));
+    const __m256i is_digit =
+        _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('0')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('1')));
+    const __m256i is_allele = _mm256_or_si256(is_dot, is_digit);
+    const __m256i is_separator =
+        _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('/')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('|')));
+    const __m256i is_tab = _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\t'));
+    const __m256i ok = _mm256_or_si256(
+        _mm256_or_si256(_mm256_and_si256(is_allele, allele_bytes), _mm256_and_si256(is_separator, separator_bytes)),
+        _mm256_and_si256(is_tab, tab_bytes));
+    ok_all = _mm256_and_si256(ok_all, ok);
+    // Per sample (32-bit lane): all ones where neither allele is '.'.
+    const __m256i present = _mm256_cmpeq_epi32(_mm256_and_si256(is_dot, allele_bytes), zero);
+    const __m256i counted_bits = _mm256_and_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(counted)), low_bits);
+    const __m256i n_counted = _mm256_and_si256(
+        _mm256_and_si256(_mm256_add_epi32(counted_bits, _mm256_srli_epi32(counted_bits, 16)), two_bits), present);
+    copies_sum = _mm256_add_epi32(copies_sum, n_counted);
+    absent_sum = _mm256_add_epi32(absent_sum, _mm256_andnot_si256(present, one));
+    const __m128i n_low = _mm256_castsi256_si128(n_counted), n_high = _mm256_extracti128_si256(n_counted, 1);
+    const __m128i p_low = _mm256_castsi256_si128(present), p_high = _mm256_extracti128_si256(present, 1);
+    _mm256_storeu_pd(out, _mm256_blendv_pd(missing, _mm256_cvtepi32_pd(n_low),
+                                           _mm256_castsi256_pd(_mm256_cvtepi32_epi64(p_low))));
+    _mm256_storeu_pd(out + 4, _mm256_blendv_pd(missing, _mm256_cvtepi32_pd(n_high),
+                                               _mm256_castsi256_pd(_mm256_cvtepi32_epi64(p_high))));
+  }
+  alignas(32) std::int32_t lanes[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), copies_sum);
+  for (std::int32_t lane : lanes) copies += lane;
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), absent_sum);
+  for (std::int32_t lane : lanes) absent += lane;
+  return _mm256_movemask_epi8(ok_all) == -1;
+}
+#endif
+
+}  // namespace
 
 struct VcfReader::Handles {
   htsFile* file = nullptr;
@@ -27,7 +91,13 @@ struct VcfReader::Handles {
   int genotypes_size = 0;
   float* dosages = nullptr;
   int dosages_size = 0;
-  kstring_t line = KS_INITIALIZE;  // a VCF line as text
+  kstring_t line = KS_INITIALIZE;  // a VCF line as text, for htslib's parser
+  std::vector<char> text;          // decompressed text; the lines not yet taken at [begin, end)
+  std::size_t begin = 0, end = 0;
+  bool text_ended = false;
+  // The next line without its line end ('\n', and a '\r' before it, as htslib drops them):
+  // 1, or 0 after the last, or -2 when the file cannot be read.
+  int next_line(std::string_view& out);
   ~Handles() {
     ks_free(&line);
     std::free(genotypes);
@@ -37,6 +107,36 @@ struct VcfReader::Handles {
     if (file) hts_close(file);
   }
 };
+
+int VcfReader::Handles::next_line(std::string_view& out) {
+  constexpr std::size_t kRead = std::size_t{1} << 20;
+  for (std::size_t scanned = begin;;) {
+    const char* first = text.data() + begin;
+    const auto* newline = static_cast<const char*>(std::memchr(text.data() + scanned, '\n', end - scanned));
+    if (newline != nullptr || (text_ended && end > begin)) {
+      std::size_t length = newline != nullptr ? static_cast<std::size_t>(newline - first) : end - begin;
+      begin += length + (newline != nullptr ? 1 : 0);
+      if (length > 0 && first[length - 1] == '\r') --length;
+      out = std::string_view(first, length);
+      return 1;
+    }
+    if (text_ended) return 0;
+    // The start of a line moves to the front; a line longer than the room left doubles it.
+    if (begin > 0) {
+      std::memmove(text.data(), first, end - begin);
+      end -= begin;
+      begin = 0;
+    }
+    scanned = end;
+    if (text.size() - end < kRead / 2) text.resize(std::max(text.size() * 2, kRead));
+    const ssize_t got = file->format.compression == no_compression
+                            ? hread(file->fp.hfile, text.data() + end, text.size() - end)
+                            : bgzf_read(file->fp.bgzf, text.data() + end, text.size() - end);
+    if (got < 0) return -2;
+    if (got == 0) text_ended = true;
+    end += static_cast<std::size_t>(got);
+  }
+}
 
 VcfReader::VcfReader(std::string_view file_name, std::int64_t n_snps, const LocusMap& map, bool dosages,
                      int decompression_threads)
@@ -84,23 +184,28 @@ std::int64_t VcfReader::read_loci(double* values, std::int64_t max_loci, const d
     double* out = values + done * n;
     int status = 0;
     if (text_lines_) {
-      status = hts_getline(h_->file, '\n', &h_->line);
-      if (status == -1) break;
-      if (status >= 0 && locus < n_snps_ &&
-          decode_text_line(locus, mean[locus], out, observations[static_cast<std::size_t>(locus)], missing)) {
+      std::string_view line;
+      status = h_->next_line(line);
+      if (status == 0) break;
+      if (status > 0 && locus < n_snps_ &&
+          decode_text_line(line, locus, mean[locus], out, observations[static_cast<std::size_t>(locus)], missing)) {
         ++loci_read_;
         ++done;
         continue;
       }
-      if (status >= 0 && locus < n_snps_) status = vcf_parse(&h_->line, h_->header, h_->record);
+      if (status > 0 && locus < n_snps_) {
+        h_->line.l = 0;
+        kputsn(line.data(), line.size(), &h_->line);
+        status = vcf_parse(&h_->line, h_->header, h_->record);
+      }
     } else {
       status = bcf_read(h_->file, h_->header, h_->record);
       if (status == -1) break;
     }
     if (locus == n_snps_) {
       std::int64_t more = loci_read_ + 1;
-      while (text_lines_ ? hts_getline(h_->file, '\n', &h_->line) >= 0
-                         : bcf_read(h_->file, h_->header, h_->record) == 0) {
+      std::string_view line;
+      while (text_lines_ ? h_->next_line(line) > 0 : bcf_read(h_->file, h_->header, h_->record) == 0) {
         ++more;
       }
       stop_on_genotype_file({"The genotype file " + name_ + " holds " + std::to_string(more) +
@@ -152,11 +257,11 @@ std::int64_t VcfReader::read_loci(double* values, std::int64_t max_loci, const d
 // one-digit diploid calls ("0/1", "1|1", "./."), is decoded here, four bytes a sample,
 // with the checks folded into one flag so that no genotype takes a branch; any other line
 // (more alleles, other fields, haploid calls, a fault) goes to htslib's parser.
-bool VcfReader::decode_text_line(std::int64_t locus, double mean, double* out, LocusObservations& seen,
-                                 std::int64_t& missing) {
+bool VcfReader::decode_text_line(std::string_view line, std::int64_t locus, double mean, double* out,
+                                 LocusObservations& seen, std::int64_t& missing) {
   const std::int64_t n = n_animals();
-  const char* p = h_->line.s;
-  const char* end = p + h_->line.l;
+  const char* p = line.data();
+  const char* end = p + line.size();
   std::string_view fields[9];
   for (int f = 0; f < 9; ++f) {
     const char* tab = static_cast<const char*>(std::memchr(p, '\t', static_cast<std::size_t>(end - p)));
@@ -175,7 +280,8 @@ bool VcfReader::decode_text_line(std::int64_t locus, double mean, double* out, L
   site.name = fields[2];
   site.other = fields[3];
   site.counted = fields[4];
-  // Per byte: 0 missing allele, 1 REF, 2 ALT, 3 not a one-digit allele.
+  // Per byte: 0 missing allele, 1 REF, 2 ALT, 3 not a one-digit allele; and 1 for a byte
+  // that cannot part the two alleles.
   static const std::array<std::uint8_t, 256> kAllele = [] {
     std::array<std::uint8_t, 256> table;
     table.fill(3);
@@ -184,30 +290,61 @@ bool VcfReader::decode_text_line(std::int64_t locus, double mean, double* out, L
     table['1'] = 2;
     return table;
   }();
+  static const std::array<std::uint8_t, 256> kNotSeparator = [] {
+    std::array<std::uint8_t, 256> table;
+    table.fill(1);
+    table['/'] = 0;
+    table['|'] = 0;
+    return table;
+  }();
   const bool count_ref = count_other_allele(site, locus, map_, name_);
-  const double copies_ref[4] = {0.0, 1.0, 0.0, 0.0};
-  const double copies_alt[4] = {0.0, 0.0, 1.0, 0.0};
-  const double* copies = count_ref ? copies_ref : copies_alt;
-  constexpr int kMissing[4] = {1, 0, 0, 1};
-  const double value_of[2] = {0.0, mean};
+  // Per pair of allele indices (first x 4 + second): the value, whether the genotype is
+  // missing, the counted copies, and whether a byte is no allele.
+  double value[16];
+  std::uint8_t is_missing[16], copies[16], not_allele[16];
+  for (int i0 = 0; i0 < 4; ++i0)
+    for (int i1 = 0; i1 < 4; ++i1) {
+      const int pair = i0 * 4 + i1;
+      is_missing[pair] = (i0 == 0 || i0 == 3 || i1 == 0 || i1 == 3) ? 1 : 0;
+      const int counted = count_ref ? 1 : 2;
+      copies[pair] = is_missing[pair] ? 0 : static_cast<std::uint8_t>((i0 == counted) + (i1 == counted));
+      value[pair] = is_missing[pair] ? 0.0 + mean : copies[pair];
+      not_allele[pair] = (i0 == 3 || i1 == 3) ? 1 : 0;
+    }
   const auto* g = reinterpret_cast<const unsigned char*>(p);
   unsigned bad = 0;
-  double sum = 0.0;
-  std::int64_t absent = 0;
-  for (std::int64_t a = 0; a < n; ++a, g += 4) {
-    const unsigned i0 = kAllele[g[0]], i1 = kAllele[g[2]];
-    const unsigned separator = g[1];
-    bad |= (i0 == 3) | (i1 == 3) | ((separator != '/') & (separator != '|'));
-    if (a + 1 < n) bad |= g[3] != '\t';
-    const int is_missing = kMissing[i0] | kMissing[i1];
-    const double code = (copies[i0] + copies[i1]) * (1 - is_missing);
-    out[a] = code + value_of[is_missing];
-    sum += code;
-    absent += is_missing;
+  std::int64_t counted_copies = 0, absent = 0;
+  // Four bytes a sample, the last sample's tab being the line's end.
+  constexpr std::uint32_t kTab = static_cast<std::uint32_t>('\t') << 24;
+  std::int64_t a = 0;
+#ifdef MBS_VCF_AVX2
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) {
+    const std::int64_t steps = (n - 1) / 8;
+    bad |= decode_calls_avx2(g, steps, count_ref ? '0' : '1', 0.0 + mean, out, counted_copies, absent) ? 0u : 1u;
+    a = steps * 8;
+    g += 4 * a;
+  }
+#endif
+  for (; a + 1 < n; ++a, g += 4) {
+    std::uint32_t word;
+    std::memcpy(&word, g, 4);
+    const unsigned pair = kAllele[word & 0xffu] * 4u + kAllele[(word >> 16) & 0xffu];
+    bad |= not_allele[pair] | kNotSeparator[(word >> 8) & 0xffu] | ((word & 0xff000000u) != kTab);
+    out[a] = value[pair];
+    counted_copies += copies[pair];
+    absent += is_missing[pair];
+  }
+  {
+    const unsigned pair = kAllele[g[0]] * 4u + kAllele[g[2]];
+    bad |= not_allele[pair] | kNotSeparator[g[1]];
+    out[a] = value[pair];
+    counted_copies += copies[pair];
+    absent += is_missing[pair];
   }
   if (bad) return false;
   names_.emplace_back(site.name);
-  seen.sum = sum;
+  seen.sum = static_cast<double>(counted_copies);
   seen.n = n - absent;
   missing += absent;
   return true;

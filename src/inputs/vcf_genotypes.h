@@ -40,7 +40,8 @@ class VcfReader {
 
  private:
   struct Handles;
-  bool decode_text_line(std::int64_t locus, double mean, double* out, LocusObservations& seen, std::int64_t& missing);
+  bool decode_text_line(std::string_view line, std::int64_t locus, double mean, double* out, LocusObservations& seen,
+                        std::int64_t& missing);
   void decode_genotypes(std::int64_t locus, bool count_ref, double mean, double* out, LocusObservations& seen,
                         std::int64_t& missing);
   void decode_dosages(std::int64_t locus, bool count_ref, double mean, double* out, LocusObservations& seen,
