@@ -40,7 +40,7 @@ class ByteSource {
   [[noreturn]] void fail(IoErrorCode code, int os_error = 0) const { fail_io(code, unit_number_, path_, os_error); }
 
   // Fills [buffer, buffer + bytes) exactly; data that end first are error 24.
-  virtual void read_exactly(char* buffer, std::size_t bytes);
+  void read_exactly(char* buffer, std::size_t bytes);
   // Passes over `bytes` bytes of data; data that end first are error 24.
   virtual void skip(std::uint64_t bytes);
 
@@ -62,21 +62,14 @@ class PlainFileSource final : public ByteSource {
   std::uint64_t file_bytes_read() const override { return bytes_read_; }
   // A seek where the file's size is known, which tells at once whether the bytes exist.
   void skip(std::uint64_t bytes) override;
-  // A large read of a regular file is copied by two threads, this one and a helper, each
-  // its half: from the page cache, the copy is what bounds a read, and one core copies
-  // only about as fast as cat.
-  void read_exactly(char* buffer, std::size_t bytes) override;
 
   // Tells the kernel that the file is read once from front to back.
   void advise_sequential() const;
 
  private:
-  class CopyHelper;  // the thread that copies the second half of a large read
-
   int fd_ = -1;
   std::optional<std::uint64_t> size_;  // known for a regular file
   std::uint64_t bytes_read_ = 0;
-  std::unique_ptr<CopyHelper> helper_;  // started at the first large read
 };
 
 // Where a compressed text input is decompressed: on a thread of its own ahead of the

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -66,37 +65,6 @@ TEST(PlainFileSource, ReadExactlyLoopsAndFailsWithError24WhenTheDataEndFirst) {
   });
   ASSERT_EQ(run.end, PhaseEnd::io_error) << run;
   EXPECT_EQ(run.message, io_error_text(IoErrorCode::end_of_file, 4, dir.full_path("six.bin")));
-}
-
-// Reads of many MB are copied by two threads: the bytes land in order whatever the mix of
-// large and small reads and skips around them, the progress counts them, and a large read
-// past the end is still error 24.
-TEST(PlainFileSource, LargeReadsGiveTheBytesInOrder) {
-  WorkingScratchDir dir;
-  std::string content(std::size_t{13} << 20, '\0');
-  for (std::size_t k = 0; k < content.size(); ++k) content[k] = static_cast<char>((k * 2654435761u) >> 13);
-  dir.write("large.bin", content);
-  PlainFileSource source(4, "large.bin");
-  std::string got(content.size(), '\0');
-  const std::size_t pieces[] = {3, std::size_t{5} << 20, 1, (std::size_t{4} << 20) + 7};
-  std::size_t at = 0;
-  for (const std::size_t piece : pieces) {
-    source.read_exactly(got.data() + at, piece);
-    at += piece;
-  }
-  source.skip(1000);
-  std::copy(content.begin() + at, content.begin() + at + 1000, got.begin() + at);  // passed over
-  at += 1000;
-  source.read_exactly(got.data() + at, content.size() - at);
-  const auto differ = std::mismatch(got.begin(), got.end(), content.begin());
-  EXPECT_TRUE(differ.first == got.end()) << "first wrong byte at " << differ.first - got.begin();
-  EXPECT_EQ(source.file_bytes_read(), content.size());
-
-  source.rewind();
-  source.skip(content.size() - (std::size_t{5} << 20));
-  const auto run = run_phase([&] { source.read_exactly(got.data(), std::size_t{6} << 20); });
-  ASSERT_EQ(run.end, PhaseEnd::io_error) << run;
-  EXPECT_EQ(run.message, io_error_text(IoErrorCode::end_of_file, 4, dir.full_path("large.bin")));
 }
 
 // A missing file is 29, anything else that cannot be opened for reading 30; a source is
