@@ -1,6 +1,7 @@
 // open_text_source: which source reads a text input, decided by the file's first bytes.
 #include <cstring>
 
+#include "textio/bgzf_source.h"
 #include "textio/byte_source.h"
 #include "textio/gzip_source.h"
 #include "textio/prefetch_source.h"
@@ -34,7 +35,7 @@ std::unique_ptr<ByteSource> open_text_source(int unit_number, std::string_view f
   auto file = std::make_unique<PlainFileSource>(unit_number, file_name);
   // Only a regular file is looked into: a pipe could not be rewound to give the bytes back.
   if (!file->size()) return file;
-  unsigned char magic[4];
+  unsigned char magic[18];  // enough for a BGZF block's header
   std::size_t got = 0;
   while (got < sizeof magic) {
     const std::size_t n = file->read(reinterpret_cast<char*>(magic) + got, sizeof magic - got);
@@ -45,6 +46,10 @@ std::unique_ptr<ByteSource> open_text_source(int unit_number, std::string_view f
   switch (compression_of(magic, got)) {
     case Compression::gzip:
       file->advise_sequential();
+      // A reader that decompresses on its own thread gets BGZF's blocks inflated on two.
+      if (decompression == Decompression::in_reader && BgzfSource::starts_block(magic, got)) {
+        return std::make_unique<BgzfSource>(std::move(file));
+      }
       return placed(std::make_unique<GzipSource>(std::move(file)), decompression);
     case Compression::zstd:
       file->advise_sequential();

@@ -9,6 +9,7 @@
 
 #include "support/compress.h"
 #include "support/run_program.h"
+#include "textio/bgzf_source.h"
 #include "textio/gzip_source.h"
 #include "textio/input_unit.h"
 #include "textio/prefetch_source.h"
@@ -35,7 +36,7 @@ std::string sample_lines(std::size_t bytes) {
   return text;
 }
 
-enum class Kind { gzip, zstd };
+enum class Kind { gzip, zstd, bgzf_blocks };
 
 struct Format {
   const char* name;
@@ -49,6 +50,16 @@ const std::vector<Format>& formats() {
       {"gzip, members of 1000 bytes", Kind::gzip, [](std::string_view t) { return testing::gzip(t, 1000); }},
       {"BGZF", Kind::gzip, [](std::string_view t) { return testing::bgzf(t); }},
       {"BGZF, blocks of 100 bytes", Kind::gzip, [](std::string_view t) { return testing::bgzf(t, 100); }},
+      {"BGZF, blocks inflated on two threads", Kind::bgzf_blocks, [](std::string_view t) { return testing::bgzf(t); }},
+      {"BGZF, blocks of 100 bytes inflated on two threads", Kind::bgzf_blocks,
+       [](std::string_view t) { return testing::bgzf(t, 100); }},
+      // Not BGZF all through: the block reader hands over to the gzip reader where it stops.
+      {"BGZF, then a gzip member", Kind::bgzf_blocks,
+       [](std::string_view t) {
+         std::string blocks = testing::bgzf(t.substr(0, t.size() / 2), 1000);
+         blocks.resize(blocks.size() - 28);  // without the empty end-of-file block
+         return blocks + testing::gzip(t.substr(t.size() / 2));
+       }},
       {"zstd, one frame", Kind::zstd, [](std::string_view t) { return testing::zstd(t); }},
       {"zstd, frames of 1000 bytes and skippable frames", Kind::zstd,
        [](std::string_view t) { return testing::zstd(t, 1000, true); }},
@@ -59,6 +70,7 @@ const std::vector<Format>& formats() {
 std::unique_ptr<ByteSource> decompressing(Kind kind, const std::string& path, std::size_t input_bytes) {
   auto file = std::make_unique<PlainFileSource>(12, path);
   if (kind == Kind::gzip) return std::make_unique<GzipSource>(std::move(file), input_bytes);
+  if (kind == Kind::bgzf_blocks) return std::make_unique<BgzfSource>(std::move(file));
   return std::make_unique<ZstdSource>(std::move(file), input_bytes);
 }
 
@@ -129,9 +141,9 @@ TEST(CompressedSource, OpenTextSourceGoesByTheBytesNotTheName) {
 
 // Every line of the file through InputUnit, as a reader above the text layer sees it;
 // the diagnostic text if it fails.
-std::string read_through_unit(const std::string& path) {
+std::string read_through_unit(const std::string& path, Decompression decompression = Decompression::ahead) {
   try {
-    InputUnit unit(12, path);
+    InputUnit unit(open_text_source(12, path, decompression));
     std::string_view line;
     while (unit.next_line(line)) {
     }
@@ -181,8 +193,11 @@ TEST(CompressedSource, CorruptOrTruncatedDataIsError40) {
   for (const Case& c : cases) {
     dir.write("genotypes.txt", c.content);
     const std::string path = (dir / "genotypes.txt").string();
-    EXPECT_EQ(read_through_unit(path), "error 40: corrupt or truncated compressed data, unit 12, file " + path)
-        << c.title;
+    for (const Decompression decompression : {Decompression::ahead, Decompression::in_reader}) {
+      EXPECT_EQ(read_through_unit(path, decompression),
+                "error 40: corrupt or truncated compressed data, unit 12, file " + path)
+          << c.title << (decompression == Decompression::in_reader ? ", BGZF blocks on two threads" : "");
+    }
   }
 }
 
