@@ -22,8 +22,8 @@ std::uint32_t little_endian(const unsigned char* p, int bytes) {
   return value;
 }
 
-// Inflates one block into its place; false on bad data, a wrong checksum or another text
-// size than the block names.
+// Inflates one block into its place; false on bad data, a wrong checksum, another text
+// size than the block names, or a member that ends before the block.
 bool inflate_block(const unsigned char* data, std::size_t size, char* text, std::uint32_t text_size) {
   char nothing[1];  // an empty block (the end-of-file marker) is inflated too: it must be whole
   inflate_state state;
@@ -33,7 +33,9 @@ bool inflate_block(const unsigned char* data, std::size_t size, char* text, std:
   state.avail_in = static_cast<std::uint32_t>(size);
   state.next_out = reinterpret_cast<unsigned char*>(text_size > 0 ? text : nothing);
   state.avail_out = text_size > 0 ? text_size : 1;
-  return isal_inflate_stateless(&state) == ISAL_DECOMP_OK && state.avail_out == (text_size > 0 ? 0u : 1u);
+  // The member must end exactly where the block says: else the gzip reader decides.
+  return isal_inflate_stateless(&state) == ISAL_DECOMP_OK && state.avail_out == (text_size > 0 ? 0u : 1u) &&
+         state.avail_in == 0;
 }
 
 }  // namespace
