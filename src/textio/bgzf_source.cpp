@@ -110,7 +110,9 @@ bool BgzfSource::starts_block(const unsigned char* p, std::size_t size) {
 }
 
 BgzfSource::BgzfSource(std::unique_ptr<ByteSource> file)
-    : ByteSource(file->unit_number(), file->path()), file_(std::move(file)), input_(kInputBytes) {}
+    : ByteSource(file->unit_number(), file->path()),
+      file_(std::move(file)),
+      input_(std::make_unique_for_overwrite<unsigned char[]>(kInputBytes)) {}
 
 BgzfSource::~BgzfSource() = default;
 
@@ -121,7 +123,7 @@ std::uint64_t BgzfSource::file_bytes_read() const {
 bool BgzfSource::next_block(Block& block, bool may_read) {
   for (;;) {
     const std::size_t available = input_end_ - input_begin_;
-    const unsigned char* start = input_.data() + input_begin_;
+    const unsigned char* start = input_.get() + input_begin_;
     if (available >= kHeaderBytes) {
       if (!starts_block(start, available)) {
         switch_to_gzip_ = true;
@@ -147,11 +149,11 @@ bool BgzfSource::next_block(Block& block, bool may_read) {
       return false;
     }
     // The unread bytes to the front, then as many more as fit.
-    std::memmove(input_.data(), start, available);
+    std::memmove(input_.get(), start, available);
     input_begin_ = 0;
     input_end_ = available;
-    while (input_end_ < input_.size() && !file_ended_) {
-      const std::size_t got = file_->read(reinterpret_cast<char*>(input_.data()) + input_end_, input_.size() - input_end_);
+    while (input_end_ < kInputBytes && !file_ended_) {
+      const std::size_t got = file_->read(reinterpret_cast<char*>(input_.get()) + input_end_, kInputBytes - input_end_);
       if (got == 0) file_ended_ = true;
       input_end_ += got;
     }
@@ -165,7 +167,8 @@ void BgzfSource::switch_to_gzip() {
   gzip_ = std::make_unique<GzipSource>(std::move(file_));
   char scratch[65536];
   for (std::uint64_t left = delivered_; left > 0;) {
-    const std::size_t got = gzip_->read(scratch, static_cast<std::size_t>(std::min<std::uint64_t>(left, sizeof scratch)));
+    const auto room = static_cast<std::size_t>(std::min<std::uint64_t>(left, sizeof scratch));
+    const std::size_t got = gzip_->read(scratch, room);
     if (got == 0) fail(IoErrorCode::corrupt_compressed);
     left -= got;
   }

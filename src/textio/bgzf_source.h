@@ -48,7 +48,7 @@ class BgzfSource final : public ByteSource {
   void switch_to_gzip();
 
   std::unique_ptr<ByteSource> file_;
-  std::vector<unsigned char> input_;
+  std::unique_ptr<unsigned char[]> input_;  // compressed bytes, touched only as far as read
   std::size_t input_begin_ = 0, input_end_ = 0;
   bool file_ended_ = false;
   bool switch_to_gzip_ = false;
