@@ -112,7 +112,9 @@ int VcfReader::Handles::next_line(std::string_view& out) {
   constexpr std::size_t kRead = std::size_t{1} << 20;
   for (std::size_t scanned = begin;;) {
     const char* first = text.data() + begin;
-    const auto* newline = static_cast<const char*>(std::memchr(text.data() + scanned, '\n', end - scanned));
+    // Nothing to search before the first read (the buffer may not exist yet).
+    const auto* newline =
+        end > scanned ? static_cast<const char*>(std::memchr(text.data() + scanned, '\n', end - scanned)) : nullptr;
     if (newline != nullptr || (text_ended && end > begin)) {
       std::size_t length = newline != nullptr ? static_cast<std::size_t>(newline - first) : end - begin;
       begin += length + (newline != nullptr ? 1 : 0);
