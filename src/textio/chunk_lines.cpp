@@ -27,7 +27,8 @@ ChunkLines::ChunkLines(InputUnit& unit) : unit_(unit), line_number_(unit.line_nu
 void ChunkLines::start(LineBuffer& buffer) {
   if (&buffer == buffer_) {  // the same buffer again: its unread bytes move to its front
     const std::size_t rest = buffer.filled_ - buffer.scanned_;
-    if (rest > 0) std::memmove(buffer.data_.get(), buffer.data_.get() + buffer.scanned_, rest);  // none: maybe no bytes yet
+    // With nothing left the buffer may not even exist yet.
+    if (rest > 0) std::memmove(buffer.data_.get(), buffer.data_.get() + buffer.scanned_, rest);
     buffer.filled_ = rest;
     buffer.scanned_ = 0;
     return;
