@@ -1,29 +1,22 @@
-// The .bed kernel turns four loci of four animals (four bytes) into four 8-bit combinations,
-// one per animal, with four table loads: spread[b] moves the two-bit code of animal k in
-// byte b to bits 8k and 8k + 1, so spread[b0] | spread[b1] << 2 | spread[b2] << 4 |
-// spread[b3] << 6 holds in its byte k the codes of animal k at the four loci. Each
-// combination then picks one precomputed sum of four contributions per trait.
+// The .bed kernel turns four loci of four animals (one byte per locus) into four 8-bit
+// combinations, one per animal: put side by side in a word, the four bytes are a 4 x 4
+// matrix of two-bit codes (locus by animal), and its transpose holds in byte k the codes
+// of animal k at the four loci. Each combination then picks one precomputed sum of four
+// contributions per trait.
 #include "compute/locus_major_values.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
 namespace mbs {
 namespace {
 
-constexpr std::array<std::uint32_t, 256> make_spread() {
-  std::array<std::uint32_t, 256> spread{};
-  for (std::uint32_t b = 0; b < 256; ++b)
-    for (std::uint32_t k = 0; k < 4; ++k) spread[b] |= ((b >> (2 * k)) & 3u) << (8 * k);
-  return spread;
-}
-constexpr std::array<std::uint32_t, 256> kSpread = make_spread();
-
 constexpr std::int64_t kLociPerGroup = 4;
-// Groups whose tables are used together by one pass over the animals: their tables (6 KiB
-// each for 3 traits) stay in the first- and second-level caches while the sums of four
-// animals stay in registers across them.
+// Groups whose tables are used together by one pass over the animals: their tables (8 KiB
+// each for up to 4 traits) stay in the first- and second-level caches while the sums of
+// sixteen animals stay in registers across them.
 constexpr std::int64_t kGroupsPerPanel = 8;
 
 // Compiled for AVX2 as well as for the baseline, picked when the program starts.
@@ -35,8 +28,9 @@ constexpr std::int64_t kGroupsPerPanel = 8;
 
 // table[combination x width + t]: the sum over the group's four loci of the value of that
 // locus's code in the combination times its effect on trait t, summed in locus order;
-// traits n_traits to width - 1 are 0. The sums of the first two loci's 16 code pairs,
-// then of the first three's 64 triples, are made once and extended.
+// traits n_traits to width - 1 are left as they are (zero from the allocation). The sums
+// of the first two loci's 16 code pairs, then of the first three's 64 triples, are made
+// once and extended.
 void build_group_table(const PackedCodeValues* code_values, const SnpEffects& effects, std::int64_t first_locus,
                        std::int64_t n_loci, std::int64_t n_traits, std::int64_t width, double* table) {
   constexpr std::int64_t kFewTraits = 16;
@@ -71,13 +65,14 @@ void build_group_table(const PackedCodeValues* code_values, const SnpEffects& ef
     const double* p3 = parts + (3 * 4 + (combination >> 6)) * n_traits;
     double* out = table + combination * width;
     for (std::int64_t t = 0; t < n_traits; ++t) out[t] = p012[t] + p3[t];
-    for (std::int64_t t = n_traits; t < width; ++t) out[t] = 0.0;
   }
 }
 
 // Four doubles, one vector register where the processor has them; the compiler splits it
 // in two elsewhere.
 typedef double Double4 __attribute__((vector_size(32)));
+// The same, at any address of a double: loads and stores of it are single unaligned moves.
+typedef double Double4Unaligned __attribute__((vector_size(32), aligned(8)));
 
 // Adds the four doubles at p (any alignment) to v.
 [[gnu::always_inline]] inline void add4(Double4& v, const double* p) {
@@ -86,55 +81,85 @@ typedef double Double4 __attribute__((vector_size(32)));
   v += w;
 }
 
-// The sums of the animals of bytes [quad_begin, quad_end) over a panel's groups: four
-// animals' sums (width each, kWidth / 4 vectors) stay in registers while the groups pass.
-// Width 4, the common case of up to four traits, is one vector per animal.
-template <std::int64_t kWidth>
-[[gnu::always_inline]] inline void add_panel_fixed(const std::uint8_t* const* rows, std::int64_t n_groups,
-                                                   const double* tables, std::int64_t quad_begin,
-                                                   std::int64_t quad_end, double* sums) {
-  constexpr std::int64_t kTable = 256 * kWidth;
-  constexpr int kVectors = kWidth / 4;
-  for (std::int64_t q = quad_begin; q < quad_end; ++q) {
-    Double4 acc[4 * kVectors];
-    double* s = sums + q * 4 * kWidth;
-    for (int i = 0; i < 4 * kVectors; ++i) std::memcpy(&acc[i], s + 4 * i, sizeof(Double4));
-    for (std::int64_t g = 0; g < n_groups; ++g) {
-      const std::uint8_t* const* r = rows + g * kLociPerGroup;
-      const std::uint32_t word = kSpread[r[0][q]] | kSpread[r[1][q]] << 2 | kSpread[r[2][q]] << 4 |
-                                 kSpread[r[3][q]] << 6;
-      const double* table = tables + g * kTable;
-      for (int k = 0; k < 4; ++k) {
-        const double* entry = table + ((word >> (8 * k)) & 0xffu) * kWidth;
-        for (int v = 0; v < kVectors; ++v) add4(acc[k * kVectors + v], entry + 4 * v);
-      }
-    }
-    for (int i = 0; i < 4 * kVectors; ++i) std::memcpy(s + 4 * i, &acc[i], sizeof(Double4));
+// Quads (bytes of four animals) whose combinations are made at once: a panel's
+// combinations of them (8 KiB) stay in the first-level cache beside its tables.
+constexpr std::int64_t kChunkQuads = 256;
+
+// The combinations of one group's four loci (rows r[0..3]) for n quads: byte k of
+// combos[q] holds animal 4q + k's codes, locus i's at bits 2i. The word of the four bytes
+// is transposed in two steps (swap the fields across the diagonal of each 2 x 2 block,
+// then the off-diagonal blocks); the compiler makes the loop a vector loop.
+MBS_WITH_AVX2_CLONE
+void combine_group(const std::uint8_t* const* r, std::int64_t n, std::uint32_t* combos) {
+  for (std::int64_t q = 0; q < n; ++q) {
+    std::uint32_t w = std::uint32_t{r[0][q]} | std::uint32_t{r[1][q]} << 8 | std::uint32_t{r[2][q]} << 16 |
+                      std::uint32_t{r[3][q]} << 24;
+    std::uint32_t t = (w ^ (w >> 6)) & 0x00CC00CCu;
+    w ^= t ^ (t << 6);
+    t = (w ^ (w >> 12)) & 0x0000F0F0u;
+    w ^= t ^ (t << 12);
+    combos[q] = w;
   }
 }
 
-MBS_WITH_AVX2_CLONE
-void add_panel_4(const std::uint8_t* const* rows, std::int64_t n_groups, const double* tables, std::int64_t quad_begin,
-                 std::int64_t quad_end, double* sums) {
-  add_panel_fixed<4>(rows, n_groups, tables, quad_begin, quad_end, sums);
+// The sums of kQuads x 4 animals (width each, kWidth / 4 vectors) over a panel's groups,
+// held in registers while the groups pass. Each sum is a chain of dependent additions,
+// so several animals side by side keep the adder busy while one addition waits for the
+// last. Width 4, the common case of up to four traits, is one vector per animal.
+template <std::int64_t kWidth, std::int64_t kQuads>
+[[gnu::always_inline]] inline void add_quads(const std::uint32_t* combos, std::int64_t n_groups,
+                                             const double* tables, double* sums) {
+  constexpr std::int64_t kTable = 256 * kWidth;
+  constexpr int kVectors = kWidth / 4;
+  Double4 acc[kQuads][4 * kVectors];
+  for (std::int64_t j = 0; j < kQuads; ++j)
+    for (int i = 0; i < 4 * kVectors; ++i)
+      acc[j][i] = *reinterpret_cast<const Double4Unaligned*>(sums + (j * 4 * kVectors + i) * 4);
+  for (std::int64_t g = 0; g < n_groups; ++g) {
+    const double* table = tables + g * kTable;
+    for (std::int64_t j = 0; j < kQuads; ++j) {
+      const std::uint32_t word = combos[g * kChunkQuads + j];
+      for (int k = 0; k < 4; ++k) {
+        const double* entry = table + ((word >> (8 * k)) & 0xffu) * kWidth;
+        for (int v = 0; v < kVectors; ++v) add4(acc[j][k * kVectors + v], entry + 4 * v);
+      }
+    }
+  }
+  for (std::int64_t j = 0; j < kQuads; ++j)
+    for (int i = 0; i < 4 * kVectors; ++i)
+      *reinterpret_cast<Double4Unaligned*>(sums + (j * 4 * kVectors + i) * 4) = acc[j][i];
+}
+
+// n quads of a chunk (combos as combine_group made them, kChunkQuads apart per group).
+template <std::int64_t kWidth>
+[[gnu::always_inline]] inline void add_chunk_fixed(const std::uint32_t* combos, std::int64_t n_groups,
+                                                   const double* tables, std::int64_t n, double* sums) {
+  constexpr std::int64_t kQuads = kWidth == 4 ? 4 : 1;
+  std::int64_t q = 0;
+  for (; q + kQuads <= n; q += kQuads) add_quads<kWidth, kQuads>(combos + q, n_groups, tables, sums + q * 4 * kWidth);
+  for (; q < n; ++q) add_quads<kWidth, 1>(combos + q, n_groups, tables, sums + q * 4 * kWidth);
 }
 
 MBS_WITH_AVX2_CLONE
-void add_panel_8(const std::uint8_t* const* rows, std::int64_t n_groups, const double* tables, std::int64_t quad_begin,
-                 std::int64_t quad_end, double* sums) {
-  add_panel_fixed<8>(rows, n_groups, tables, quad_begin, quad_end, sums);
+void add_chunk_4(const std::uint32_t* combos, std::int64_t n_groups, const double* tables, std::int64_t n,
+                 double* sums) {
+  add_chunk_fixed<4>(combos, n_groups, tables, n, sums);
 }
 
-// Any width: the sums of four animals in memory, the same order of additions.
-void add_panel_any(const std::uint8_t* const* rows, std::int64_t n_groups, const double* tables,
-                   std::int64_t quad_begin, std::int64_t quad_end, std::int64_t width, double* sums) {
+MBS_WITH_AVX2_CLONE
+void add_chunk_8(const std::uint32_t* combos, std::int64_t n_groups, const double* tables, std::int64_t n,
+                 double* sums) {
+  add_chunk_fixed<8>(combos, n_groups, tables, n, sums);
+}
+
+// Any width: the sums in memory, the same order of additions.
+void add_chunk_any(const std::uint32_t* combos, std::int64_t n_groups, const double* tables, std::int64_t n,
+                   std::int64_t width, double* sums) {
   const std::int64_t table_size = 256 * width;
-  for (std::int64_t q = quad_begin; q < quad_end; ++q) {
+  for (std::int64_t q = 0; q < n; ++q) {
     double* acc = sums + q * 4 * width;
     for (std::int64_t g = 0; g < n_groups; ++g) {
-      const std::uint8_t* const* r = rows + g * kLociPerGroup;
-      const std::uint32_t word = kSpread[r[0][q]] | kSpread[r[1][q]] << 2 | kSpread[r[2][q]] << 4 |
-                                 kSpread[r[3][q]] << 6;
+      const std::uint32_t word = combos[g * kChunkQuads + q];
       const double* table = tables + g * table_size;
       for (int k = 0; k < 4; ++k) {
         const double* entry = table + ((word >> (8 * k)) & 0xffu) * width;
@@ -183,27 +208,37 @@ void LocusMajorSums::add_packed(const std::uint8_t* packed, std::int64_t bytes_p
                                 const PackedCodeValues* code_values, const SnpEffects& effects,
                                 std::int64_t first_locus, std::int64_t quad_begin, std::int64_t quad_end) {
   const std::int64_t table_size = 256 * width_;
-  std::vector<double> tables(static_cast<std::size_t>(kGroupsPerPanel * table_size));
+  // Zeroed once: the padding traits of each entry stay 0.
+  const std::unique_ptr<double[]> tables(new double[static_cast<std::size_t>(kGroupsPerPanel * table_size)]());
+  std::uint32_t combos[kGroupsPerPanel * kChunkQuads];
   // A zero row stands for the loci missing from the last group of a block.
-  const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(quad_end), 0);
+  static constexpr std::uint8_t kZeros[kChunkQuads] = {};
   for (std::int64_t panel = 0; panel < n_loci; panel += kLociPerGroup * kGroupsPerPanel) {
     const std::int64_t panel_loci = std::min(kLociPerGroup * kGroupsPerPanel, n_loci - panel);
     const std::int64_t n_groups = (panel_loci + kLociPerGroup - 1) / kLociPerGroup;
-    const std::uint8_t* rows[kLociPerGroup * kGroupsPerPanel];
     for (std::int64_t g = 0; g < n_groups; ++g) {
       const std::int64_t start = panel + g * kLociPerGroup;
-      const std::int64_t loci = std::min(kLociPerGroup, n_loci - start);
-      build_group_table(code_values + start, effects, first_locus + start, loci, n_traits_, width_,
-                        tables.data() + g * table_size);
-      for (std::int64_t i = 0; i < kLociPerGroup; ++i)
-        rows[g * kLociPerGroup + i] = i < loci ? packed + (start + i) * bytes_per_locus : zeros.data();
+      build_group_table(code_values + start, effects, first_locus + start, std::min(kLociPerGroup, n_loci - start),
+                        n_traits_, width_, tables.get() + g * table_size);
     }
-    if (width_ == 4) {
-      add_panel_4(rows, n_groups, tables.data(), quad_begin, quad_end, sums_.data());
-    } else if (width_ == 8) {
-      add_panel_8(rows, n_groups, tables.data(), quad_begin, quad_end, sums_.data());
-    } else {
-      add_panel_any(rows, n_groups, tables.data(), quad_begin, quad_end, width_, sums_.data());
+    for (std::int64_t chunk = quad_begin; chunk < quad_end; chunk += kChunkQuads) {
+      const std::int64_t n = std::min(kChunkQuads, quad_end - chunk);
+      for (std::int64_t g = 0; g < n_groups; ++g) {
+        const std::uint8_t* rows[kLociPerGroup];
+        for (std::int64_t i = 0; i < kLociPerGroup; ++i) {
+          const std::int64_t locus = panel + g * kLociPerGroup + i;
+          rows[i] = locus < n_loci ? packed + locus * bytes_per_locus + chunk : kZeros;
+        }
+        combine_group(rows, n, combos + g * kChunkQuads);
+      }
+      double* sums = sums_.data() + chunk * 4 * width_;
+      if (width_ == 4) {
+        add_chunk_4(combos, n_groups, tables.get(), n, sums);
+      } else if (width_ == 8) {
+        add_chunk_8(combos, n_groups, tables.get(), n, sums);
+      } else {
+        add_chunk_any(combos, n_groups, tables.get(), n, width_, sums);
+      }
     }
   }
 }

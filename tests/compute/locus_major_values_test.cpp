@@ -59,6 +59,7 @@ TEST(LocusMajorSums, PackedBlocksGiveTheDirectSums) {
       {"five animals, seven loci in blocks of three", 5, 7, 2, 3, 1},
       {"four animals, 32 loci in one block", 4, 32, 3, 32, 1},
       {"103 animals, 301 loci, blocks of 64, three adders", 103, 301, 3, 64, 3},
+      {"2,061 animals: quads past a chunk of 256, and left over from steps of four", 2061, 70, 3, 40, 2},
       {"six traits: two vectors an animal", 13, 45, 6, 16, 2},
       {"many traits", 9, 40, 20, 40, 2},
   };
