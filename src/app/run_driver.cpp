@@ -296,6 +296,8 @@ void run_marker_backsolve(RunState& state, std::unique_ptr<OutputUnit>& log) {
   state.parameters = read_parameter_file();
   state.threads = plan_threads(state.parameters.n_threads, blas_thread_limit(),
                                static_cast<int>(std::thread::hardware_concurrency()));
+  // Set now rather than at the products: the BLAS's idle helpers stop spinning at once.
+  blas_set_threads(state.threads.backsolve_blas);
   // The log starts empty in every run that opens it, so that an earlier run's warnings
   // are never taken for this run's.
   log = std::make_unique<OutputUnit>(files::kLog.unit, files::kLog.name, OutputUnit::Mode::truncate_in_place);

@@ -7,7 +7,8 @@ namespace mbs {
 
 // The most threads the BLAS may use: its own count at start-up.
 std::int32_t blas_thread_limit();
-// Sets the BLAS thread count; a count of zero or less leaves the setting as it is.
+// Sets the BLAS thread count; a count of zero or less leaves the setting as it is. One
+// thread also stops the library's idle helper threads.
 void blas_set_threads(std::int32_t n_threads);
 
 // out := a * b (add false) or out += a * b (add true), with a rows x common, b common x
