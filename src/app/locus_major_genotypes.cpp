@@ -4,6 +4,7 @@
 #include "app/locus_major_genotypes.h"
 
 #include <algorithm>
+#include <barrier>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "core/locus_observations.h"
 #include "core/memory_plan.h"
 #include "core/progress_bar.h"
+#include "core/read_ahead.h"
 #include "inputs/plink_bed.h"
 #include "inputs/vcf_genotypes.h"
 #include "textio/list_write.h"
@@ -35,14 +37,46 @@ std::int64_t loci_per_block(const RunState& state, std::uint64_t bytes_per_locus
                             state.dimensions.n_snps);
 }
 
-// Runs work(w) for w in [0, workers), each on a thread of its own, the last on this one.
-template <class Work>
-void run_workers(int workers, const Work& work) {
-  std::vector<std::thread> threads;
-  for (int w = 0; w + 1 < workers; ++w) threads.emplace_back([&, w] { work(w); });
-  work(workers - 1);
-  for (std::thread& thread : threads) thread.join();
-}
+// Threads that stay for a whole pass over the blocks: run(work) runs work(w) for w in
+// [0, workers), the last on the calling thread, and returns when all are done. A block is
+// a few milliseconds of work, too short to pay for making and joining a thread each time.
+class BlockWorkers {
+ public:
+  explicit BlockWorkers(int workers) : start_(workers), done_(workers) {
+    for (int w = 0; w + 1 < workers; ++w) threads_.emplace_back([this, w] { serve(w); });
+  }
+  ~BlockWorkers() {
+    stopping_ = true;
+    if (!threads_.empty()) start_.arrive_and_wait();
+    for (std::thread& thread : threads_) thread.join();
+  }
+  BlockWorkers(const BlockWorkers&) = delete;
+  BlockWorkers& operator=(const BlockWorkers&) = delete;
+
+  // work must not throw: a worker's exception would end the program.
+  void run(const std::function<void(int)>& work) {
+    work_ = &work;
+    if (!threads_.empty()) start_.arrive_and_wait();
+    work(static_cast<int>(threads_.size()));
+    if (!threads_.empty()) done_.arrive_and_wait();
+  }
+
+ private:
+  void serve(int w) {
+    for (;;) {
+      start_.arrive_and_wait();
+      if (stopping_) return;
+      (*work_)(w);
+      done_.arrive_and_wait();
+    }
+  }
+
+  std::barrier<> start_, done_;
+  // Written before the start barrier, read after it: the barrier orders them.
+  const std::function<void(int)>* work_ = nullptr;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
 
 std::string percent(std::int64_t part, std::int64_t whole) {
   char text[32];
@@ -121,28 +155,38 @@ GenotypeReading read_bed(const RunState& state, std::string_view file_name,
   const std::int64_t bytes_per_locus = std::max<std::int64_t>(reader.bytes_per_locus(), 1);
   const std::int64_t block_loci =
       std::max<std::int64_t>(32, loci_per_block(state, static_cast<std::uint64_t>(bytes_per_locus)) / 32 * 32);
-  const std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[static_cast<std::size_t>(block_loci * bytes_per_locus)]);
   const int workers =
       static_cast<int>(std::clamp<std::int64_t>(pass.sums.n_quads() / 64, 1, state.threads.parse_workers));
   std::vector<std::int64_t> missing(static_cast<std::size_t>(workers));
   {
+    // The next block is read on a thread of its own while the workers add this one.
+    const std::int64_t n_blocks = (n_snps + block_loci - 1) / block_loci;
+    ReadAhead blocks(static_cast<std::size_t>(block_loci * bytes_per_locus), n_blocks,
+                     [&](std::int64_t, char* buffer, std::size_t& filled) {
+                       const std::int64_t got = reader.read_loci(reinterpret_cast<std::uint8_t*>(buffer), block_loci);
+                       filled = static_cast<std::size_t>(got * bytes_per_locus);
+                       return got < block_loci;
+                     });
+    BlockWorkers crew(workers);
     ProgressBar bar("genotypes", reader.file_size());
     std::int64_t first = 0;
-    for (std::int64_t got; (got = reader.read_loci(block.get(), block_loci)) > 0; first += got) {
+    for (std::span<const char> piece; !(piece = blocks.next()).empty(); first += static_cast<std::int64_t>(piece.size()) / bytes_per_locus) {
+      const auto* block = reinterpret_cast<const std::uint8_t*>(piece.data());
+      const std::int64_t got = static_cast<std::int64_t>(piece.size()) / bytes_per_locus;
       // Each thread counts the codes of its share of the loci, then adds its share of the animals.
-      run_workers(workers, [&](int w) {
+      crew.run([&](int w) {
         for (std::int64_t l = got * w / workers; l < got * (w + 1) / workers; ++l) {
-          const PackedCodeCounts c = count_packed_codes(block.get() + l * bytes_per_locus, n_animals);
+          const PackedCodeCounts c = count_packed_codes(block + l * bytes_per_locus, n_animals);
           const bool second = reader.count_second()[first + l] != 0;
           pass.observations[static_cast<std::size_t>(first + l)] = {
               static_cast<double>(2 * c.count[second ? 3 : 0] + c.count[2]), n_animals - c.count[1]};
           missing[static_cast<std::size_t>(w)] += c.count[1];
         }
         const std::int64_t n_quads = pass.sums.n_quads();
-        pass.sums.add_packed(block.get(), bytes_per_locus, got, code_values.data() + first, effects, first,
+        pass.sums.add_packed(block, bytes_per_locus, got, code_values.data() + first, effects, first,
                              n_quads * w / workers, n_quads * (w + 1) / workers);
       });
-      bar.update(reader.bytes_read());
+      bar.update(3 + static_cast<std::uint64_t>((first + got) * bytes_per_locus));
     }
   }
   for (std::int64_t m : missing) pass.reading.missing_replaced += m;
