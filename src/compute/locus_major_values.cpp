@@ -26,48 +26,6 @@ constexpr std::int64_t kGroupsPerPanel = 8;
 #define MBS_WITH_AVX2_CLONE
 #endif
 
-// table[combination x width + t]: the sum over the group's four loci of the value of that
-// locus's code in the combination times its effect on trait t, summed in locus order;
-// traits n_traits to width - 1 are left as they are (zero from the allocation). The sums
-// of the first two loci's 16 code pairs, then of the first three's 64 triples, are made
-// once and extended.
-void build_group_table(const PackedCodeValues* code_values, const SnpEffects& effects, std::int64_t first_locus,
-                       std::int64_t n_loci, std::int64_t n_traits, std::int64_t width, double* table) {
-  constexpr std::int64_t kFewTraits = 16;
-  // Contribution of code c of the group's locus i to trait t at part[(i x 4 + c) x n_traits + t];
-  // the sums of code pairs and triples beside.
-  double few[(kLociPerGroup * 4 + 16 + 64) * kFewTraits];
-  std::vector<double> large;
-  double* parts = few;
-  if (n_traits > kFewTraits) {
-    large.resize(static_cast<std::size_t>((kLociPerGroup * 4 + 16 + 64) * n_traits));
-    parts = large.data();
-  }
-  double* pairs = parts + kLociPerGroup * 4 * n_traits;
-  double* triples = pairs + 16 * n_traits;
-  for (std::int64_t i = 0; i < kLociPerGroup; ++i)
-    for (int c = 0; c < 4; ++c)
-      for (std::int64_t t = 0; t < n_traits; ++t)
-        parts[(i * 4 + c) * n_traits + t] =
-            i < n_loci ? code_values[i].value[c] * effects.effects.at(first_locus + i, t) : 0.0;
-  for (int pair = 0; pair < 16; ++pair) {
-    const double* p0 = parts + (0 * 4 + (pair & 3)) * n_traits;
-    const double* p1 = parts + (1 * 4 + (pair >> 2)) * n_traits;
-    for (std::int64_t t = 0; t < n_traits; ++t) pairs[pair * n_traits + t] = p0[t] + p1[t];
-  }
-  for (int triple = 0; triple < 64; ++triple) {
-    const double* p01 = pairs + (triple & 15) * n_traits;
-    const double* p2 = parts + (2 * 4 + (triple >> 4)) * n_traits;
-    for (std::int64_t t = 0; t < n_traits; ++t) triples[triple * n_traits + t] = p01[t] + p2[t];
-  }
-  for (int combination = 0; combination < 256; ++combination) {
-    const double* p012 = triples + (combination & 63) * n_traits;
-    const double* p3 = parts + (3 * 4 + (combination >> 6)) * n_traits;
-    double* out = table + combination * width;
-    for (std::int64_t t = 0; t < n_traits; ++t) out[t] = p012[t] + p3[t];
-  }
-}
-
 // Four doubles, one vector register where the processor has them; the compiler splits it
 // in two elsewhere.
 typedef double Double4 __attribute__((vector_size(32)));
@@ -79,6 +37,48 @@ typedef double Double4Unaligned __attribute__((vector_size(32), aligned(8)));
   Double4 w;
   std::memcpy(&w, p, sizeof w);
   v += w;
+}
+
+// table[combination x width + t]: the sum over the group's four loci of the value of that
+// locus's code in the combination times its effect on trait t, summed in locus order;
+// traits n_traits to width - 1 are 0. The sums of the first two loci's 16 code pairs,
+// then of the first three's 64 triples, are made once and extended, four traits to a
+// vector (width is a multiple of four): each trait's sums as one at a time would make them.
+MBS_WITH_AVX2_CLONE
+void build_group_table(const PackedCodeValues* code_values, const SnpEffects& effects, std::int64_t first_locus,
+                       std::int64_t n_loci, std::int64_t n_traits, std::int64_t width, double* table) {
+  constexpr std::int64_t kFewWidth = 16;
+  // Contribution of code c of the group's locus i to trait t at parts[(i x 4 + c) x width + t];
+  // the sums of code pairs and triples beside.
+  double few[(kLociPerGroup * 4 + 16 + 64) * kFewWidth];
+  std::vector<double> large;
+  double* parts = few;
+  if (width > kFewWidth) {
+    large.resize(static_cast<std::size_t>((kLociPerGroup * 4 + 16 + 64) * width));
+    parts = large.data();
+  }
+  double* pairs = parts + kLociPerGroup * 4 * width;
+  double* triples = pairs + 16 * width;
+  for (std::int64_t i = 0; i < kLociPerGroup; ++i)
+    for (int c = 0; c < 4; ++c)
+      for (std::int64_t t = 0; t < width; ++t)
+        parts[(i * 4 + c) * width + t] =
+            i < n_loci && t < n_traits ? code_values[i].value[c] * effects.effects.at(first_locus + i, t) : 0.0;
+  // out = a + b, width doubles.
+  const auto add = [width](const double* a, const double* b, double* out) {
+    for (std::int64_t t = 0; t < width; t += 4) {
+      *reinterpret_cast<Double4Unaligned*>(out + t) = *reinterpret_cast<const Double4Unaligned*>(a + t) +
+                                                      *reinterpret_cast<const Double4Unaligned*>(b + t);
+    }
+  };
+  for (int pair = 0; pair < 16; ++pair)
+    add(parts + (0 * 4 + (pair & 3)) * width, parts + (1 * 4 + (pair >> 2)) * width, pairs + pair * width);
+  for (int triple = 0; triple < 64; ++triple)
+    add(pairs + (triple & 15) * width, parts + (2 * 4 + (triple >> 4)) * width, triples + triple * width);
+  for (int combination = 0; combination < 256; ++combination) {
+    add(triples + (combination & 63) * width, parts + (3 * 4 + (combination >> 6)) * width,
+        table + combination * width);
+  }
 }
 
 // Quads (bytes of four animals) whose combinations are made at once: a panel's
@@ -208,8 +208,7 @@ void LocusMajorSums::add_packed(const std::uint8_t* packed, std::int64_t bytes_p
                                 const PackedCodeValues* code_values, const SnpEffects& effects,
                                 std::int64_t first_locus, std::int64_t quad_begin, std::int64_t quad_end) {
   const std::int64_t table_size = 256 * width_;
-  // Zeroed once: the padding traits of each entry stay 0.
-  const std::unique_ptr<double[]> tables(new double[static_cast<std::size_t>(kGroupsPerPanel * table_size)]());
+  const std::unique_ptr<double[]> tables(new double[static_cast<std::size_t>(kGroupsPerPanel * table_size)]);
   std::uint32_t combos[kGroupsPerPanel * kChunkQuads];
   // A zero row stands for the loci missing from the last group of a block.
   static constexpr std::uint8_t kZeros[kChunkQuads] = {};

@@ -45,18 +45,54 @@ std::string line_of(std::int64_t line, std::string_view file_name) {
 
 }  // namespace
 
-// Compiled with the popcnt instruction as well as without, picked when the program starts:
-// the baseline's population count is a library call.
+namespace {
+
+typedef std::uint8_t Bytes32 __attribute__((vector_size(32)));
+
+// Adds to `counts`, per byte, how many of its four two-bit fields have the low bit set,
+// for bytes whose only set bits are low bits (0x55 positions): 0 to 4. (Vectors pass by
+// reference: by value, their calling convention differs between the clones.)
+[[gnu::always_inline]] inline void add_low_bits_per_byte(const Bytes32& v, Bytes32& counts) {
+  const Bytes32 pairs = (v & 0x33) + ((v >> 2) & 0x33);  // two fields a nibble
+  counts += (pairs & 0x0f) + (pairs >> 4);
+}
+
+[[gnu::always_inline]] inline std::int64_t sum_lanes(const Bytes32& v) {
+  std::int64_t sum = 0;
+  for (int i = 0; i < 32; ++i) sum += v[i];
+  return sum;
+}
+
+}  // namespace
+
+// Compiled for AVX2 as well as for the baseline, picked when the program starts; the
+// baseline's vectors are SSE2 pairs, and its population count a library call.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-__attribute__((target_clones("popcnt", "default")))
+__attribute__((target_clones("avx2", "popcnt", "default")))
 #endif
 PackedCodeCounts count_packed_codes(const std::uint8_t* row, std::int64_t n_animals) {
-  // In a word of codes, the low bit of each field is in the 0x55 positions: a field is 01
-  // when its low bit is set and its high bit not, and so on.
+  // In a byte or word of codes, the low bit of each field is in the 0x55 positions: a
+  // field is 01 when its low bit is set and its high bit not, and so on.
   constexpr std::uint64_t kLow = 0x5555555555555555ULL;
   const std::int64_t full_bytes = n_animals / 4;
   std::int64_t ones = 0, twos = 0, threes = 0;  // codes 01, 10, 11
   std::int64_t b = 0;
+  // 32 bytes a step, each byte's counts (at most 4) added in byte lanes for up to 63 steps.
+  constexpr std::int64_t kSteps = 63;
+  while (b + 32 <= full_bytes) {
+    Bytes32 lane_ones{}, lane_twos{}, lane_threes{};
+    for (std::int64_t step = 0; step < kSteps && b + 32 <= full_bytes; ++step, b += 32) {
+      Bytes32 w;
+      std::memcpy(&w, row + b, sizeof w);
+      const Bytes32 low = w & 0x55, high = (w >> 1) & 0x55;
+      add_low_bits_per_byte(low & ~high, lane_ones);
+      add_low_bits_per_byte(high & ~low, lane_twos);
+      add_low_bits_per_byte(low & high, lane_threes);
+    }
+    ones += sum_lanes(lane_ones);
+    twos += sum_lanes(lane_twos);
+    threes += sum_lanes(lane_threes);
+  }
   for (; b + 8 <= full_bytes; b += 8) {
     std::uint64_t w;
     std::memcpy(&w, row + b, 8);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,21 @@ TEST(CountPackedCodes, EveryCodeAndTheBitsAfterTheLastAnimalIgnored) {
   for (const Case& c : cases) {
     const PackedCodeCounts counts = count_packed_codes(c.row.data(), c.n_animals);
     EXPECT_EQ(std::vector<std::int64_t>(counts.count, counts.count + 4), c.want) << c.title;
+  }
+}
+
+// Rows long enough for the 32-byte steps, their 63-step rounds, the word loop and the
+// tail: every count as one animal at a time gives it.
+TEST(CountPackedCodes, LongRowsAsAnimalByAnimal) {
+  std::mt19937 random(11);
+  for (const std::int64_t n_animals : {127, 128, 129, 131, 259, 4 * 32 * 63, 4 * 32 * 63 + 37, 4 * 32 * 130 + 3}) {
+    std::vector<std::uint8_t> row(static_cast<std::size_t>((n_animals + 3) / 4));
+    for (std::uint8_t& byte : row) byte = static_cast<std::uint8_t>(random());
+    std::int64_t want[4] = {};
+    for (std::int64_t a = 0; a < n_animals; ++a) ++want[(row[a / 4] >> (2 * (a % 4))) & 3];
+    const PackedCodeCounts counts = count_packed_codes(row.data(), n_animals);
+    EXPECT_EQ(std::vector<std::int64_t>(counts.count, counts.count + 4), std::vector<std::int64_t>(want, want + 4))
+        << n_animals << " animals";
   }
 }
 
