@@ -3,6 +3,8 @@
 #include <cblas.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace mbs {
 namespace {
 
@@ -27,6 +29,27 @@ TEST(BlasThreads, TheLimitDoesNotFollowTheProgramsSettings) {
   blas_set_threads(limit + 3);
   EXPECT_EQ(blas_thread_limit(), limit);
   blas_set_threads(1);
+}
+
+// One thread stops the library's helper threads; a later count above one starts them
+// again, and a product split between threads gives the bits of the one-thread product.
+TEST(BlasThreads, ProductsAfterTheHelpersStoppedAndStartedAgain) {
+  constexpr std::int64_t kRows = 600, kCols = 40, kCommon = 300;
+  std::vector<double> a(kRows * kCommon), b(kCommon * kCols);
+  for (std::size_t i = 0; i < a.size(); ++i) a[i] = 1.0 / static_cast<double>(i + 3);
+  for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<double>(i % 7) - 2.5;
+  const auto product = [&] {
+    std::vector<double> out(kRows * kCols);
+    multiply_into(a.data(), b.data(), kCommon, kRows, kCols, kCommon, out.data(), kRows, false);
+    return out;
+  };
+  blas_set_threads(2);
+  blas_set_threads(1);
+  const std::vector<double> one_thread = product();
+  blas_set_threads(2);
+  EXPECT_EQ(product(), one_thread);
+  blas_set_threads(1);
+  EXPECT_EQ(product(), one_thread);
 }
 
 }  // namespace
