@@ -149,12 +149,10 @@ template <class Code>
 std::int64_t GenotypeFileReader::AnimalParser::store_codes(const std::vector<Code>& c, const std::vector<Code>& d,
                                                           double* column) const {
   const std::int64_t n_snps = layout_.n_snps;
-  if (!layout_.allele_coding) {
-    if constexpr (std::is_same_v<Code, std::int8_t>) {
-      return widen_digit_codes(c.data(), loci_.mean.data(), column, n_snps);
-    } else {
-      return store_real_codes(c.data(), loci_.mean.data(), column, n_snps);
-    }
+  // Fixed-layout codes without allele coding stay digits (store() above): only real codes
+  // come here uncoded.
+  if constexpr (std::is_same_v<Code, double>) {
+    if (!layout_.allele_coding) return store_real_codes(c.data(), loci_.mean.data(), column, n_snps);
   }
   const std::int32_t* max_allele = loci_.max_allele_code.data();
   if (layout_.two_lines_per_animal) {
