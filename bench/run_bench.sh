@@ -12,10 +12,12 @@
 #      gzip -6, BGZF and zstd -3, and on the same genotypes as a plink .bed and as a
 #      bgzipped VCF (plink2's, with --map naming the counted alleles); wall, CPU and peak
 #      RSS, and each phase from its lines;
-#    - the bounds: cat and two bare loops over the matrix (read() into a reused buffer,
-#      mmap), the read loop with the back-solving product; wc -l and two bare parsing
-#      loops of each genotype layout, the faster with the per-chunk product; igzip -dc,
-#      bgzip -@2 -dc and zstd -dc of the compressed files (programs in bench/bare/);
+#    - the bounds: cat and bare loops over the matrix (read() into a reused buffer, mmap,
+#      pread() on two threads); wc -l of each genotype layout; igzip -dc, bgzip -@2 -dc
+#      and zstd -dc of the compressed files (programs in bench/bare/). Beside them, for
+#      the record and not as bounds (one thread, nothing overlapped, the program is
+#      faster): the matrix read loop with the back-solving product, and two bare parsing
+#      loops of each genotype layout, the faster with per-animal products;
 #    - the peers on the same genotypes: plink2 --pfile --score (3 score columns) and
 #      plink 1.9 --bfile --score (one column per run: three runs), both with THREADS
 #      threads, and plink2 --bfile --score and --vcf --score on the files our .bed and
@@ -404,7 +406,7 @@ write_report() {
       mw = m("compute.Done_reading_in_ZPZZP_1_bin") + m("compute.Done_computing_SNP_effects")
       mc = m("compute.Done_reading_in_ZPZZP_1_bin_cpu") + m("compute.Done_computing_SNP_effects_cpu")
       versus("matrix phases (check + back-solving)", mw, mc, "cat ZPZZP-1.bin", m("cat.matrix"), m("cat.matrix_cpu"), "<= 1.2", 1.2)
-      versus("matrix phases", mw, mc, "bare read() + DGEMM", m("bare.matrix_read_product"), m("bare.matrix_read_product_cpu"), "(bound)", "")
+      versus("matrix phases", mw, mc, "bare read() + DGEMM", m("bare.matrix_read_product"), m("bare.matrix_read_product_cpu"), "(one thread, not overlapped)", "")
       versus("matrix phases", mw, mc, "bare read()", m("bare.matrix_read"), m("bare.matrix_read_cpu"), "(bound)", "")
       versus("matrix phases", mw, mc, "bare pread() on two threads", m("bare.matrix_read2"), m("bare.matrix_read2_cpu"), "(bound)", "")
       versus("stored run, fixed", m("stored_fixed"), m("stored_fixed_cpu"), "plink2 --score", m("peer.plink2"), m("peer.plink2_cpu"), "<= 0.35", 0.35)
@@ -415,9 +417,9 @@ write_report() {
       versus("stored run, separated", m("stored_separated"), m("stored_separated_cpu"), "plink 1.9 --score x 3", m("peer.plink19"), m("peer.plink19_cpu"), "(record)", "")
       versus("stored run, fixed (moonshot)", m("stored_fixed"), m("stored_fixed_cpu"), "wc -l", m("wc.fixed"), m("wc.fixed_cpu"), "<= 3", 3)
       versus("genotype phase, fixed", m("stored_fixed.Done_reading_in_genotypes"), m("stored_fixed.Done_reading_in_genotypes_cpu"), \
-        "bare parse + dot products", m("bare.fixed-swar-product"), m("bare.fixed-swar-product_cpu"), "(bound)", "")
+        "bare parse + dot products", m("bare.fixed-swar-product"), m("bare.fixed-swar-product_cpu"), "(one thread, an animal at a time: not a bound)", "")
       versus("genotype phase, separated", m("stored_separated.Done_reading_in_genotypes"), m("stored_separated.Done_reading_in_genotypes_cpu"), \
-        "bare parse + dot products", m("bare.separated-stride-product"), m("bare.separated-stride-product_cpu"), "(bound)", "")
+        "bare parse + dot products", m("bare.separated-stride-product"), m("bare.separated-stride-product_cpu"), "(one thread, an animal at a time: not a bound)", "")
       versus("stored run, gzip -6", m("stored_gzip"), m("stored_gzip_cpu"), "igzip -dc", m("tool.igzip"), m("tool.igzip_cpu"), "<= 1.3", 1.3)
       versus("stored run, BGZF", m("stored_bgzf"), m("stored_bgzf_cpu"), "bgzip -@2 -dc", m("tool.bgzip"), m("tool.bgzip_cpu"), "<= 1.3", 1.3)
       versus("stored run, zstd -3", m("stored_zstd"), m("stored_zstd_cpu"), "zstd -dc", m("tool.zstd"), m("tool.zstd_cpu"), "<= 1.3", 1.3)
