@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <barrier>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "compute/allele_check.h"
 #include "compute/locus_major_values.h"
@@ -40,9 +42,10 @@ std::int64_t loci_per_block(const RunState& state, std::uint64_t bytes_per_locus
 // Threads that stay for a whole pass over the blocks: run(work) runs work(w) for w in
 // [0, workers), the last on the calling thread, and returns when all are done. A block is
 // a few milliseconds of work, too short to pay for making and joining a thread each time.
+// An exception of any share is raised by run() once every share has ended.
 class BlockWorkers {
  public:
-  explicit BlockWorkers(int workers) : start_(workers), done_(workers) {
+  explicit BlockWorkers(int workers) : start_(workers), done_(workers), errors_(static_cast<std::size_t>(workers)) {
     for (int w = 0; w + 1 < workers; ++w) threads_.emplace_back([this, w] { serve(w); });
   }
   ~BlockWorkers() {
@@ -53,28 +56,38 @@ class BlockWorkers {
   BlockWorkers(const BlockWorkers&) = delete;
   BlockWorkers& operator=(const BlockWorkers&) = delete;
 
-  // work must not throw: a worker's exception would end the program.
   void run(const std::function<void(int)>& work) {
     work_ = &work;
     if (!threads_.empty()) start_.arrive_and_wait();
-    work(static_cast<int>(threads_.size()));
+    share(static_cast<int>(threads_.size()));
     if (!threads_.empty()) done_.arrive_and_wait();
+    for (std::exception_ptr& error : errors_)
+      if (error) std::rethrow_exception(std::exchange(error, nullptr));
   }
 
  private:
+  void share(int w) {
+    try {
+      (*work_)(w);
+    } catch (...) {
+      errors_[static_cast<std::size_t>(w)] = std::current_exception();
+    }
+  }
   void serve(int w) {
     for (;;) {
       start_.arrive_and_wait();
       if (stopping_) return;
-      (*work_)(w);
+      share(w);
       done_.arrive_and_wait();
     }
   }
 
   std::barrier<> start_, done_;
-  // Written before the start barrier, read after it: the barrier orders them.
+  // Written before the start barrier, read after it (and the errors the other way round
+  // across the done barrier): the barriers order them.
   const std::function<void(int)>* work_ = nullptr;
   bool stopping_ = false;
+  std::vector<std::exception_ptr> errors_;  // per worker, of the last run
   std::vector<std::thread> threads_;
 };
 
