@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -192,10 +193,16 @@ void compute_snp_effects(RunState& state, OutputUnit& log) {
 
 void read_stored_effects(RunState& state) {
   state.dimensions = read_matrix_dimensions();
+  // The stored effects are read on a thread of their own while the statistics and the map
+  // are read here; what their reading has to say comes after those, as in a run that reads
+  // one file after the other. A stop here waits for that thread and drops what it read.
+  const std::string& effects_file = state.parameters.snp_effects_file;
+  std::future<StoredEffectsRead> effects =
+      std::async(std::launch::async, read_stored_snp_effects_silently, std::string_view(effects_file),
+                 state.dimensions.n_snps, state.parameters.n_traits);
   state.loci = read_genotype_statistics(state.dimensions, state.parameters.compute_effects);
   read_map(state);
-  state.effects = read_stored_snp_effects(state.parameters.snp_effects_file, state.dimensions.n_snps,
-                                          state.parameters.n_traits);
+  state.effects = report_stored_snp_effects(effects.get(), effects_file);
   write_locus_reports(state);
 }
 

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/file_names.h"
@@ -64,47 +66,63 @@ void read_effects_line(InputUnit& unit, std::string_view name, std::int32_t& num
 
 }  // namespace
 
-SnpEffects read_stored_snp_effects(std::string_view name, std::int32_t snp_count, std::int32_t trait_count) {
+StoredEffectsRead read_stored_snp_effects_silently(std::string_view name, std::int32_t snp_count,
+                                                   std::int32_t trait_count) {
   const std::int64_t n_snps = std::max<std::int32_t>(snp_count, 0);
   const std::int64_t n_traits = std::max<std::int32_t>(trait_count, 0);
-  SnpEffects stored;
+  StoredEffectsRead read;
+  SnpEffects& stored = read.effects;
   stored.effects = Array2<double>(n_snps, n_traits);  // zero-filled
+  try {
+    InputUnit unit(files::kSnpEffects.unit, name);
+    stored.intercept = Array1<double>(n_traits);
+    std::int32_t ignored = 0;
+    read_effects_line(unit, name, ignored, std::span<double>(stored.intercept.data(), n_traits),
+                      "an integer and the intercept of each trait");
 
+    // The effects of one line go through this row, then to the row of its locus.
+    std::vector<double> effects(n_traits);
+    // Line on which each locus was named, 0 while it was not, to report a repeated locus.
+    std::vector<std::int64_t> named_on_line(n_snps, 0);
+    for (std::int64_t i = 0; i < n_snps; ++i) {
+      std::int32_t locus = 0;
+      read_effects_line(unit, name, locus, std::span<double>(effects),
+                        "the locus number and its effect on each trait");
+      const std::int64_t line = unit.line_number();
+      if (locus < 1 || locus > n_snps) {
+        stop_run({list_line({"SNP-effects file " + std::string(name) + ", line " + std::to_string(line) +
+                             ": the locus number " + std::to_string(locus) + " is outside 1 to " +
+                             std::to_string(n_snps) + "."}),
+                  list_line({"Program is stopped!"})});
+      }
+      std::int64_t& earlier_line = named_on_line[locus - 1];
+      if (earlier_line != 0) read.repeats.push_back({locus, line, earlier_line});
+      earlier_line = line;
+      for (std::int64_t t = 0; t < n_traits; ++t) stored.effects.at(locus - 1, t) = effects[t];
+    }
+  } catch (...) {
+    read.fault = std::current_exception();
+  }
+  return read;
+}
+
+SnpEffects report_stored_snp_effects(StoredEffectsRead read, std::string_view name) {
   OutputUnit& console = OutputUnit::console();
   static const Format banner = Format::parse("(A46,A" + std::to_string(files::kNameLength) + ")");
   formatted_write(console, banner,
                   {"Previously computed SNP-effects are read from ", fixed_text(name, files::kNameLength)});
-  InputUnit unit(files::kSnpEffects.unit, name);
-
-  stored.intercept = Array1<double>(n_traits);
-  std::int32_t ignored = 0;
-  read_effects_line(unit, name, ignored, std::span<double>(stored.intercept.data(), n_traits),
-                    "an integer and the intercept of each trait");
-
-  // The effects of one line go through this row, then to the row of its locus.
-  std::vector<double> effects(n_traits);
-  // Line on which each locus was named, 0 while it was not, to report a repeated locus.
-  std::vector<std::int64_t> named_on_line(n_snps, 0);
-  for (std::int64_t i = 0; i < n_snps; ++i) {
-    std::int32_t locus = 0;
-    read_effects_line(unit, name, locus, std::span<double>(effects), "the locus number and its effect on each trait");
-    const std::int64_t line = unit.line_number();
-    if (locus < 1 || locus > n_snps) {
-      stop_run({list_line({"SNP-effects file " + std::string(name) + ", line " + std::to_string(line) +
-                           ": the locus number " + std::to_string(locus) + " is outside 1 to " +
-                           std::to_string(n_snps) + "."}),
-                list_line({"Program is stopped!"})});
-    }
-    std::int64_t& earlier_line = named_on_line[locus - 1];
-    if (earlier_line != 0) {
-      list_write(console, {"Locus " + std::to_string(locus) + " is named again on line " + std::to_string(line) + " of " +
-                           std::string(name) + " (first on line " + std::to_string(earlier_line) + "); line " +
-                           std::to_string(line) + " is used."});
-    }
-    earlier_line = line;
-    for (std::int64_t t = 0; t < n_traits; ++t) stored.effects.at(locus - 1, t) = effects[t];
+  for (const StoredEffectsRead::Repeat& repeat : read.repeats) {
+    list_write(console, {"Locus " + std::to_string(repeat.locus) + " is named again on line " +
+                         std::to_string(repeat.line) + " of " + std::string(name) + " (first on line " +
+                         std::to_string(repeat.first_line) + "); line " + std::to_string(repeat.line) +
+                         " is used."});
   }
-  return stored;
+  if (read.fault) std::rethrow_exception(read.fault);
+  return std::move(read.effects);
+}
+
+SnpEffects read_stored_snp_effects(std::string_view name, std::int32_t n_snps, std::int32_t n_traits) {
+  return report_stored_snp_effects(read_stored_snp_effects_silently(name, n_snps, n_traits), name);
 }
 
 }  // namespace mbs

@@ -1,13 +1,34 @@
 #pragma once
 // A SNP-effects file written by an earlier run: the intercepts and the effects.
 #include <cstdint>
+#include <exception>
 #include <string_view>
+#include <vector>
 
 #include "core/run_state.h"
 
 namespace mbs {
 
+// What the reading found, before anything of it is said: the effects, each locus named
+// again, and the fault that ended the reading (an IoError or a RunStop), if any.
+struct StoredEffectsRead {
+  struct Repeat {
+    std::int32_t locus;
+    std::int64_t line, first_line;
+  };
+  SnpEffects effects;
+  std::vector<Repeat> repeats;
+  std::exception_ptr fault;
+};
+
 // name: the file named on line 7 of the parameter file, printed in its name field.
+// Reads the file and writes nothing, so that it may run beside other readers.
+StoredEffectsRead read_stored_snp_effects_silently(std::string_view name, std::int32_t n_snps,
+                                                   std::int32_t n_traits);
+// The console lines of a reading (the file's line, each repeated locus), then its fault,
+// raised; else the effects.
+SnpEffects report_stored_snp_effects(StoredEffectsRead read, std::string_view name);
+// Both in turn.
 SnpEffects read_stored_snp_effects(std::string_view name, std::int32_t n_snps, std::int32_t n_traits);
 
 }  // namespace mbs

@@ -37,6 +37,8 @@ struct SmallRun {
   std::string line7 = "compute_SNP_effects";
   std::string after_line7;
   std::string genotypes = "11 2 0\n12 0 2\n";
+  std::string statistics = "1 1.0 1.0\n2 1.0 1.0\n";
+  std::string stored_effects = "0 2.0\n1 -1.0\n2 1.0\n";
 
   PhaseRun run(WorkingScratchDir& dir) const {
     dir.write("marker_backsolve.inp", "dgv.txt\n" + genotype_line + "\n2\n2\n" + threads + "\nVanRaden\n" + line7 +
@@ -44,10 +46,10 @@ struct SmallRun {
     dir.write("ZPZZP-1_first_10_lines.txt", "2 2 2\n");
     dir.write("Animal_ID_in_ZPZZP-1.txt", "ID\n11\n12\n");
     dir.write("dgv.txt", "11 1.0\n12 3.0\n");
-    dir.write("genotype_statistics.txt", "1 1.0 1.0\n2 1.0 1.0\n");
+    dir.write("genotype_statistics.txt", statistics);
     dir.write("ZPZZP-1.bin", matrix_record({1, 0, 0, 1}));
     dir.write("genotypes.txt", genotypes);
-    dir.write("stored.txt", "0 2.0\n1 -1.0\n2 1.0\n");
+    dir.write("stored.txt", stored_effects);
     RunState state;
     std::unique_ptr<OutputUnit> log;
     PhaseRun run = run_phase([&] { run_marker_backsolve(state, log); });
@@ -209,6 +211,42 @@ TEST(RunDriver, AStopEndsTheRunAfterTheLinesBeforeIt) {
                          "  the line holds 1 codes after the ID, but 2 are expected.\n"
                          " Program is stopped!\n");
   EXPECT_FALSE(dir.exists("GEBVs.txt"));
+}
+
+// The stored effects are read beside the statistics, but speak after them: their lines
+// and their stop come where a run reading one file after the other puts them, and
+// nothing of them when the statistics stop first.
+TEST(RunDriver, StoredEffectsSpeakAfterTheStatistics) {
+  SmallRun stored;
+  stored.line7 = "read_SNP_effects stored.txt";
+  SmallRun repeat = stored;
+  repeat.stored_effects = "0 2.0\n1 -1.0\n1 1.0\n";
+  SmallRun effects_fault = stored;
+  effects_fault.stored_effects = "0 2.0\n1 -1.0\n7 1.0\n";
+  SmallRun statistics_fault = stored;
+  statistics_fault.statistics = "1 1.0 -1.0\n2 1.0 1.0\n";
+  SmallRun both_faults = statistics_fault;
+  both_faults.stored_effects = effects_fault.stored_effects;
+  const std::string stored_read =
+      kFirstMethod + "Previously computed SNP-effects are read from stored.txt" + std::string(50, ' ') + "\n";
+
+  WorkingScratchDir dir;
+  const PhaseRun repeat_run = repeat.run(dir);
+  EXPECT_EQ(repeat_run.end, PhaseEnd::completed) << repeat_run;
+  EXPECT_EQ(repeat_run.out.substr(0, repeat_run.out.find(" Start reading in genotypes")),
+            stored_read + " Locus 1 is named again on line 3 of stored.txt (first on line 2); line 3 is used.\n");
+  const PhaseRun effects_run = effects_fault.run(dir);
+  EXPECT_EQ(effects_run.end, PhaseEnd::stopped) << effects_run;
+  EXPECT_EQ(effects_run.out, stored_read +
+                                 " SNP-effects file stored.txt, line 3: the locus number 7 is outside 1 to 2.\n"
+                                 " Program is stopped!\n");
+
+  const PhaseRun statistics_run = statistics_fault.run(dir);
+  EXPECT_EQ(statistics_run.end, PhaseEnd::stopped) << statistics_run;
+  EXPECT_EQ(statistics_run.out.find("SNP-effects"), std::string::npos) << statistics_run.out;
+  const PhaseRun both_run = both_faults.run(dir);
+  EXPECT_EQ(both_run.end, PhaseEnd::stopped) << both_run;
+  EXPECT_EQ(both_run.out, statistics_run.out);
 }
 
 TEST(RunDriver, TheLogStartsEmptyEvenWhenAnEarlierRunLeftOne) {
