@@ -6,8 +6,6 @@
 #include "compute/locus_major_values.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
 #include <memory>
 
 namespace mbs {
@@ -31,13 +29,6 @@ constexpr std::int64_t kGroupsPerPanel = 8;
 typedef double Double4 __attribute__((vector_size(32)));
 // The same, at any address of a double: loads and stores of it are single unaligned moves.
 typedef double Double4Unaligned __attribute__((vector_size(32), aligned(8)));
-
-// Adds the four doubles at p (any alignment) to v.
-[[gnu::always_inline]] inline void add4(Double4& v, const double* p) {
-  Double4 w;
-  std::memcpy(&w, p, sizeof w);
-  v += w;
-}
 
 // table[combination x width + t]: the sum over the group's four loci of the value of that
 // locus's code in the combination times its effect on trait t, summed in locus order;
@@ -121,7 +112,8 @@ template <std::int64_t kWidth, std::int64_t kQuads>
       const std::uint32_t word = combos[g * kChunkQuads + j];
       for (int k = 0; k < 4; ++k) {
         const double* entry = table + ((word >> (8 * k)) & 0xffu) * kWidth;
-        for (int v = 0; v < kVectors; ++v) add4(acc[j][k * kVectors + v], entry + 4 * v);
+        for (int v = 0; v < kVectors; ++v)
+          acc[j][k * kVectors + v] += *reinterpret_cast<const Double4Unaligned*>(entry + 4 * v);
       }
     }
   }
