@@ -50,26 +50,37 @@ void build_group_table(const PackedCodeValues* code_values, const SnpEffects& ef
   }
   double* pairs = parts + kLociPerGroup * 4 * width;
   double* triples = pairs + 16 * width;
-  for (std::int64_t i = 0; i < kLociPerGroup; ++i)
-    for (int c = 0; c < 4; ++c)
-      for (std::int64_t t = 0; t < width; ++t)
-        parts[(i * 4 + c) * width + t] =
-            i < n_loci && t < n_traits ? code_values[i].value[c] * effects.effects.at(first_locus + i, t) : 0.0;
-  // out = a + b, width doubles.
-  const auto add = [width](const double* a, const double* b, double* out) {
-    for (std::int64_t t = 0; t < width; t += 4) {
-      *reinterpret_cast<Double4Unaligned*>(out + t) = *reinterpret_cast<const Double4Unaligned*>(a + t) +
-                                                      *reinterpret_cast<const Double4Unaligned*>(b + t);
+  std::fill(parts, parts + kLociPerGroup * 4 * width, 0.0);
+  for (std::int64_t i = 0; i < std::min(n_loci, kLociPerGroup); ++i) {
+    for (std::int64_t t = 0; t < n_traits; ++t) {
+      const double effect = effects.effects.at(first_locus + i, t);
+      for (int c = 0; c < 4; ++c) parts[(i * 4 + c) * width + t] = code_values[i].value[c] * effect;
+    }
+  }
+  // Each code of the next locus extends every sum so far: entry (code x entries + e) of
+  // out is entry e of sums plus that code's contribution. The combination's bits of the
+  // earlier loci are its low bits, so the entries come out in combination order.
+  const auto extend = [&](const double* sums, std::int64_t entries, std::int64_t locus, double* out) {
+    for (int code = 0; code < 4; ++code) {
+      const double* part = parts + (locus * 4 + code) * width;
+      double* to = out + code * entries * width;
+      if (width == 4) {
+        const Double4 p = *reinterpret_cast<const Double4Unaligned*>(part);
+        for (std::int64_t e = 0; e < entries; ++e)
+          *reinterpret_cast<Double4Unaligned*>(to + 4 * e) =
+              *reinterpret_cast<const Double4Unaligned*>(sums + 4 * e) + p;
+      } else {
+        for (std::int64_t e = 0; e < entries; ++e)
+          for (std::int64_t t = 0; t < width; t += 4)
+            *reinterpret_cast<Double4Unaligned*>(to + e * width + t) =
+                *reinterpret_cast<const Double4Unaligned*>(sums + e * width + t) +
+                *reinterpret_cast<const Double4Unaligned*>(part + t);
+      }
     }
   };
-  for (int pair = 0; pair < 16; ++pair)
-    add(parts + (0 * 4 + (pair & 3)) * width, parts + (1 * 4 + (pair >> 2)) * width, pairs + pair * width);
-  for (int triple = 0; triple < 64; ++triple)
-    add(pairs + (triple & 15) * width, parts + (2 * 4 + (triple >> 4)) * width, triples + triple * width);
-  for (int combination = 0; combination < 256; ++combination) {
-    add(triples + (combination & 63) * width, parts + (3 * 4 + (combination >> 6)) * width,
-        table + combination * width);
-  }
+  extend(parts, 4, 1, pairs);
+  extend(pairs, 16, 2, triples);
+  extend(triples, 64, 3, table);
 }
 
 // Quads (bytes of four animals) whose combinations are made at once: a panel's
