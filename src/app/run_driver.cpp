@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -301,8 +300,7 @@ void recompute_breeding_values(RunState& state) {
 
 void run_marker_backsolve(RunState& state, std::unique_ptr<OutputUnit>& log) {
   state.parameters = read_parameter_file();
-  state.threads = plan_threads(state.parameters.n_threads, blas_thread_limit(),
-                               static_cast<int>(std::thread::hardware_concurrency()));
+  state.threads = plan_threads(state.parameters.n_threads, blas_thread_limit(), usable_cores());
   // Set now rather than at the products: the BLAS's idle helpers stop spinning at once.
   blas_set_threads(state.threads.backsolve_blas);
   // The log starts empty in every run that opens it, so that an earlier run's warnings

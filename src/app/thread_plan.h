@@ -11,4 +11,8 @@ namespace mbs {
 // the machine's (at least 1).
 ThreadPlan plan_threads(std::int32_t requested, std::int32_t blas_limit, int cores);
 
+// The cores this process may run on (its affinity: a run started with taskset or in a
+// container limited to some cores gets those), at least 1.
+int usable_cores();
+
 }  // namespace mbs

@@ -23,15 +23,20 @@ void relax() {
 #endif
 }
 
-// Returns once value differs from `seen`: watching first, then asleep.
+// Returns once value differs from `seen`: watching first, then asleep. While watching, the
+// thread offers its processor to any other ready thread every 64 pauses, so that a worker
+// that shares a processor with the one it waits for (more workers than processors) does
+// not keep it from finishing.
 template <class T>
 void wait_for_change(const std::atomic<T>& value, T seen) {
   const auto watch_end = std::chrono::steady_clock::now() + kWatch;
   for (int spins = 0; value.load(std::memory_order_acquire) == seen; ++spins) {
-    // The clock is read every 64 pauses: a pause is tens of cycles.
-    if (spins % 64 == 63 && std::chrono::steady_clock::now() > watch_end) {
-      value.wait(seen, std::memory_order_acquire);
-      return;
+    if (spins % 64 == 63) {
+      if (std::chrono::steady_clock::now() > watch_end) {
+        value.wait(seen, std::memory_order_acquire);
+        return;
+      }
+      std::this_thread::yield();
     }
     relax();
   }

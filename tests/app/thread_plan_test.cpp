@@ -2,6 +2,7 @@
 #include "app/thread_plan.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <cstdint>
 
@@ -33,6 +34,22 @@ TEST(PlanThreads, Table) {
     EXPECT_EQ(plan.backsolve_blas, c.want.backsolve_blas) << c.title;
     EXPECT_EQ(plan.parse_workers, c.want.parse_workers) << c.title;
   }
+}
+
+// A run held to one core (taskset, a container's limit) counts one core, not the machine's.
+TEST(PlanThreads, UsableCoresFollowTheAffinity) {
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(usable_cores(), CPU_COUNT(&all));
+  int first = 0;
+  while (!CPU_ISSET(first, &all)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const int held = usable_cores();
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(held, 1);
 }
 
 }  // namespace
