@@ -4,17 +4,15 @@
 #include "app/locus_major_genotypes.h"
 
 #include <algorithm>
-#include <barrier>
 #include <cstdio>
-#include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "compute/allele_check.h"
 #include "compute/locus_major_values.h"
+#include "core/block_workers.h"
 #include "core/file_names.h"
 #include "core/locus_observations.h"
 #include "core/memory_plan.h"
@@ -38,58 +36,6 @@ std::int64_t loci_per_block(const RunState& state, std::uint64_t bytes_per_locus
   return animals_per_buffer(std::min(state.options.working_memory, 2 * kBlockBytes), 2, bytes_per_locus,
                             state.dimensions.n_snps);
 }
-
-// Threads that stay for a whole pass over the blocks: run(work) runs work(w) for w in
-// [0, workers), the last on the calling thread, and returns when all are done. A block is
-// a few milliseconds of work, too short to pay for making and joining a thread each time.
-// An exception of any share is raised by run() once every share has ended.
-class BlockWorkers {
- public:
-  explicit BlockWorkers(int workers) : start_(workers), done_(workers), errors_(static_cast<std::size_t>(workers)) {
-    for (int w = 0; w + 1 < workers; ++w) threads_.emplace_back([this, w] { serve(w); });
-  }
-  ~BlockWorkers() {
-    stopping_ = true;
-    if (!threads_.empty()) start_.arrive_and_wait();
-    for (std::thread& thread : threads_) thread.join();
-  }
-  BlockWorkers(const BlockWorkers&) = delete;
-  BlockWorkers& operator=(const BlockWorkers&) = delete;
-
-  void run(const std::function<void(int)>& work) {
-    work_ = &work;
-    if (!threads_.empty()) start_.arrive_and_wait();
-    share(static_cast<int>(threads_.size()));
-    if (!threads_.empty()) done_.arrive_and_wait();
-    for (std::exception_ptr& error : errors_)
-      if (error) std::rethrow_exception(std::exchange(error, nullptr));
-  }
-
- private:
-  void share(int w) {
-    try {
-      (*work_)(w);
-    } catch (...) {
-      errors_[static_cast<std::size_t>(w)] = std::current_exception();
-    }
-  }
-  void serve(int w) {
-    for (;;) {
-      start_.arrive_and_wait();
-      if (stopping_) return;
-      share(w);
-      done_.arrive_and_wait();
-    }
-  }
-
-  std::barrier<> start_, done_;
-  // Written before the start barrier, read after it (and the errors the other way round
-  // across the done barrier): the barriers order them.
-  const std::function<void(int)>* work_ = nullptr;
-  bool stopping_ = false;
-  std::vector<std::exception_ptr> errors_;  // per worker, of the last run
-  std::vector<std::thread> threads_;
-};
 
 std::string percent(std::int64_t part, std::int64_t whole) {
   char text[32];
@@ -181,25 +127,32 @@ GenotypeReading read_bed(const RunState& state, std::string_view file_name,
                        return got < block_loci;
                      });
     BlockWorkers crew(workers);
+    ShareSplit split(pass.sums.n_quads(), workers);
     ProgressBar bar("genotypes", reader.file_size());
     std::int64_t first = 0;
-    for (std::span<const char> piece; !(piece = blocks.next()).empty(); first += static_cast<std::int64_t>(piece.size()) / bytes_per_locus) {
+    for (std::span<const char> piece; !(piece = blocks.next()).empty();) {
       const auto* block = reinterpret_cast<const std::uint8_t*>(piece.data());
       const std::int64_t got = static_cast<std::int64_t>(piece.size()) / bytes_per_locus;
-      // Each thread counts the codes of its share of the loci, then adds its share of the animals.
+      // Each thread counts the codes of an even share of the loci, then adds its share of
+      // the animals: shares sized from the blocks before, so that the thread whose
+      // processor the reading ahead also takes gets fewer.
+      split.plan();
       crew.run([&](int w) {
+        const ShareSplit::Timer timer(split, w);
+        std::int64_t missed = 0;
         for (std::int64_t l = got * w / workers; l < got * (w + 1) / workers; ++l) {
           const PackedCodeCounts c = count_packed_codes(block + l * bytes_per_locus, n_animals);
           const bool second = reader.count_second()[first + l] != 0;
           pass.observations[static_cast<std::size_t>(first + l)] = {
               static_cast<double>(2 * c.count[second ? 3 : 0] + c.count[2]), n_animals - c.count[1]};
-          missing[static_cast<std::size_t>(w)] += c.count[1];
+          missed += c.count[1];
         }
-        const std::int64_t n_quads = pass.sums.n_quads();
-        pass.sums.add_packed(block, bytes_per_locus, got, code_values.data() + first, effects, first,
-                             n_quads * w / workers, n_quads * (w + 1) / workers);
+        missing[static_cast<std::size_t>(w)] += missed;
+        pass.sums.add_packed(block, bytes_per_locus, got, code_values.data() + first, effects, first, split.begin(w),
+                             split.end(w));
       });
-      bar.update(3 + static_cast<std::uint64_t>((first + got) * bytes_per_locus));
+      first += got;
+      bar.update(3 + static_cast<std::uint64_t>(first * bytes_per_locus));
     }
   }
   for (std::int64_t m : missing) pass.reading.missing_replaced += m;
