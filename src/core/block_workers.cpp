@@ -117,6 +117,7 @@ void ShareSplit::plan() {
   }
   bounds_[workers] = n_;
   std::fill(seconds_.begin(), seconds_.end(), 0.0);
+  planned_ = Clock::now();
 }
 
 }  // namespace mbs

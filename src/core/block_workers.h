@@ -44,8 +44,8 @@ class BlockWorkers {
 };
 
 // Contiguous shares of n items, one per worker, sized by how fast each worker went on the
-// blocks before: a thread that shares its processor with another (the one reading ahead,
-// say) gets fewer items, so that all finish together. The shares decide only which thread
+// blocks before, from the plan to its share's end: a thread that shares its processor with
+// another (the one reading ahead, say) gets fewer items, so that all finish together. The shares decide only which thread
 // handles which item, never what is computed.
 class ShareSplit {
   using Clock = std::chrono::steady_clock;
@@ -61,22 +61,23 @@ class ShareSplit {
   // What worker w's share of the last run took.
   void record(int w, double seconds) { seconds_[static_cast<std::size_t>(w)] = seconds; }
 
-  // Records worker w's share from the timer's making to its end.
+  // Records worker w's share from the plan to the timer's end: a worker that starts late
+  // (its processor taken a while by another thread) counts as slower.
   class Timer {
    public:
-    Timer(ShareSplit& split, int w) : split_(split), w_(w), start_(Clock::now()) {}
-    ~Timer() { split_.record(w_, std::chrono::duration<double>(Clock::now() - start_).count()); }
+    Timer(ShareSplit& split, int w) : split_(split), w_(w) {}
+    ~Timer() { split_.record(w_, std::chrono::duration<double>(Clock::now() - split_.planned_).count()); }
     Timer(const Timer&) = delete;
     Timer& operator=(const Timer&) = delete;
 
    private:
     ShareSplit& split_;
     int w_;
-    Clock::time_point start_;
   };
 
  private:
   std::int64_t n_;
+  Clock::time_point planned_;         // of the current run
   std::vector<std::int64_t> bounds_;  // workers + 1
   std::vector<double> seconds_;       // per worker, of the last run
   std::vector<double> speed_;         // per worker, items a second, smoothed; 0: not yet measured
