@@ -192,15 +192,22 @@ void compute_snp_effects(RunState& state, OutputUnit& log) {
 
 void read_stored_effects(RunState& state) {
   state.dimensions = read_matrix_dimensions();
-  // The stored effects are read on a thread of their own while the statistics and the map
-  // are read here; what their reading has to say comes after those, as in a run that reads
-  // one file after the other. A stop here waits for that thread and drops what it read.
+  // The stored effects and the map are read on threads of their own while the statistics
+  // are read here. Their stops and what the effects' reading has to say come in the order
+  // of a run that reads one file after the other: the statistics, the map, the effects. A
+  // stop here waits for those threads and drops what they read.
   const std::string& effects_file = state.parameters.snp_effects_file;
   std::future<StoredEffectsRead> effects =
       std::async(std::launch::async, read_stored_snp_effects_silently, std::string_view(effects_file),
                  state.dimensions.n_snps, state.parameters.n_traits);
+  std::future<std::vector<MapLocus>> map;
+  if (!state.options.map_file.empty()) {
+    map = std::async(std::launch::async, read_map_file, std::string_view(state.options.map_file),
+                     state.dimensions.n_snps);
+  }
   state.loci = read_genotype_statistics(state.dimensions, state.parameters.compute_effects);
-  read_map(state);
+  if (map.valid()) state.map = map.get();
+  check_locus_report_inputs(state);
   state.effects = report_stored_snp_effects(effects.get(), effects_file);
   write_locus_reports(state);
 }

@@ -39,6 +39,7 @@ struct SmallRun {
   std::string genotypes = "11 2 0\n12 0 2\n";
   std::string statistics = "1 1.0 1.0\n2 1.0 1.0\n";
   std::string stored_effects = "0 2.0\n1 -1.0\n2 1.0\n";
+  std::string map;  // given with --map as map.txt when not empty
 
   PhaseRun run(WorkingScratchDir& dir) const {
     dir.write("marker_backsolve.inp", "dgv.txt\n" + genotype_line + "\n2\n2\n" + threads + "\nVanRaden\n" + line7 +
@@ -51,6 +52,10 @@ struct SmallRun {
     dir.write("genotypes.txt", genotypes);
     dir.write("stored.txt", stored_effects);
     RunState state;
+    if (!map.empty()) {
+      dir.write("map.txt", map);
+      state.options.map_file = "map.txt";
+    }
     std::unique_ptr<OutputUnit> log;
     PhaseRun run = run_phase([&] { run_marker_backsolve(state, log); });
     if (run.end == PhaseEnd::completed) {
@@ -247,6 +252,25 @@ TEST(RunDriver, StoredEffectsSpeakAfterTheStatistics) {
   const PhaseRun both_run = both_faults.run(dir);
   EXPECT_EQ(both_run.end, PhaseEnd::stopped) << both_run;
   EXPECT_EQ(both_run.out, statistics_run.out);
+
+  // The map, read beside them too, speaks between the two: after the statistics' stop
+  // nothing of it, and its stop before anything of the effects.
+  SmallRun map_fault = stored;
+  map_fault.map = "1 a 0 100\n1 b 0 200\n1 c 0 300\n";  // three loci for two
+  const PhaseRun map_run = map_fault.run(dir);
+  EXPECT_EQ(map_run.end, PhaseEnd::stopped) << map_run;
+  EXPECT_NE(map_run.out.find("map.txt"), std::string::npos) << map_run.out;
+  EXPECT_EQ(map_run.out.find("SNP-effects"), std::string::npos) << map_run.out;
+  SmallRun map_and_effects = map_fault;
+  map_and_effects.stored_effects = effects_fault.stored_effects;
+  EXPECT_EQ(map_and_effects.run(dir).out, map_run.out);
+  SmallRun all_three = both_faults;
+  all_three.map = map_fault.map;
+  EXPECT_EQ(all_three.run(dir).out, statistics_run.out);
+  SmallRun map_good = repeat;
+  map_good.map = "1 a 0 100\n1 b 0 200\n";
+  EXPECT_EQ(map_good.run(dir).out.substr(0, repeat_run.out.find(" Start reading in genotypes")),
+            repeat_run.out.substr(0, repeat_run.out.find(" Start reading in genotypes")));
 }
 
 TEST(RunDriver, TheLogStartsEmptyEvenWhenAnEarlierRunLeftOne) {
