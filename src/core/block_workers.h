@@ -45,8 +45,8 @@ class BlockWorkers {
 
 // Contiguous shares of n items, one per worker, sized by how fast each worker went on the
 // blocks before, from the plan to its share's end: a thread that shares its processor with
-// another (the one reading ahead, say) gets fewer items, so that all finish together. The shares decide only which thread
-// handles which item, never what is computed.
+// another (the one reading ahead, say) gets fewer items, so that all finish together. The
+// shares decide only which thread handles which item, never what is computed.
 class ShareSplit {
   using Clock = std::chrono::steady_clock;
 
