@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/memory_plan.h"
 #include "core/run_state.h"
 #include "inputs/matrix_files.h"
 
@@ -90,9 +91,18 @@ void BM_stream_zpzzp(benchmark::State& bench) {
     dimensions.n_matrix_snps = dimensions.n_snps = kSnps;
     dimensions.n_matrix_animals = kAnimals;
     mbs::check_zpzzp(dimensions);
-    mbs::MatrixColumnBlocks blocks(dimensions, mbs::RunOptions::kDefaultWorkingMemory);
+    // Blocks of whole columns as the run's default working memory gives them, read by one
+    // thread.
+    const mbs::MatrixColumns columns(dimensions);
+    const std::int64_t block = mbs::animals_per_buffer(mbs::RunOptions::kDefaultWorkingMemory, 2,
+                                                       columns.column_bytes(), kAnimals);
+    std::vector<double> tile(static_cast<std::size_t>(block * kSnps));
     double sum = 0.0;
-    for (mbs::MatrixColumnBlocks::Block block; blocks.next(block);) sum += block.columns[0];
+    for (std::int64_t first = 0; first < kAnimals; first += block) {
+      const std::int64_t n = std::min<std::int64_t>(block, kAnimals - first);
+      columns.read(first, n, 0, kSnps, tile.data());
+      sum += tile[0];
+    }
     benchmark::DoNotOptimize(sum);
   }
   std::filesystem::current_path(previous);

@@ -114,7 +114,7 @@ void BM_solve_snp_effects(benchmark::State& bench) {
   mbs::blas_set_threads(mbs::blas_thread_limit());
   for (auto _ : bench) {
     mbs::SnpEffectsSolver solver(kSnps, s.zpzzp.rows(), s.animals);
-    solver.add_columns(s.zpzzp.data(), 0, s.zpzzp.cols());
+    solver.add_tile(s.zpzzp.data(), 0, s.zpzzp.cols(), 0, s.zpzzp.rows());
     mbs::SnpEffects effects = solver.finish(s.loci, true);
     benchmark::DoNotOptimize(effects.effects.data());
   }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/locus_major_genotypes.h"
+#include "app/matrix_pass.h"
 #include "app/phase_lines.h"
 #include "app/thread_plan.h"
 #include "app/validation_report.h"
@@ -167,15 +168,7 @@ void compute_snp_effects(RunState& state, OutputUnit& log) {
 
   phase_start("Start computing SNP-effects");
   list_write(OutputUnit::console(), {"Maximum number of threads to compute SNP-effects is: ", state.threads.shown});
-  blas_set_threads(state.threads.backsolve_blas);
-  {
-    MatrixColumnBlocks blocks(state.dimensions, state.options.working_memory);
-    SnpEffectsSolver solver(state.dimensions.n_snps, state.dimensions.n_matrix_snps, state.matrix_animals);
-    for (MatrixColumnBlocks::Block block; blocks.next(block);) {
-      solver.add_columns(block.columns, block.first_animal, block.n_animals);
-    }
-    state.effects = solver.finish(state.loci, parameters.vanraden2);
-  }
+  state.effects = solve_snp_effects(state);
   list_write(OutputUnit::console(), {" *** "});  // the products are done
   phase_end("Done computing SNP-effects");
 
@@ -308,8 +301,9 @@ void recompute_breeding_values(RunState& state) {
 void run_marker_backsolve(RunState& state, std::unique_ptr<OutputUnit>& log) {
   state.parameters = read_parameter_file();
   state.threads = plan_threads(state.parameters.n_threads, blas_thread_limit(), usable_cores());
-  // Set now rather than at the products: the BLAS's idle helpers stop spinning at once.
-  blas_set_threads(state.threads.backsolve_blas);
+  // The program's products are its own loops: one BLAS thread stops the library's idle
+  // helpers, which would otherwise spin for a while on the cores the run needs.
+  blas_set_threads(1);
   // The log starts empty in every run that opens it, so that an earlier run's warnings
   // are never taken for this run's.
   log = std::make_unique<OutputUnit>(files::kLog.unit, files::kLog.name, OutputUnit::Mode::truncate_in_place);

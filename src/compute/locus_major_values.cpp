@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "core/vector_code.h"
+
 namespace mbs {
 namespace {
 
@@ -16,19 +18,6 @@ constexpr std::int64_t kLociPerGroup = 4;
 // each for up to 4 traits) stay in the first- and second-level caches while the sums of
 // sixteen animals stay in registers across them.
 constexpr std::int64_t kGroupsPerPanel = 8;
-
-// Compiled for AVX2 as well as for the baseline, picked when the program starts.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define MBS_WITH_AVX2_CLONE __attribute__((target_clones("avx2", "default")))
-#else
-#define MBS_WITH_AVX2_CLONE
-#endif
-
-// Four doubles, one vector register where the processor has them; the compiler splits it
-// in two elsewhere.
-typedef double Double4 __attribute__((vector_size(32)));
-// The same, at any address of a double: loads and stores of it are single unaligned moves.
-typedef double Double4Unaligned __attribute__((vector_size(32), aligned(8)));
 
 // table[combination x width + t]: the sum over the group's four loci of the value of that
 // locus's code in the combination times its effect on trait t, summed in locus order;

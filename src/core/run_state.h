@@ -63,7 +63,7 @@ struct RunParameters {
 // The run's threads (plan_threads), decided once after the parameter file.
 struct ThreadPlan {
   std::int32_t shown = 0;           // line 5 capped at the BLAS's limit: the count both thread lines print
-  std::int32_t backsolve_blas = 0;  // BLAS threads of the back-solving products: shown less the matrix reader's (<= 0: the BLAS's own)
+  int backsolve_workers = 1;        // threads that read and multiply the matrix: shown (<= 0: the BLAS's) within the cores
   int parse_workers = 1;            // threads that parse genotype chunks and multiply them: line 5 within 1 and the cores
 };
 

@@ -4,9 +4,9 @@
 // up to 1 TB in a national evaluation. It is never held whole. Its structure is checked
 // where the run reads its files, without reading the data; the data are then streamed in
 // blocks of animals at the back-solving step. The matrix is stored one column per animal,
-// so a block of animals is a contiguous run of bytes: read(2) puts it straight into a
-// reused buffer, already the little-endian IEEE doubles in column-major order that the
-// product takes, with nothing to convert.
+// so the rows of one animal's column are a contiguous run of bytes: pread(2) puts them
+// straight into a reused buffer, already the little-endian IEEE doubles in column-major
+// order that the product takes, with nothing to convert.
 //
 // The matrix is the first record of a sequential unformatted file (textio/record_reader.h).
 // Only that record is read, and only as far as the matrix needs; whatever follows is
@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -67,38 +68,56 @@ std::uint64_t check_zpzzp(const MatrixDimensions& dimensions) {
   return bytes + record.rest_of_record();
 }
 
-MatrixColumnBlocks::MatrixColumnBlocks(const MatrixDimensions& dimensions, std::uint64_t working_memory)
+MatrixColumns::MatrixColumns(const MatrixDimensions& dimensions)
     : column_bytes_(static_cast<std::uint64_t>(std::max(dimensions.n_matrix_snps, 0)) * sizeof(double)),
       n_animals_(std::max(dimensions.n_matrix_animals, 0)),
-      file_(files::kMatrix.unit, files::kMatrix.name),
-      record_(file_),
-      bar_("ZPZZP-1.bin", matrix_bytes(dimensions)) {
-  file_.advise_sequential();
-  // Two blocks are in memory at a time: the one multiplied and the one being read.
-  block_animals_ = animals_per_buffer(working_memory, 2, column_bytes_, n_animals_);
-  n_blocks_ = n_animals_ == 0 ? 0 : (n_animals_ + block_animals_ - 1) / block_animals_;
-  record_.begin_record();
-  pipeline_.emplace(static_cast<std::size_t>(column_bytes_ * block_animals_), n_blocks_,
-                    [this](std::int64_t index, char* buffer, std::size_t& filled) {
-                      const std::uint64_t bytes = column_bytes_ * block_size(index);
-                      record_.read_data(buffer, bytes);
-                      filled = static_cast<std::size_t>(bytes);
-                      return false;  // the data end after n_blocks_ blocks
-                    });
+      file_(files::kMatrix.unit, files::kMatrix.name) {
+  RecordReader record(file_);
+  record.begin_record();
+  segments_ = record.map_data(matrix_bytes(dimensions));
 }
 
-std::int64_t MatrixColumnBlocks::block_size(std::int64_t index) const {
-  return std::min(block_animals_, n_animals_ - index * block_animals_);
+std::vector<RecordSegment>::const_iterator MatrixColumns::segment_of(std::uint64_t data_offset) const {
+  // The last segment that starts at or before data_offset.
+  const auto starts_after = [](std::uint64_t offset, const RecordSegment& s) { return offset < s.data_offset; };
+  return std::prev(std::upper_bound(segments_.begin(), segments_.end(), data_offset, starts_after));
 }
 
-bool MatrixColumnBlocks::next(Block& block) {
-  if (next_index_ == n_blocks_) return false;
-  block.columns = reinterpret_cast<const double*>(pipeline_->next().data());
-  block.first_animal = next_index_ * block_animals_;
-  block.n_animals = block_size(next_index_);
-  ++next_index_;
-  bar_.update(column_bytes_ * static_cast<std::uint64_t>(block.first_animal + block.n_animals));
-  return true;
+void MatrixColumns::read_data(std::uint64_t data_offset, char* dest, std::uint64_t bytes) const {
+  if (bytes == 0) return;  // an empty matrix has no segments
+  for (auto segment = segment_of(data_offset); bytes > 0; ++segment) {
+    const std::uint64_t within = data_offset - segment->data_offset;
+    const std::uint64_t step = std::min(bytes, segment->bytes - within);
+    file_.read_at(segment->file_offset + within, dest, static_cast<std::size_t>(step));
+    dest += step;
+    data_offset += step;
+    bytes -= step;
+  }
+}
+
+void MatrixColumns::read(std::int64_t first_animal, std::int64_t n_animals, std::int64_t first_row,
+                         std::int64_t n_rows, double* dest) const {
+  const std::uint64_t row_offset = static_cast<std::uint64_t>(first_row) * sizeof(double);
+  const std::uint64_t bytes = static_cast<std::uint64_t>(n_rows) * sizeof(double);
+  for (std::int64_t k = 0; k < n_animals; ++k) {
+    const std::uint64_t column = static_cast<std::uint64_t>(first_animal + k);
+    read_data(column * column_bytes_ + row_offset, reinterpret_cast<char*>(dest + k * n_rows), bytes);
+  }
+}
+
+void MatrixColumns::read_ahead(std::int64_t first_animal, std::int64_t n_animals) const {
+  n_animals = std::min(n_animals, n_animals_ - first_animal);
+  if (n_animals <= 0 || column_bytes_ == 0) return;
+  const std::uint64_t first = static_cast<std::uint64_t>(first_animal) * column_bytes_;
+  const std::uint64_t last = first + static_cast<std::uint64_t>(n_animals) * column_bytes_ - 1;
+  // The file's bytes from the first column's first to the last column's last, markers
+  // between subrecords included.
+  const auto file_offset = [&](std::uint64_t data_offset) {
+    const auto segment = segment_of(data_offset);
+    return segment->file_offset + (data_offset - segment->data_offset);
+  };
+  const std::uint64_t from = file_offset(first);
+  file_.advise_will_need(from, file_offset(last) + 1 - from);
 }
 
 }  // namespace mbs

@@ -1,10 +1,8 @@
 #pragma once
 // "ZPZZP-1_first_10_lines.txt" (the three counts) and "ZPZZP-1.bin" (the matrix).
 #include <cstdint>
-#include <optional>
+#include <vector>
 
-#include "core/read_ahead.h"
-#include "core/progress_bar.h"
 #include "core/run_state.h"
 #include "textio/byte_source.h"
 #include "textio/record_reader.h"
@@ -21,34 +19,33 @@ std::uint64_t check_zpzzp(const MatrixDimensions& dimensions);
 // n_matrix_snps x n_matrix_animals x 8: the bytes of the matrix's data.
 std::uint64_t matrix_bytes(const MatrixDimensions& dimensions);
 
-// The matrix in blocks of whole columns (animals), in column order, read ahead on a
-// thread of its own into two reused buffers of at most half the working memory each. A
-// file that ends early or changes during the stream is the diagnostic of a truncated file.
-class MatrixColumnBlocks {
+// The matrix's data, read in any order and from several threads at once: any rows of any
+// columns (loci of animals) straight into the caller's buffer. A file that ends early
+// (changed since the check) is the diagnostic of a truncated file.
+class MatrixColumns {
  public:
-  struct Block {
-    const double* columns = nullptr;  // n_matrix_snps x n_animals, column-major
-    std::int64_t first_animal = 0;    // 0-based column of the block's first animal
-    std::int64_t n_animals = 0;
-  };
+  // Opens "ZPZZP-1.bin" and finds where the matrix's data lie in its first record, with
+  // check_zpzzp's diagnostics.
+  explicit MatrixColumns(const MatrixDimensions& dimensions);
 
-  MatrixColumnBlocks(const MatrixDimensions& dimensions, std::uint64_t working_memory);
+  // Rows [first_row, first_row + n_rows) of the columns [first_animal, first_animal +
+  // n_animals) into dest, column-major with leading dimension n_rows.
+  void read(std::int64_t first_animal, std::int64_t n_animals, std::int64_t first_row, std::int64_t n_rows,
+            double* dest) const;
+  // Asks the kernel to start reading these columns, so that a later read finds them in
+  // memory even when the file is read out of order or the matrix outgrows the page cache.
+  void read_ahead(std::int64_t first_animal, std::int64_t n_animals) const;
 
-  // The next block, valid until the following call; false after the last.
-  bool next(Block& block);
+  std::uint64_t column_bytes() const { return column_bytes_; }
 
  private:
-  std::int64_t block_size(std::int64_t index) const;
+  std::vector<RecordSegment>::const_iterator segment_of(std::uint64_t data_offset) const;
+  void read_data(std::uint64_t data_offset, char* dest, std::uint64_t bytes) const;
 
   std::uint64_t column_bytes_;
   std::int64_t n_animals_;
-  std::int64_t block_animals_ = 0;
-  std::int64_t n_blocks_ = 0;
-  std::int64_t next_index_ = 0;
   PlainFileSource file_;
-  RecordReader record_;  // used by the reader thread only, once the pipeline runs
-  ProgressBar bar_;
-  std::optional<ReadAhead> pipeline_;  // last: its thread stops before the file closes
+  std::vector<RecordSegment> segments_;  // the matrix's data, subrecord by subrecord
 };
 
 }  // namespace mbs

@@ -88,4 +88,20 @@ void PlainFileSource::skip(std::uint64_t bytes) {
 
 void PlainFileSource::advise_sequential() const { ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL); }
 
+void PlainFileSource::advise_will_need(std::uint64_t offset, std::uint64_t bytes) const {
+  ::posix_fadvise(fd_, static_cast<off_t>(offset), static_cast<off_t>(bytes), POSIX_FADV_WILLNEED);
+}
+
+void PlainFileSource::read_at(std::uint64_t offset, char* buffer, std::size_t bytes) const {
+  while (bytes > 0) {
+    const ssize_t got = ::pread(fd_, buffer, std::min(bytes, kLargestRead), static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) fail(IoErrorCode::read_error, errno);
+    if (got == 0) fail(IoErrorCode::end_of_file);
+    buffer += got;
+    offset += static_cast<std::uint64_t>(got);
+    bytes -= static_cast<std::size_t>(got);
+  }
+}
+
 }  // namespace mbs

@@ -65,6 +65,11 @@ class PlainFileSource final : public ByteSource {
 
   // Tells the kernel that the file is read once from front to back.
   void advise_sequential() const;
+  // Asks the kernel to start reading these bytes now, ahead of a read of them.
+  void advise_will_need(std::uint64_t offset, std::uint64_t bytes) const;
+  // Fills [buffer, buffer + bytes) from `offset` of the file, leaving the read position as
+  // it is: safe on several threads at once. Data that end first are error 24.
+  void read_at(std::uint64_t offset, char* buffer, std::size_t bytes) const;
 
  private:
   int fd_ = -1;

@@ -8,6 +8,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "core/vector_code.h"
 #include "textio/format.h"
 
 namespace mbs {
@@ -41,14 +42,6 @@ bool read_integer_field(std::string_view line, std::size_t column, std::size_t w
   value = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
   return value >= low && value <= high;
 }
-
-// Compiled for AVX2 as well as for the baseline, picked when the program starts: twice
-// the bytes per instruction on the machines that have it.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define MBS_WITH_AVX2_CLONE __attribute__((target_clones("avx2", "default")))
-#else
-#define MBS_WITH_AVX2_CLONE
-#endif
 
 // `count` one-digit fields of `text` into bytes: a digit gives its value and a blank 0;
 // false when any other character stands among them. No branch in the loop, so that it

@@ -52,6 +52,17 @@ void RecordReader::skip_data(std::uint64_t bytes) {
   walk_data(bytes, [&](std::uint64_t step) { source_.skip(step); });
 }
 
+std::vector<RecordSegment> RecordReader::map_data(std::uint64_t bytes) {
+  std::vector<RecordSegment> segments;
+  std::uint64_t data_offset = 0;
+  walk_data(bytes, [&](std::uint64_t step) {
+    segments.push_back({data_offset, source_.file_bytes_read(), step});
+    source_.skip(step);
+    data_offset += step;
+  });
+  return segments;
+}
+
 std::uint64_t RecordReader::rest_of_record() {
   std::uint64_t rest = left_in_subrecord_;
   try {

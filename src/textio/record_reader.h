@@ -6,10 +6,18 @@
 // run of bytes, whatever its subrecords, so that a caller may take it all at once or in
 // blocks.
 #include <cstdint>
+#include <vector>
 
 #include "textio/byte_source.h"
 
 namespace mbs {
+
+// A contiguous run of a record's data in the file.
+struct RecordSegment {
+  std::uint64_t data_offset = 0;  // of its first byte within the record's data
+  std::uint64_t file_offset = 0;  // of its first byte within the file
+  std::uint64_t bytes = 0;
+};
 
 class RecordReader {
  public:
@@ -23,6 +31,10 @@ class RecordReader {
   // Passes over the next `bytes` of the record's data, with the same checks as read_data:
   // the record's structure is proved without reading its data.
   void skip_data(std::uint64_t bytes);
+  // skip_data that also tells where the bytes lie in the file, one segment per subrecord
+  // they touch, so that they can be read later in any order. The source counts its bytes
+  // from the file's start (a PlainFileSource opened for this reader).
+  std::vector<RecordSegment> map_data(std::uint64_t bytes);
   // The data bytes the record holds beyond those read or skipped, with every further
   // subrecord its markers announce; for a reader done with the record. Never fails: a
   // rest cut short counts what its markers promise as far as they can be read.

@@ -19,19 +19,19 @@ struct PlanCase {
 
 TEST(PlanThreads, Table) {
   const PlanCase cases[] = {
-      {4, 8, 8, {4, 3, 4}, "within every limit"},
-      {1, 8, 8, {1, 1, 1}, "one thread: no reader's share"},
-      {2, 8, 8, {2, 1, 2}, "two threads: one for the BLAS"},
-      {16, 4, 32, {4, 3, 16}, "capped at the BLAS's limit"},
-      {16, 32, 6, {16, 15, 6}, "parsing capped at the cores"},
-      {0, 8, 8, {0, 0, 1}, "zero: the BLAS keeps its own, one parser"},
-      {-3, 8, 8, {-3, -3, 1}, "negative: the same"},
-      {4, 8, 0, {4, 3, 1}, "no core count known"},
+      {4, 8, 8, {4, 4, 4}, "within every limit"},
+      {1, 8, 8, {1, 1, 1}, "one thread"},
+      {2, 8, 8, {2, 2, 2}, "two threads"},
+      {16, 4, 32, {4, 4, 16}, "shown and the matrix capped at the BLAS's limit"},
+      {16, 32, 6, {16, 6, 6}, "threads at work capped at the cores"},
+      {0, 8, 8, {0, 8, 1}, "zero: the BLAS's limit for the matrix, one parser"},
+      {-3, 8, 8, {-3, 8, 1}, "negative: the same"},
+      {4, 8, 0, {4, 1, 1}, "no core count known"},
   };
   for (const PlanCase& c : cases) {
     const ThreadPlan plan = plan_threads(c.requested, c.blas_limit, c.cores);
     EXPECT_EQ(plan.shown, c.want.shown) << c.title;
-    EXPECT_EQ(plan.backsolve_blas, c.want.backsolve_blas) << c.title;
+    EXPECT_EQ(plan.backsolve_workers, c.want.backsolve_workers) << c.title;
     EXPECT_EQ(plan.parse_workers, c.want.parse_workers) << c.title;
   }
 }

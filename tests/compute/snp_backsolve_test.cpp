@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "support/arrays_of.h"
 #include "support/phase_run.h"
 
@@ -18,7 +22,7 @@ using testing::vector_of;
 SnpEffects solve_snp_effects(const Array2<double>& zpzzp, const MatrixAnimals& matrix_animals, const LocusTable& loci,
                              std::int64_t n_snps, bool vanraden2) {
   SnpEffectsSolver solver(n_snps, zpzzp.rows(), matrix_animals);
-  solver.add_columns(zpzzp.data(), 0, zpzzp.cols());
+  solver.add_tile(zpzzp.data(), 0, zpzzp.cols(), 0, zpzzp.rows());
   return solver.finish(loci, vanraden2);
 }
 
@@ -59,6 +63,50 @@ TEST(SolveSnpEffects, MovesProductRowsToTheirLociAndPrintsNothing) {
                                                         3, 4,
                                                         5, 3}));
   EXPECT_EQ(values_of(solved.intercept), (std::vector<double>{10.0, 20.0}));
+}
+
+// The product tile by tile: for 21 rows (two steps of the vector loop and five rows left)
+// and one to six traits (passes of four and fewer), blocks of 2, 2 and 1 animals give each
+// effect the sum of its blocks' sums, each a plain multiply and add in column order. Any
+// split of the rows into tiles gives those same bits.
+TEST(SnpEffectsSolver, EveryTilingGivesTheBlocksSumsInColumnOrder) {
+  constexpr std::int64_t kRowsAll = 21, kAnimals = 5;
+  Array2<double> zpzzp(kRowsAll, kAnimals);
+  for (std::int64_t i = 0; i < zpzzp.size(); ++i) zpzzp.data()[i] = 1.0 / (3.0 + static_cast<double>(i * 7 % 23));
+  const std::vector<std::int64_t> blocks = {0, 2, 4, 5};  // first animal of each block, then the end
+  const std::vector<std::vector<std::int64_t>> row_splits = {{0, kRowsAll}, {0, 8, 13, kRowsAll}, {0, 3, kRowsAll}};
+  for (std::int64_t traits = 1; traits <= 6; ++traits) {
+    MatrixAnimals animals;
+    animals.dgv = Array2<double>(kAnimals, traits);
+    for (std::int64_t i = 0; i < animals.dgv.size(); ++i) animals.dgv.data()[i] = 0.1 * static_cast<double>(i) - 1.7;
+    Array2<double> expected(kRowsAll, traits);
+    for (std::int64_t t = 0; t < traits; ++t)
+      for (std::int64_t i = 0; i < kRowsAll; ++i)
+        for (std::size_t b = 0; b + 1 < blocks.size(); ++b) {
+          double sum = 0.0;
+          for (std::int64_t k = blocks[b]; k < blocks[b + 1]; ++k) sum += zpzzp.at(i, k) * animals.dgv.at(k, t);
+          expected.at(i, t) += sum;
+        }
+    for (const auto& split : row_splits) {
+      SCOPED_TRACE(std::to_string(traits) + " traits, " + ::testing::PrintToString(split));
+      SnpEffectsSolver solver(kRowsAll, kRowsAll, animals);
+      for (std::size_t b = 0; b + 1 < blocks.size(); ++b)
+        for (std::size_t r = 0; r + 1 < split.size(); ++r) {
+          const std::int64_t first = blocks[b], n = blocks[b + 1] - blocks[b];
+          const std::int64_t row = split[r], n_rows = split[r + 1] - split[r];
+          Array2<double> tile(n_rows, n);
+          for (std::int64_t k = 0; k < n; ++k)
+            for (std::int64_t i = 0; i < n_rows; ++i) tile.at(i, k) = zpzzp.at(row + i, first + k);
+          solver.add_tile(tile.data(), first, n, row, n_rows);
+        }
+      LocusTable loci;  // unit SDs, zero means: finish leaves the sums as they are
+      loci.sd = Array1<double>(kRowsAll);
+      loci.mean = Array1<double>(kRowsAll);
+      for (std::int64_t i = 0; i < kRowsAll; ++i) loci.sd[i] = 1.0;
+      animals.dgv_mean = Array1<double>(traits);
+      expect_effects(solver.finish(loci, false).effects, expected);
+    }
+  }
 }
 
 // Products 4, 2, -2 for three loci with SDs 2, 0, 0.5 and means 1, 5, 0.25; the mean DGV

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,15 +107,22 @@ MatrixDimensions matrix_dimensions() {
   return dimensions;
 }
 
-// The matrix as a run takes it: the structure check, then every block of the stream,
-// gathered here into one array. A working memory of one byte gives one-animal blocks.
-Array2<double> read_zpzzp(const MatrixDimensions& dimensions,
-                          std::uint64_t working_memory = RunOptions::kDefaultWorkingMemory) {
+// The matrix as a run takes it: the structure check, then reads of `animals` columns at a
+// time, each column in bands of `rows` rows, gathered here into one array.
+Array2<double> read_zpzzp(const MatrixDimensions& dimensions, std::int64_t animals = kCols, std::int64_t rows = kRows) {
   check_zpzzp(dimensions);
   Array2<double> zpzzp(dimensions.n_matrix_snps, dimensions.n_matrix_animals);
-  MatrixColumnBlocks blocks(dimensions, working_memory);
-  for (MatrixColumnBlocks::Block block; blocks.next(block);) {
-    std::copy(block.columns, block.columns + zpzzp.rows() * block.n_animals, zpzzp.column(block.first_animal));
+  const MatrixColumns columns(dimensions);
+  std::vector<double> tile(static_cast<std::size_t>(animals * rows));
+  for (std::int64_t first = 0; first < zpzzp.cols(); first += animals) {
+    const std::int64_t n = std::min(animals, zpzzp.cols() - first);
+    columns.read_ahead(first + animals, animals);
+    for (std::int64_t row = 0; row < zpzzp.rows(); row += rows) {
+      const std::int64_t band = std::min(rows, zpzzp.rows() - row);
+      columns.read(first, n, row, band, tile.data());
+      for (std::int64_t k = 0; k < n; ++k)
+        std::copy_n(tile.data() + k * band, band, zpzzp.column(first + k) + row);
+    }
   }
   return zpzzp;
 }
@@ -125,12 +133,14 @@ TEST(MatrixFile, OneSubrecordOrAnySplitGivesTheSameMatrix) {
       {}, {48}, {5, 37, 1, 30}, {8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8}, {95},
   };
   for (const auto& split : splits)
-  for (const std::uint64_t memory : {std::uint64_t{1}, std::uint64_t{3 * kRows * 8 * 2}, RunOptions::kDefaultWorkingMemory}) {
-    SCOPED_TRACE(::testing::PrintToString(split) + " memory " + std::to_string(memory));
+  for (const std::int64_t animals : {1, 3, kCols})
+  for (const std::int64_t rows : {1, 2, kRows}) {
+    SCOPED_TRACE(::testing::PrintToString(split) + " animals " + std::to_string(animals) + " rows " +
+                 std::to_string(rows));
     WorkingScratchDir dir;
     dir.write("ZPZZP-1.bin", matrix_record(values, split));
     Array2<double> zpzzp;
-    auto run = run_phase([&] { zpzzp = read_zpzzp(matrix_dimensions(), memory); });
+    auto run = run_phase([&] { zpzzp = read_zpzzp(matrix_dimensions(), animals, rows); });
     ASSERT_EQ(run.end, PhaseEnd::completed) << run;
     EXPECT_EQ(run.out, "");
     ASSERT_EQ(zpzzp.rows(), kRows);
@@ -139,6 +149,26 @@ TEST(MatrixFile, OneSubrecordOrAnySplitGivesTheSameMatrix) {
     EXPECT_EQ(zpzzp.at(2, 3), 43.125);
     EXPECT_EQ(values_of(zpzzp), values);
   }
+}
+
+// A file cut after the check (another job rewriting it during the run) stops the read with
+// the diagnostic of a truncated file, whichever columns are read.
+TEST(MatrixFile, FileCutAfterTheCheckIsEndOfFile) {
+  const std::vector<double> values = matrix_values(kRows * kCols);
+  const std::string whole = matrix_record(values, {20});
+  WorkingScratchDir dir;
+  dir.write("ZPZZP-1.bin", whole);
+  std::optional<MatrixColumns> columns;
+  auto opened = run_phase([&] { columns.emplace(matrix_dimensions()); });
+  ASSERT_EQ(opened.end, PhaseEnd::completed) << opened;
+  dir.write("ZPZZP-1.bin", whole.substr(0, 60));
+  std::vector<double> tile(kRows * kCols);
+  auto early = run_phase([&] { columns->read(0, 1, 0, kRows, tile.data()); });
+  EXPECT_EQ(early.end, PhaseEnd::completed) << early;  // the first column is still there
+  EXPECT_EQ(tile[0], 11.125);
+  auto late = run_phase([&] { columns->read(2, 2, 1, 2, tile.data()); });
+  ASSERT_EQ(late.end, PhaseEnd::io_error) << late;
+  EXPECT_EQ(late.message, io_error_text(IoErrorCode::end_of_file, 4, dir.full_path("ZPZZP-1.bin")));
 }
 
 TEST(MatrixFile, ExtraDataFurtherRecordsAndAMissingLastTrailingMarkerAreNotRead) {

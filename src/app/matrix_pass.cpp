@@ -1,0 +1,83 @@
+// The matrix goes through the products in blocks of columns (animals), as many as half the
+// working memory holds. Each worker thread takes its own band of the rows (loci) of every
+// block: it reads its band of each column with a positional read into its own buffer and
+// multiplies it there. So the reading, which is most of the pass's work (a copy out of the
+// page cache), is shared between the cores like the products, and no thread waits for
+// another until the end. The bands split the rows, never a sum: the effects are the same
+// for any number of threads.
+#include "app/matrix_pass.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+
+#include "compute/snp_backsolve.h"
+#include "core/arrays.h"
+#include "core/block_workers.h"
+#include "core/memory_plan.h"
+#include "core/progress_bar.h"
+#include "inputs/matrix_files.h"
+
+namespace mbs {
+namespace {
+
+// Bands start on a multiple of this many rows: whole 64-byte lines of the effects, and
+// whole steps of the product's vector loop.
+constexpr std::int64_t kRowStep = 8;
+// How far the kernel is asked to read ahead of the workers: enough to keep a disk busy when
+// the matrix is not in the page cache (a run beyond memory), where a worker's reads of its
+// band alone look random to the kernel and would each wait for the disk.
+constexpr std::uint64_t kReadAheadBytes = std::uint64_t{256} << 20;
+
+}  // namespace
+
+SnpEffects solve_snp_effects(const RunState& state) {
+  const MatrixColumns matrix(state.dimensions);
+  SnpEffectsSolver solver(state.dimensions.n_snps, state.dimensions.n_matrix_snps, state.matrix_animals);
+  const std::int64_t n_rows = std::max(state.dimensions.n_matrix_snps, 0);
+  const std::int64_t n_animals = std::max(state.dimensions.n_matrix_animals, 0);
+  const std::int64_t block = animals_per_buffer(state.options.working_memory, 2, matrix.column_bytes(), n_animals);
+
+  const std::int64_t steps = (n_rows + kRowStep - 1) / kRowStep;
+  const int workers =
+      static_cast<int>(std::clamp<std::int64_t>(state.threads.backsolve_workers, 1, std::max<std::int64_t>(steps, 1)));
+  const auto band_start = [&](int w) { return std::min(n_rows, steps * w / workers * kRowStep); };
+
+  ProgressBar bar("ZPZZP-1.bin", matrix_bytes(state.dimensions));
+  std::atomic<std::uint64_t> bytes_done{0};
+  std::atomic<bool> failed{false};
+  // Blocks handed to the kernel's read-ahead so far, each once, by whichever worker is
+  // furthest on.
+  const std::int64_t n_blocks = (n_animals + block - 1) / block;
+  const std::int64_t lead = std::max<std::int64_t>(
+      1, static_cast<std::int64_t>(kReadAheadBytes / std::max<std::uint64_t>(matrix.column_bytes() * block, 1)));
+  std::atomic<std::int64_t> blocks_advised{0};
+  const auto read_ahead_to = [&](std::int64_t end_block) {
+    for (std::int64_t next = blocks_advised.load(); next < end_block;) {
+      if (blocks_advised.compare_exchange_weak(next, next + 1)) matrix.read_ahead(next++ * block, block);
+    }
+  };
+  BlockWorkers threads(workers);
+  threads.run([&](int w) {
+    const std::int64_t first_row = band_start(w);
+    const std::int64_t band = band_start(w + 1) - first_row;
+    if (band == 0) return;
+    try {
+      Array2<double> tile(band, block);
+      for (std::int64_t first = 0; first < n_animals && !failed.load(std::memory_order_relaxed); first += block) {
+        const std::int64_t n = std::min(block, n_animals - first);
+        read_ahead_to(std::min(n_blocks, first / block + 1 + lead));
+        matrix.read(first, n, first_row, band, tile.data());
+        solver.add_tile(tile.data(), first, n, first_row, band);
+        const std::uint64_t done = bytes_done += static_cast<std::uint64_t>(band * n) * sizeof(double);
+        if (w == workers - 1) bar.update(done);  // the calling thread's share draws the bar
+      }
+    } catch (...) {
+      failed = true;  // the other workers stop at their next block
+      throw;
+    }
+  });
+  return solver.finish(state.loci, state.parameters.vanraden2);
+}
+
+}  // namespace mbs
