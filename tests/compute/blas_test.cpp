@@ -40,7 +40,8 @@ TEST(BlasThreads, ProductsAfterTheHelpersStoppedAndStartedAgain) {
   for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<double>(i % 7) - 2.5;
   const auto product = [&] {
     std::vector<double> out(kRows * kCols);
-    multiply_into(a.data(), b.data(), kCommon, kRows, kCols, kCommon, out.data(), kRows, false);
+    cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, kRows, kCols, kCommon, 1.0, a.data(), kRows, b.data(),
+                kCommon, 0.0, out.data(), kRows);
     return out;
   };
   blas_set_threads(2);
