@@ -66,20 +66,22 @@ inline double block_total(const double lanes[4], const std::int8_t* codes, const
 // The same block with AVX2, up to kTraits = 3 traits at once: the genotypes are loaded
 // (digit codes widened and their missing ones replaced) once for all of them, and the
 // twelve vectors of sums stay in registers.
-template <int kTraits>
+template <int kTraits, bool kDigits>
 __attribute__((target("avx2"))) void add_block_avx2(const std::int8_t* __restrict codes,
                                                    const double* __restrict values, const double* __restrict mean,
                                                    const double* const* e, std::int64_t n, double* sums) {
   __m256d lanes[kTraits][4];
+  #pragma GCC unroll 4
   for (int t = 0; t < kTraits; ++t)
     for (int q = 0; q < 4; ++q) lanes[t][q] = _mm256_setzero_pd();
   const __m256d two = _mm256_set1_pd(2.0);
   std::int64_t s = 0;
   for (; s + kLanes <= n; s += kLanes) {
+    #pragma GCC unroll 4
     for (int q = 0; q < 4; ++q) {
       const std::int64_t at = s + 4 * q;
       __m256d g;
-      if (codes != nullptr) {
+      if constexpr (kDigits) {
         std::int32_t four;
         __builtin_memcpy(&four, codes + at, sizeof four);
         const __m256d code = _mm256_cvtepi32_pd(_mm_cvtepi8_epi32(_mm_cvtsi32_si128(four)));
@@ -87,10 +89,12 @@ __attribute__((target("avx2"))) void add_block_avx2(const std::int8_t* __restric
       } else {
         g = _mm256_loadu_pd(values + at);
       }
+      #pragma GCC unroll 4
       for (int t = 0; t < kTraits; ++t)
         lanes[t][q] = _mm256_add_pd(lanes[t][q], _mm256_mul_pd(g, _mm256_loadu_pd(e[t] + at)));
     }
   }
+  #pragma GCC unroll 4
   for (int t = 0; t < kTraits; ++t) {
     // Lanes j + 8 onto j, then j + 4 onto j: vector 2 onto 0 and 3 onto 1, then 1 onto 0.
     const __m256d four =
@@ -108,31 +112,35 @@ __attribute__((target("avx2"))) void add_block_avx2(const std::int8_t* __restric
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 // The same with AVX-512: eight sums per vector, so the sixteen lanes of a trait are two
 // vectors and up to four traits keep theirs in registers; half the instructions of AVX2.
-template <int kTraits>
+template <int kTraits, bool kDigits>
 __attribute__((target("avx512f,avx2"))) void add_block_avx512(const std::int8_t* __restrict codes,
                                                              const double* __restrict values,
                                                              const double* __restrict mean, const double* const* e,
                                                              std::int64_t n, double* sums) {
   __m512d lanes[kTraits][2];
+  #pragma GCC unroll 4
   for (int t = 0; t < kTraits; ++t)
     for (int h = 0; h < 2; ++h) lanes[t][h] = _mm512_setzero_pd();
   const __m512d two = _mm512_set1_pd(2.0);
   std::int64_t s = 0;
   for (; s + kLanes <= n; s += kLanes) {
+    #pragma GCC unroll 2
     for (int h = 0; h < 2; ++h) {
       const std::int64_t at = s + 8 * h;
       __m512d g;
-      if (codes != nullptr) {
+      if constexpr (kDigits) {
         const __m512d code =
             _mm512_cvtepi32_pd(_mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(codes + at))));
         g = _mm512_mask_loadu_pd(code, _mm512_cmp_pd_mask(code, two, _CMP_GT_OQ), mean + at);
       } else {
         g = _mm512_loadu_pd(values + at);
       }
+      #pragma GCC unroll 4
       for (int t = 0; t < kTraits; ++t)
         lanes[t][h] = _mm512_add_pd(lanes[t][h], _mm512_mul_pd(g, _mm512_loadu_pd(e[t] + at)));
     }
   }
+  #pragma GCC unroll 4
   for (int t = 0; t < kTraits; ++t) {
     // Lanes j + 8 onto j (vector 1 onto 0), then j + 4 onto j (upper half onto lower).
     const __m512d eight = _mm512_add_pd(lanes[t][0], lanes[t][1]);
@@ -145,31 +153,46 @@ __attribute__((target("avx512f,avx2"))) void add_block_avx512(const std::int8_t*
 #pragma GCC diagnostic pop
 #endif
 
-// The block of one animal, all traits.
-void add_block(const std::int8_t* codes, const double* values, const double* mean, const double* const* e,
-               std::int64_t n_traits, std::int64_t n, double* sums, SumKernel kernel) {
 #ifdef MBS_AVX2_KERNEL
+// The block of one animal, all traits, with the widest vector kernel the processor and
+// `kernel` allow; false when neither applies. Digit codes or values are a template
+// argument, so that the kernels' loops hold no test of them.
+template <bool kDigits>
+bool add_block_vector(const std::int8_t* codes, const double* values, const double* mean, const double* const* e,
+                      std::int64_t n_traits, std::int64_t n, double* sums, SumKernel kernel) {
   static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx2");
   static const bool avx2 = __builtin_cpu_supports("avx2");
   if (avx512 && kernel == SumKernel::widest) {
     for (std::int64_t t = 0; t < n_traits; t += 4) {
       switch (std::min<std::int64_t>(4, n_traits - t)) {
-        case 4: add_block_avx512<4>(codes, values, mean, e + t, n, sums + t); break;
-        case 3: add_block_avx512<3>(codes, values, mean, e + t, n, sums + t); break;
-        case 2: add_block_avx512<2>(codes, values, mean, e + t, n, sums + t); break;
-        default: add_block_avx512<1>(codes, values, mean, e + t, n, sums + t); break;
+        case 4: add_block_avx512<4, kDigits>(codes, values, mean, e + t, n, sums + t); break;
+        case 3: add_block_avx512<3, kDigits>(codes, values, mean, e + t, n, sums + t); break;
+        case 2: add_block_avx512<2, kDigits>(codes, values, mean, e + t, n, sums + t); break;
+        default: add_block_avx512<1, kDigits>(codes, values, mean, e + t, n, sums + t); break;
       }
     }
-    return;
+    return true;
   }
   if (avx2 && kernel != SumKernel::portable) {
     for (std::int64_t t = 0; t < n_traits; t += 3) {
       switch (std::min<std::int64_t>(3, n_traits - t)) {
-        case 3: add_block_avx2<3>(codes, values, mean, e + t, n, sums + t); break;
-        case 2: add_block_avx2<2>(codes, values, mean, e + t, n, sums + t); break;
-        default: add_block_avx2<1>(codes, values, mean, e + t, n, sums + t); break;
+        case 3: add_block_avx2<3, kDigits>(codes, values, mean, e + t, n, sums + t); break;
+        case 2: add_block_avx2<2, kDigits>(codes, values, mean, e + t, n, sums + t); break;
+        default: add_block_avx2<1, kDigits>(codes, values, mean, e + t, n, sums + t); break;
       }
     }
+    return true;
+  }
+  return false;
+}
+#endif
+
+// The block of one animal, all traits.
+void add_block(const std::int8_t* codes, const double* values, const double* mean, const double* const* e,
+               std::int64_t n_traits, std::int64_t n, double* sums, SumKernel kernel) {
+#ifdef MBS_AVX2_KERNEL
+  if (codes != nullptr ? add_block_vector<true>(codes, values, mean, e, n_traits, n, sums, kernel)
+                       : add_block_vector<false>(codes, values, mean, e, n_traits, n, sums, kernel)) {
     return;
   }
 #else
