@@ -32,7 +32,8 @@ TEST(BlasThreads, TheLimitDoesNotFollowTheProgramsSettings) {
 }
 
 // One thread stops the library's helper threads; a later count above one starts them
-// again, and a product split between threads gives the bits of the one-thread product.
+// again, and each count's product keeps its bits. (The library may split a sum between
+// threads, so two threads need not give the one-thread bits: each is compared with its own.)
 TEST(BlasThreads, ProductsAfterTheHelpersStoppedAndStartedAgain) {
   constexpr std::int64_t kRows = 600, kCols = 40, kCommon = 300;
   std::vector<double> a(kRows * kCommon), b(kCommon * kCols);
@@ -44,13 +45,27 @@ TEST(BlasThreads, ProductsAfterTheHelpersStoppedAndStartedAgain) {
                 kCommon, 0.0, out.data(), kRows);
     return out;
   };
+  const auto plain_product = [&] {
+    std::vector<double> out(kRows * kCols, 0.0);
+    for (std::int64_t j = 0; j < kCols; ++j)
+      for (std::int64_t k = 0; k < kCommon; ++k)
+        for (std::int64_t i = 0; i < kRows; ++i) out[j * kRows + i] += a[k * kRows + i] * b[j * kCommon + k];
+    return out;
+  };
   blas_set_threads(2);
+  const std::vector<double> two_threads = product();
   blas_set_threads(1);
   const std::vector<double> one_thread = product();
   blas_set_threads(2);
-  EXPECT_EQ(product(), one_thread);
+  EXPECT_EQ(product(), two_threads);
   blas_set_threads(1);
   EXPECT_EQ(product(), one_thread);
+  // Both are the product, whatever their order of sums.
+  const std::vector<double> plain = plain_product();
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    ASSERT_NEAR(one_thread[i], plain[i], 1e-12) << i;
+    ASSERT_NEAR(two_threads[i], plain[i], 1e-12) << i;
+  }
 }
 
 }  // namespace
