@@ -1,6 +1,6 @@
 // The two product phases and the "GEBVs.txt" writer against their bare lower bounds, in
 // one run: the SNP-effects solver over the whole matrix and the breeding values (whole phases:
-// product, relocation or intercepts) against one cblas_dgemm of the same shape and thread count,
+// product, relocation or intercepts) against one cblas_dgemm of the same shape on one thread,
 // and write_gebv_file against a bare std::to_chars loop that writes the same bytes.
 //
 //   build/bench/bench_products --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
@@ -20,7 +20,6 @@
 #include <string>
 #include <vector>
 
-#include "compute/blas.h"
 #include "compute/gebv_recompute.h"
 #include "compute/snp_backsolve.h"
 #include "core/run_state.h"
@@ -111,7 +110,6 @@ const RecomputeInputs& recompute_inputs() {
 void BM_solve_snp_effects(benchmark::State& bench) {
   const BacksolveInputs& s = backsolve_inputs();
   QuietStdout quiet;
-  mbs::blas_set_threads(mbs::blas_thread_limit());
   for (auto _ : bench) {
     mbs::SnpEffectsSolver solver(kSnps, s.zpzzp.rows(), s.animals);
     solver.add_tile(s.zpzzp.data(), 0, s.zpzzp.cols(), 0, s.zpzzp.rows());
@@ -123,6 +121,7 @@ void BM_solve_snp_effects(benchmark::State& bench) {
 void BM_bare_dgemm_backsolve_shape(benchmark::State& bench) {
   const BacksolveInputs& s = backsolve_inputs();
   std::vector<double> out(static_cast<std::size_t>(kSnps) * kTraits);
+  openblas_set_num_threads(1);  // as the solver's loop: one thread
   for (auto _ : bench) {
     cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, kSnps, kTraits, kAnimals, 1.0, s.zpzzp.data(), kSnps,
                 s.animals.dgv.data(), kAnimals, 0.0, out.data(), kSnps);
@@ -132,7 +131,6 @@ void BM_bare_dgemm_backsolve_shape(benchmark::State& bench) {
 
 void BM_recompute_gebv(benchmark::State& bench) {
   const RecomputeInputs& s = recompute_inputs();
-  mbs::blas_set_threads(mbs::blas_thread_limit());
   std::vector<double> gebv(static_cast<std::size_t>(kAnimals) * kTraits);
   for (auto _ : bench) {
     mbs::breeding_values(s.genotypes.data(), s.genotypes.rows(), s.genotypes.cols(), s.effects, gebv.data());
@@ -143,6 +141,7 @@ void BM_recompute_gebv(benchmark::State& bench) {
 void BM_bare_dgemm_recompute_shape(benchmark::State& bench) {
   const RecomputeInputs& s = recompute_inputs();
   std::vector<double> out(static_cast<std::size_t>(kAnimals) * kTraits);
+  openblas_set_num_threads(1);
   for (auto _ : bench) {
     cblas_dgemm(CblasColMajor, CblasTrans, CblasNoTrans, kAnimals, kTraits, kSnps, 1.0, s.genotypes.data(), kSnps,
                 s.effects.effects.data(), kSnps, 0.0, out.data(), kAnimals);

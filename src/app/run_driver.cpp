@@ -17,7 +17,6 @@
 #include "app/phase_lines.h"
 #include "app/thread_plan.h"
 #include "app/validation_report.h"
-#include "compute/blas.h"
 #include "compute/dgv_validation.h"
 #include "compute/gebv_recompute.h"
 #include "compute/snp_backsolve.h"
@@ -215,7 +214,7 @@ void recompute_breeding_values(RunState& state) {
   const GenotypeContainer container = detect_genotype_container(file_name);
   phase_start(state.loci.allele_coding && container == GenotypeContainer::text ? "Start reading in alleles"
                                                                                  : "Start reading in genotypes");
-  // The threads parse and multiply, each its own chunks: the BLAS has no part here.
+  // The threads parse and multiply, each its own chunks.
   // The animals' count is known at the end of the file (or before a stop on a faulty line):
   // only then can the run say that the report will not pair them with the matrix animals.
   const auto on_animal_count = [&](std::int64_t n_animals) {
@@ -300,10 +299,8 @@ void recompute_breeding_values(RunState& state) {
 
 void run_marker_backsolve(RunState& state, std::unique_ptr<OutputUnit>& log) {
   state.parameters = read_parameter_file();
-  state.threads = plan_threads(state.parameters.n_threads, blas_thread_limit(), usable_cores());
-  // The program's products are its own loops: one BLAS thread stops the library's idle
-  // helpers, which would otherwise spin for a while on the cores the run needs.
-  blas_set_threads(1);
+  const int cores = usable_cores();
+  state.threads = plan_threads(state.parameters.n_threads, environment_thread_limit(cores), cores);
   // The log starts empty in every run that opens it, so that an earlier run's warnings
   // are never taken for this run's.
   log = std::make_unique<OutputUnit>(files::kLog.unit, files::kLog.name, OutputUnit::Mode::truncate_in_place);

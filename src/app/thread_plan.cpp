@@ -3,18 +3,27 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <thread>
 
 namespace mbs {
 
-ThreadPlan plan_threads(std::int32_t requested, std::int32_t blas_limit, int cores) {
+ThreadPlan plan_threads(std::int32_t requested, std::int32_t thread_limit, int cores) {
   ThreadPlan plan;
-  plan.shown = std::min(requested, blas_limit);
-  // The matrix's products are the program's own: the BLAS's limit only caps the count
-  // the run shows, as it did when the BLAS computed them.
-  plan.backsolve_workers = std::clamp<int>(plan.shown > 0 ? plan.shown : blas_limit, 1, std::max(cores, 1));
+  plan.shown = std::min(requested, thread_limit);
+  plan.backsolve_workers = std::clamp<int>(plan.shown > 0 ? plan.shown : thread_limit, 1, std::max(cores, 1));
   plan.parse_workers = std::clamp<int>(requested, 1, std::max(cores, 1));
   return plan;
+}
+
+std::int32_t environment_thread_limit(int cores) {
+  cores = std::max(cores, 1);
+  for (const char* name : {"OPENBLAS_NUM_THREADS", "GOTO_NUM_THREADS", "OMP_NUM_THREADS"}) {
+    const char* value = std::getenv(name);
+    const int count = value != nullptr ? std::atoi(value) : 0;
+    if (count > 0) return std::min(count, cores);
+  }
+  return cores;
 }
 
 int usable_cores() {

@@ -1,15 +1,22 @@
 #pragma once
-// The run's threads, decided once from line 5 of the parameter file, the BLAS's own limit
-// and the machine's cores, then handed to the steps that use them.
+// The run's threads, decided once from line 5 of the parameter file, the thread limit of
+// the environment and the machine's cores, then handed to the steps that use them.
 #include <cstdint>
 
 #include "core/run_state.h"
 
 namespace mbs {
 
-// requested: line 5; blas_limit: the BLAS's count before the program changed it; cores:
-// the machine's (at least 1).
-ThreadPlan plan_threads(std::int32_t requested, std::int32_t blas_limit, int cores);
+// requested: line 5; thread_limit: environment_thread_limit(); cores: the machine's (at
+// least 1).
+ThreadPlan plan_threads(std::int32_t requested, std::int32_t thread_limit, int cores);
+
+// The cap on the count the run shows. The matrix products once ran inside a BLAS library,
+// which took its count from the environment, and scripts set it there: so the count is
+// still the first positive of OPENBLAS_NUM_THREADS, GOTO_NUM_THREADS and OMP_NUM_THREADS,
+// read as integers are by atoi, and the cores where none is set; never more than the
+// cores.
+std::int32_t environment_thread_limit(int cores);
 
 // The cores this process may run on (its affinity: a run started with taskset or in a
 // container limited to some cores gets those), at least 1.

@@ -54,7 +54,7 @@ struct RunParameters {
   std::int32_t first_trait_column = 0;  // DGV file column of the first trait (ID = column 1), line 3
   std::int32_t last_trait_column = 0;   // DGV file column of the last trait, line 4
   std::int32_t n_traits = 0;            // last - first + 1 (<= 0: no traits)
-  std::int32_t n_threads = 0;           // BLAS threads asked for (line 5)
+  std::int32_t n_threads = 0;           // threads asked for (line 5)
   bool vanraden2 = false;               // G matrix by VanRaden's second method: effects are divided by the locus SD (line 6)
   bool compute_effects = true;          // back-solve the effects; false: read stored ones (line 7 "read_SNP_effects")
   bool write_single_snp_files = false;  // an eighth value asks for the single-SNP tool's files
@@ -62,8 +62,8 @@ struct RunParameters {
 
 // The run's threads (plan_threads), decided once after the parameter file.
 struct ThreadPlan {
-  std::int32_t shown = 0;           // line 5 capped at the BLAS's limit: the count both thread lines print
-  int backsolve_workers = 1;        // threads that read and multiply the matrix: shown (<= 0: the BLAS's) within the cores
+  std::int32_t shown = 0;           // line 5 capped at the environment's limit: the count both thread lines print
+  int backsolve_workers = 1;        // threads that read and multiply the matrix: shown (<= 0: the environment's limit) within the cores
   int parse_workers = 1;            // threads that parse genotype chunks and multiply them: line 5 within 1 and the cores
 };
 

@@ -9,6 +9,8 @@
 // variance that gives the DGVs a set genetic SD, DGV = mu + Z u, and the back-solving
 // matrix is Z'(ZZ' + lambda I)^-1. So marker_backsolve's effects reproduce each matrix
 // animal's DGV up to O(lambda), and give young animals mu + Z_young u_hat.
+#include <cblas.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -19,7 +21,6 @@
 #include <vector>
 
 #include "backsolve_matrix.h"
-#include "compute/blas.h"
 #include "core/arrays.h"
 #include "demo_options.h"
 #include "output_files.h"
@@ -338,7 +339,7 @@ void write_dimensions(const DemoOptions& options, const std::filesystem::path& d
 void generate(const DemoOptions& options) {
   const std::filesystem::path& dir = options.dir;
   std::filesystem::create_directories(dir);
-  if (options.threads > 0) mbs::blas_set_threads(options.threads);
+  if (options.threads > 0) openblas_set_num_threads(options.threads);
   const bool show_progress = static_cast<double>(options.animals) * static_cast<double>(options.snps) >= kProgressCells;
 
   Population population{options, draw_loci(options), {}, {}, {}};
