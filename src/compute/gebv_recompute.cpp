@@ -131,7 +131,12 @@ __attribute__((target("avx512f,avx2"))) void add_block_avx512(const std::int8_t*
       if constexpr (kDigits) {
         const __m512d code =
             _mm512_cvtepi32_pd(_mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(codes + at))));
-        g = _mm512_mask_loadu_pd(code, _mm512_cmp_pd_mask(code, two, _CMP_GT_OQ), mean + at);
+        // A plain load and a blend, not a masked load: with every lane off (no missing
+        // code, the common case) the masked load made whole runs up to ten times slower
+        // on an AMD Zen 5, in some runs and not others, as the arrays happened to lie.
+        __m512d means = _mm512_loadu_pd(mean + at);
+        __asm__("" : "+v"(means));  // kept a load of its own: the compiler would fold it into a masked one
+        g = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(code, two, _CMP_GT_OQ), code, means);
       } else {
         g = _mm512_loadu_pd(values + at);
       }
