@@ -247,7 +247,11 @@ void GenotypeFileReader::start(std::uint64_t working_memory, int workers, OnAnim
   if (workers == 1) {
     inline_parser_ = std::make_unique<AnimalParser>(layout_, loci_);
   } else {
-    for (int w = 0; w < workers; ++w) workers_.emplace_back([this] { work(); });
+    // This thread is one of the parsers: it reads ahead while a slot is free and parses
+    // queued chunks while it waits, so that the threads never outnumber the cores asked
+    // for, and a core that decompresses is not shared with two parsers.
+    helping_parser_ = std::make_unique<AnimalParser>(layout_, loci_);
+    for (int w = 1; w < workers; ++w) workers_.emplace_back([this] { work(); });
   }
   std::error_code unknown;
   const std::uintmax_t file_size = std::filesystem::file_size(unit_.path(), unknown);
@@ -357,6 +361,16 @@ void GenotypeFileReader::parse(Slot& slot, AnimalParser& parser) const {
   if (chunk_work_) chunk_work_(chunk);
 }
 
+void GenotypeFileReader::parse_keeping_failure(Slot& slot, AnimalParser& parser) const {
+  std::exception_ptr failure;
+  try {
+    parse(slot, parser);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  slot.failure = failure;  // read by next() only after it sees the slot parsed, under the lock
+}
+
 void GenotypeFileReader::work() {
   AnimalParser parser(layout_, loci_);
   for (;;) {
@@ -368,15 +382,9 @@ void GenotypeFileReader::work() {
       slot = queue_.front();
       queue_.pop_front();
     }
-    std::exception_ptr failure;
-    try {
-      parse(*slot, parser);
-    } catch (...) {
-      failure = std::current_exception();
-    }
+    parse_keeping_failure(*slot, parser);
     {
       std::lock_guard lock(mutex_);
-      slot->failure = failure;
       slot->parsed = true;
     }
     changed_.notify_all();
@@ -413,7 +421,19 @@ const GenotypeChunk* GenotypeFileReader::next() {
   Slot& slot = slots_[chunks_handed_ % n_slots];
   if (!inline_parser_) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return slot.parsed; });
+    while (!slot.parsed) {
+      if (queue_.empty()) {
+        changed_.wait(lock);
+        continue;
+      }
+      // Every slot is taken: parse the oldest queued chunk here rather than wait.
+      Slot* queued = queue_.front();
+      queue_.pop_front();
+      lock.unlock();
+      parse_keeping_failure(*queued, *helping_parser_);
+      lock.lock();
+      queued->parsed = true;
+    }
   }
   ++chunks_handed_;
   if (slot.failure) std::rethrow_exception(slot.failure);

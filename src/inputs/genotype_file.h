@@ -108,6 +108,8 @@ class GenotypeFileReader {
   void read_chunk_text(ChunkText& text);
   std::int64_t count_rest();
   void parse(Slot& slot, AnimalParser& parser) const;
+  // parse(), with what it throws kept in the slot; the caller holds no lock.
+  void parse_keeping_failure(Slot& slot, AnimalParser& parser) const;
   void work();
   [[noreturn]] void stop_on_stray_line(const ChunkText::StrayLine& stray) const;
 
@@ -136,6 +138,7 @@ class GenotypeFileReader {
   // out and done with: reading runs at most slots_.size() chunks ahead.
   std::vector<Slot> slots_;
   std::unique_ptr<AnimalParser> inline_parser_;  // with one worker, chunks are parsed here
+  std::unique_ptr<AnimalParser> helping_parser_; // otherwise this thread parses while it waits
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Slot*> queue_;  // read, waiting for a worker
