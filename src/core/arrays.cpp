@@ -13,10 +13,12 @@ namespace mbs {
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
-// Below one huge page, the heap is as good and the mapping's bookkeeping not worth it; from
-// one huge page up, a mapping advised for huge pages costs one fault per 2 MB instead of
-// 512 faults of about 13 us each (the streamed passes' reused buffers are of this size).
-constexpr std::size_t kMapThreshold = kHugePage;
+// A mapping advised for huge pages costs one fault per 2 MB, about 0.15 ms to clear the
+// page, instead of 512 faults of 10 to 15 us each. From 128 KB up (where the heap would
+// map fresh pages too) that is cheaper even when most of the huge page goes unused: the
+// input buffers, the chunks' texts and digits and the per-locus tables are of this size,
+// and their faults were a fifth of a stored run's time. Below it, the heap.
+constexpr std::size_t kMapThreshold = std::size_t{128} << 10;
 
 // Mapped memory is only committed when touched, so the kernel grants any size, and a
 // garbled count in an input file would end in the out-of-memory killer halfway through

@@ -1,8 +1,9 @@
 #pragma once
 // The run's arrays: dense and column-major. Element (i, j) of the 1-based description is
-// at(i - 1, j - 1) here. Arrays of many MB come from 2 MB-aligned anonymous memory
+// at(i - 1, j - 1) here. Arrays from 128 KB up come from 2 MB-aligned anonymous memory
 // advised for transparent huge pages: touching fresh memory page by page costs about
 // 13 us per 4 KB page on these machines, which for a 4 GB matrix outweighs reading it.
+// The large I/O buffers are byte arrays for the same reason.
 // A failed allocation is error 41, a size that overflows the byte count error 179.
 #include <cstddef>
 #include <cstdint>
@@ -10,8 +11,8 @@
 
 namespace mbs {
 
-// Memory for `count` elements of `element_size` bytes, zero-filled. Large blocks are
-// mapped and huge-page advised; small ones come from the heap.
+// Memory for `count` elements of `element_size` bytes, zero-filled. Blocks from 128 KB up
+// are mapped and huge-page advised; small ones come from the heap.
 struct AlignedBlockDeleter {
   std::size_t bytes;
   void operator()(void* p) const;

@@ -112,7 +112,7 @@ bool BgzfSource::starts_block(const unsigned char* p, std::size_t size) {
 BgzfSource::BgzfSource(std::unique_ptr<ByteSource> file)
     : ByteSource(file->unit_number(), file->path()),
       file_(std::move(file)),
-      input_(std::make_unique_for_overwrite<unsigned char[]>(kInputBytes)) {}
+      input_(static_cast<std::int64_t>(kInputBytes)) {}
 
 BgzfSource::~BgzfSource() = default;
 
@@ -123,7 +123,7 @@ std::uint64_t BgzfSource::file_bytes_read() const {
 bool BgzfSource::next_block(Block& block, bool may_read) {
   for (;;) {
     const std::size_t available = input_end_ - input_begin_;
-    const unsigned char* start = input_.get() + input_begin_;
+    const unsigned char* start = input_.data() + input_begin_;
     if (available >= kHeaderBytes) {
       if (!starts_block(start, available)) {
         switch_to_gzip_ = true;
@@ -149,11 +149,11 @@ bool BgzfSource::next_block(Block& block, bool may_read) {
       return false;
     }
     // The unread bytes to the front, then as many more as fit.
-    std::memmove(input_.get(), start, available);
+    std::memmove(input_.data(), start, available);
     input_begin_ = 0;
     input_end_ = available;
     while (input_end_ < kInputBytes && !file_ended_) {
-      const std::size_t got = file_->read(reinterpret_cast<char*>(input_.get()) + input_end_, kInputBytes - input_end_);
+      const std::size_t got = file_->read(reinterpret_cast<char*>(input_.data()) + input_end_, kInputBytes - input_end_);
       if (got == 0) file_ended_ = true;
       input_end_ += got;
     }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/arrays.h"
 #include "textio/byte_source.h"
 #include "textio/gzip_source.h"
 
@@ -48,7 +49,7 @@ class BgzfSource final : public ByteSource {
   void switch_to_gzip();
 
   std::unique_ptr<ByteSource> file_;
-  std::unique_ptr<unsigned char[]> input_;  // compressed bytes, touched only as far as read
+  Array1<unsigned char> input_;  // compressed bytes, touched only as far as read
   std::size_t input_begin_ = 0, input_end_ = 0;
   bool file_ended_ = false;
   bool switch_to_gzip_ = false;

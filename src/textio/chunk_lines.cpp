@@ -16,8 +16,8 @@ void LineBuffer::reserve(std::size_t bytes) {
 
 void LineBuffer::grow(std::size_t at_least) {
   const std::size_t capacity = std::max({at_least, capacity_ * 2, kSmallestBuffer});
-  auto larger = std::make_unique_for_overwrite<char[]>(capacity);
-  if (filled_ > 0) std::memcpy(larger.get(), data_.get(), filled_);
+  Array1<char> larger(static_cast<std::int64_t>(capacity));
+  if (filled_ > 0) std::memcpy(larger.data(), data_.data(), filled_);
   data_ = std::move(larger);
   capacity_ = capacity;
 }
@@ -28,7 +28,7 @@ void ChunkLines::start(LineBuffer& buffer) {
   if (&buffer == buffer_) {  // the same buffer again: its unread bytes move to its front
     const std::size_t rest = buffer.filled_ - buffer.scanned_;
     // With nothing left the buffer may not even exist yet.
-    if (rest > 0) std::memmove(buffer.data_.get(), buffer.data_.get() + buffer.scanned_, rest);
+    if (rest > 0) std::memmove(buffer.data_.data(), buffer.data_.data() + buffer.scanned_, rest);
     buffer.filled_ = rest;
     buffer.scanned_ = 0;
     return;
@@ -39,7 +39,7 @@ void ChunkLines::start(LineBuffer& buffer) {
   if (before != nullptr && before->scanned_ < before->filled_) {
     const std::size_t rest = before->filled_ - before->scanned_;
     buffer.reserve(rest);
-    std::memcpy(buffer.data_.get(), before->data_.get() + before->scanned_, rest);
+    std::memcpy(buffer.data_.data(), before->data_.data() + before->scanned_, rest);
     buffer.filled_ = rest;
   }
   buffer_ = &buffer;
@@ -49,7 +49,7 @@ bool ChunkLines::read_more() {
   LineBuffer& buffer = *buffer_;
   if (ended_) return false;
   if (buffer.filled_ == buffer.capacity_) buffer.grow(buffer.capacity_ * 2);
-  const std::size_t got = unit_.read_rest(buffer.data_.get() + buffer.filled_, buffer.capacity_ - buffer.filled_);
+  const std::size_t got = unit_.read_rest(buffer.data_.data() + buffer.filled_, buffer.capacity_ - buffer.filled_);
   if (got == 0) {
     ended_ = true;
     return false;
@@ -62,7 +62,7 @@ bool ChunkLines::next_line(std::size_t& begin, std::size_t& end) {
   LineBuffer& buffer = *buffer_;
   std::size_t searched = buffer.scanned_;  // bytes before it hold no line end
   for (;;) {
-    const char* data = buffer.data_.get();
+    const char* data = buffer.data_.data();
     const void* newline =
         buffer.filled_ > searched ? std::memchr(data + searched, '\n', buffer.filled_ - searched) : nullptr;
     if (newline != nullptr) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string_view>
 
+#include "core/arrays.h"
 #include "textio/input_unit.h"
 
 namespace mbs {
@@ -19,12 +20,12 @@ class LineBuffer {
  public:
   // Room for `bytes` before the first growth.
   void reserve(std::size_t bytes);
-  std::string_view line(std::size_t begin, std::size_t end) const { return {data_.get() + begin, end - begin}; }
+  std::string_view line(std::size_t begin, std::size_t end) const { return {data_.data() + begin, end - begin}; }
 
  private:
   friend class ChunkLines;
   void grow(std::size_t at_least);
-  std::unique_ptr<char[]> data_;
+  Array1<char> data_;  // the arrays' memory: huge pages for chunks of 128 KB and more
   std::size_t capacity_ = 0;
   std::size_t filled_ = 0;   // bytes read into it
   std::size_t scanned_ = 0;  // start of the first byte not yet returned as a line

@@ -11,7 +11,7 @@ GzipSource::GzipSource(std::unique_ptr<ByteSource> file, std::size_t input_bytes
     : ByteSource(file->unit_number(), file->path()),
       file_(std::move(file)),
       state_(std::make_unique<inflate_state>()),
-      input_(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(input_bytes, 1))),
+      input_(static_cast<std::int64_t>(std::max<std::size_t>(input_bytes, 1))),
       input_bytes_(std::max<std::size_t>(input_bytes, 1)) {
   isal_inflate_init(state_.get());
   start_member();
@@ -33,12 +33,12 @@ void GzipSource::start_member() {
 
 bool GzipSource::refill() {
   if (file_ended_) return false;
-  const std::size_t got = file_->read(input_.get(), input_bytes_);
+  const std::size_t got = file_->read(input_.data(), input_bytes_);
   if (got == 0) {
     file_ended_ = true;
     return false;
   }
-  state_->next_in = reinterpret_cast<std::uint8_t*>(input_.get());
+  state_->next_in = reinterpret_cast<std::uint8_t*>(input_.data());
   state_->avail_in = static_cast<std::uint32_t>(got);
   return true;
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/arrays.h"
 #include "textio/byte_source.h"
 
 struct inflate_state;  // ISA-L's; kept out of this header
@@ -37,7 +38,7 @@ class GzipSource final : public ByteSource {
 
   std::unique_ptr<ByteSource> file_;
   std::unique_ptr<inflate_state> state_;
-  std::unique_ptr<char[]> input_;
+  Array1<char> input_;
   std::size_t input_bytes_;
   bool file_ended_ = false;
   bool between_members_ = false;  // a member ended; the next byte starts another or the end

@@ -24,14 +24,14 @@ InputUnit::InputUnit(std::unique_ptr<ByteSource> source) : source_(std::move(sou
   if (const std::optional<std::uint64_t> size = source_->size()) {
     capacity_ = static_cast<std::size_t>(std::clamp<std::uint64_t>(*size + 1, min_capacity, max_initial_capacity));
   }
-  buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
+  buffer_ = Array1<char>(static_cast<std::int64_t>(capacity_));
 }
 
 void InputUnit::fill() {
   // The line last returned stays in the buffer so that backspace() can serve it again.
   const std::size_t keep_from = has_last_line_ ? last_line_begin_ : begin_;
   if (keep_from > 0) {
-    std::memmove(buffer_.get(), buffer_.get() + keep_from, end_ - keep_from);
+    std::memmove(buffer_.data(), buffer_.data() + keep_from, end_ - keep_from);
     buffer_offset_ += static_cast<std::int64_t>(keep_from);
     begin_ -= keep_from;
     end_ -= keep_from;
@@ -39,14 +39,14 @@ void InputUnit::fill() {
   }
   if (end_ == capacity_) {  // one line longer than the whole buffer
     const std::size_t grown = capacity_ * 2;
-    auto larger = std::make_unique_for_overwrite<char[]>(grown);
-    std::memcpy(larger.get(), buffer_.get(), end_);
+    Array1<char> larger(static_cast<std::int64_t>(grown));
+    std::memcpy(larger.data(), buffer_.data(), end_);
     buffer_ = std::move(larger);
     capacity_ = grown;
   }
   // One read may return less than asked for; keep reading until the buffer is full.
   while (end_ < capacity_) {
-    const std::size_t got = source_->read(buffer_.get() + end_, capacity_ - end_);
+    const std::size_t got = source_->read(buffer_.data() + end_, capacity_ - end_);
     if (got == 0) {
       eof_ = true;
       return;
@@ -59,11 +59,11 @@ bool InputUnit::next_line(std::string_view& line) {
   std::size_t line_end;
   std::size_t next;
   for (;;) {
-    const char* start = buffer_.get() + begin_;
+    const char* start = buffer_.data() + begin_;
     const std::size_t available = end_ - begin_;
     const void* newline = std::memchr(start + scanned_, '\n', available - scanned_);
     if (newline != nullptr) {
-      line_end = static_cast<std::size_t>(static_cast<const char*>(newline) - buffer_.get());
+      line_end = static_cast<std::size_t>(static_cast<const char*>(newline) - buffer_.data());
       next = line_end + 1;
       break;
     }
@@ -84,11 +84,11 @@ bool InputUnit::next_line(std::string_view& line) {
   // Windows editors begin a UTF-8 file with a byte-order mark: it is not part of the
   // first line's text (a file name, a heading, an ID).
   if (line_number_ == 0 && buffer_offset_ + static_cast<std::int64_t>(begin_) == 0 && length >= kUtf8Bom.size() &&
-      std::string_view(buffer_.get(), kUtf8Bom.size()) == kUtf8Bom) {
+      std::string_view(buffer_.data(), kUtf8Bom.size()) == kUtf8Bom) {
     start += kUtf8Bom.size();
     length -= kUtf8Bom.size();
   }
-  line = std::string_view(buffer_.get() + start, length);
+  line = std::string_view(buffer_.data() + start, length);
   last_line_begin_ = begin_;
   has_last_line_ = true;
   begin_ = next;
@@ -125,12 +125,12 @@ std::size_t InputUnit::read_rest(char* buffer, std::size_t capacity) {
   // At the file's start its first bytes are buffered first, so that a byte-order mark is seen.
   const bool at_start = buffer_offset_ == 0 && begin_ == 0;
   if (at_start && end_ == 0 && !eof_) fill();
-  if (at_start && end_ >= kUtf8Bom.size() && std::string_view(buffer_.get(), kUtf8Bom.size()) == kUtf8Bom) {
+  if (at_start && end_ >= kUtf8Bom.size() && std::string_view(buffer_.data(), kUtf8Bom.size()) == kUtf8Bom) {
     begin_ = kUtf8Bom.size();
   }
   if (begin_ == end_) return eof_ ? 0 : source_->read(buffer, capacity);
   const std::size_t n = std::min(capacity, end_ - begin_);
-  std::memcpy(buffer, buffer_.get() + begin_, n);
+  std::memcpy(buffer, buffer_.data() + begin_, n);
   begin_ += n;
   return n;
 }

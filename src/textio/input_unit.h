@@ -9,6 +9,7 @@
 #include <memory>
 #include <string_view>
 
+#include "core/arrays.h"
 #include "core/io_error.h"
 #include "textio/byte_source.h"
 
@@ -52,7 +53,7 @@ class InputUnit {
  private:
   void fill();  // keeps the last line and the unread tail, reads more; sets eof_ at the end
   std::unique_ptr<ByteSource> source_;
-  std::unique_ptr<char[]> buffer_;
+  Array1<char> buffer_;  // from 128 KB up in huge pages: a fresh page costs ~13 us
   std::size_t capacity_ = 0;
   std::size_t begin_ = 0;           // first unread byte in buffer_
   std::size_t end_ = 0;             // one past the last valid byte in buffer_

@@ -12,7 +12,7 @@ ZstdSource::ZstdSource(std::unique_ptr<ByteSource> file, std::size_t input_bytes
     : ByteSource(file->unit_number(), file->path()),
       file_(std::move(file)),
       context_(ZSTD_createDCtx()),
-      input_(std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(input_bytes, 1))),
+      input_(static_cast<std::int64_t>(std::max<std::size_t>(input_bytes, 1))),
       input_bytes_(std::max<std::size_t>(input_bytes, 1)) {
   if (!context_) fail_io(IoErrorCode::out_of_memory);
   // Frames written with --long (windows up to 2 GiB) are read too: the window is the
@@ -26,11 +26,11 @@ ZstdSource::~ZstdSource() = default;
 std::size_t ZstdSource::read(char* buffer, std::size_t capacity) {
   for (;;) {
     if (input_position_ == input_size_ && !file_ended_) {
-      input_size_ = file_->read(input_.get(), input_bytes_);
+      input_size_ = file_->read(input_.data(), input_bytes_);
       input_position_ = 0;
       file_ended_ = input_size_ == 0;
     }
-    ZSTD_inBuffer in{input_.get(), input_size_, input_position_};
+    ZSTD_inBuffer in{input_.data(), input_size_, input_position_};
     ZSTD_outBuffer out{buffer, capacity, 0};
     const std::size_t status = ZSTD_decompressStream(context_.get(), &out, &in);
     if (ZSTD_isError(status)) fail(IoErrorCode::corrupt_compressed);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/arrays.h"
 #include "textio/byte_source.h"
 
 struct ZSTD_DCtx_s;  // libzstd's; kept out of this header
@@ -34,7 +35,7 @@ class ZstdSource final : public ByteSource {
 
   std::unique_ptr<ByteSource> file_;
   std::unique_ptr<ZSTD_DCtx_s, FreeContext> context_;
-  std::unique_ptr<char[]> input_;
+  Array1<char> input_;
   std::size_t input_bytes_;
   std::size_t input_size_ = 0;      // bytes of input_ filled
   std::size_t input_position_ = 0;  // bytes of input_ decoded
