@@ -12,6 +12,7 @@
 
 #include "compute/allele_check.h"
 #include "compute/locus_major_values.h"
+#include "core/arrays.h"
 #include "core/block_workers.h"
 #include "core/file_names.h"
 #include "core/locus_observations.h"
@@ -106,9 +107,10 @@ GenotypeReading read_bed(const RunState& state, std::string_view file_name,
                           std::to_string(n_snps) + " variants (.bim).",
                       on_animal_count);
 
-  std::vector<PackedCodeValues> code_values(static_cast<std::size_t>(n_snps));
+  // An array (huge pages), not a vector: 32 bytes a locus are hundreds of fresh pages.
+  Array1<PackedCodeValues> code_values(n_snps);
   for (std::int64_t s = 0; s < n_snps; ++s)
-    code_values[static_cast<std::size_t>(s)] = packed_code_values(reader.count_second()[s] != 0, state.loci.mean[s]);
+    code_values[s] = packed_code_values(reader.count_second()[s] != 0, state.loci.mean[s]);
 
   // Blocks in whole groups of 32 loci.
   const std::int64_t bytes_per_locus = std::max<std::int64_t>(reader.bytes_per_locus(), 1);

@@ -167,7 +167,9 @@ void PlinkBedReader::read_bim(const std::string& bim_name, std::int64_t n_snps, 
   InputUnit unit(files::kGenotypeUnit, bim_name);
   std::string_view line;
   std::string_view words[7];
+  // Reserved: growing would move every name into fresh memory at each doubling.
   count_second_.reserve(static_cast<std::size_t>(std::max<std::int64_t>(n_snps, 0)));
+  names_.reserve(static_cast<std::size_t>(std::max<std::int64_t>(n_snps, 0)));
   while (unit.next_line(line)) {
     const int count = split_words(line, words, 7);
     if (count == 0) continue;

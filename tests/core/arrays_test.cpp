@@ -18,6 +18,23 @@ TEST(Arrays, LargeArraysAreHugePageAlignedAndZeroed) {
   EXPECT_EQ(big.data()[7 * 1024 + 5], 3.5);
 }
 
+// From 128 KB up an array gets huge pages of its own, rounded up to 2 MB; below, the heap.
+// Either way every element is there and zero, up to the last.
+TEST(Arrays, EverySizeAroundTheMappingThresholdIsWholeAndZeroed) {
+  for (const std::int64_t bytes : {INT64_C(1), INT64_C(4096), (INT64_C(128) << 10) - 1, INT64_C(128) << 10,
+                                   (INT64_C(2) << 20) - 1, (INT64_C(2) << 20) + 1}) {
+    Array1<char> block(bytes);
+    ASSERT_TRUE(block.allocated()) << bytes;
+    EXPECT_EQ(block[0], 0) << bytes;
+    EXPECT_EQ(block[bytes - 1], 0) << bytes;
+    block[bytes - 1] = 'x';
+    EXPECT_EQ(block.data()[bytes - 1], 'x') << bytes;
+    if (bytes >= (INT64_C(128) << 10)) {
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block.data()) % (2u << 20), 0u) << bytes;
+    }
+  }
+}
+
 TEST(Arrays, NegativeExtentCountsAsZeroButTheArrayExists) {
   Array2<double> empty(-3, 4);
   EXPECT_TRUE(empty.allocated());
