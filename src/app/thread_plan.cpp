@@ -20,8 +20,9 @@ std::int32_t environment_thread_limit(int cores) {
   cores = std::max(cores, 1);
   for (const char* name : {"OPENBLAS_NUM_THREADS", "GOTO_NUM_THREADS", "OMP_NUM_THREADS"}) {
     const char* value = std::getenv(name);
-    const int count = value != nullptr ? std::atoi(value) : 0;
-    if (count > 0) return std::min(count, cores);
+    // strtol rather than atoi: the same leading integer, and no overflow on long digit strings.
+    const long count = value != nullptr ? std::strtol(value, nullptr, 10) : 0;
+    if (count > 0) return static_cast<std::int32_t>(std::min<long>(count, cores));
   }
   return cores;
 }

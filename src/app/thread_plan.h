@@ -14,8 +14,8 @@ ThreadPlan plan_threads(std::int32_t requested, std::int32_t thread_limit, int c
 // The cap on the count the run shows. The matrix products once ran inside a BLAS library,
 // which took its count from the environment, and scripts set it there: so the count is
 // still the first positive of OPENBLAS_NUM_THREADS, GOTO_NUM_THREADS and OMP_NUM_THREADS,
-// read as integers are by atoi, and the cores where none is set; never more than the
-// cores.
+// each read as its leading integer, and the cores where none is set; never more than
+// the cores.
 std::int32_t environment_thread_limit(int cores);
 
 // The cores this process may run on (its affinity: a run started with taskset or in a

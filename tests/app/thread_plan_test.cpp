@@ -58,6 +58,8 @@ TEST(EnvironmentThreadLimit, FirstPositiveVariableWithinTheCores) {
       {"", "junk", "2", 8, 2, "empty and non-numeric texts are not set"},
       {"4x", nullptr, nullptr, 8, 4, "the leading digits count"},
       {"64", nullptr, nullptr, 8, 8, "never more than the cores"},
+      {"99999999999999999999", nullptr, nullptr, 8, 8, "a count beyond any integer: the cores"},
+      {" 3", nullptr, nullptr, 8, 3, "leading blanks"},
       {nullptr, nullptr, nullptr, 0, 1, "no core count known"},
   };
   const char* const names[] = {"OPENBLAS_NUM_THREADS", "GOTO_NUM_THREADS", "OMP_NUM_THREADS"};
