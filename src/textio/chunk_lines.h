@@ -6,7 +6,6 @@
 // The lines are InputUnit's: LF or CR LF ends a line, the last line needs no terminator.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
 #include "core/arrays.h"
