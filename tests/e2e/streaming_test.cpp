@@ -135,12 +135,15 @@ MemoryPair run_twice(const ScratchDir& dir, const std::string& small, const std:
 }
 
 // A matrix of 200 MB runs in 16 MB of working memory. The control run, allowed 1 GB,
-// holds the whole matrix, which shows that the measure sees the matrix.
+// holds the whole matrix, which shows that the measure sees the matrix. One thread: on
+// two, each holds only its band of rows, and a thread that ends its band before the other
+// starts has already let its memory go, so the peak would depend on the timing.
 TEST(Streaming, MatrixOf200MBRunsInBoundedMemory) {
   ScratchDir dir;
   generate(dir, {"--animals", "500", "--young", "0", "--snps", "50000", "--traits", "2"});
   ASSERT_GE(static_cast<std::int64_t>(fs::file_size(dir / "ZPZZP-1.bin")), 200 * kMB);
   replace_line(dir, "marker_backsolve.inp", 2, "no");
+  replace_line(dir, "marker_backsolve.inp", 5, "1");
   const MemoryPair runs = run_twice(dir, "16M", "1G", "SNP-effects.txt");
   EXPECT_LT(runs.small.peak_bytes, 100 * kMB);
   EXPECT_GT(runs.large.peak_bytes, 200 * kMB);
