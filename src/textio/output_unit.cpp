@@ -86,12 +86,12 @@ OutputUnit::OutputUnit(int unit_number, std::string_view file_name, Mode mode)
     fail_io(IoErrorCode::open_failure, number_, path_, open_error);
   }
   capacity_ = flush_each_line_ ? kConsoleBuffer : kFileBuffer;
-  buffer_ = std::make_unique<char[]>(capacity_);
+  buffer_ = Array1<char>(static_cast<std::int64_t>(capacity_));
 }
 
 OutputUnit::OutputUnit() : number_(6), path_("stdout"), fd_(STDOUT_FILENO), is_console_(true), flush_each_line_(true) {
   capacity_ = kConsoleBuffer;
-  buffer_ = std::make_unique<char[]>(capacity_);
+  buffer_ = Array1<char>(static_cast<std::int64_t>(capacity_));
 }
 
 OutputUnit::~OutputUnit() {
@@ -129,13 +129,13 @@ char* OutputUnit::reserve(std::size_t n) {
     flush();
     if (capacity_ < n) {
       capacity_ = n;
-      buffer_ = std::make_unique<char[]>(capacity_);
+      buffer_ = Array1<char>(static_cast<std::int64_t>(capacity_));
     }
   }
-  return buffer_.get() + used_;
+  return buffer_.data() + used_;
 }
 
-void OutputUnit::commit(char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
+void OutputUnit::commit(char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
 
 void OutputUnit::end_line() {
   char* p = reserve(1);
@@ -149,7 +149,7 @@ void OutputUnit::flush() {
   if (used_ == 0 || closed_) return;
   std::size_t size = used_;
   used_ = 0;  // a failed block is not written again
-  write_all(buffer_.get(), size);
+  write_all(buffer_.data(), size);
 }
 
 void OutputUnit::write_all(const char* data, std::size_t size) {

@@ -9,10 +9,10 @@
 // place (it starts empty in every run) and the console is standard output, flushed at
 // every line so that progress lines appear as they happen.
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <string_view>
 
+#include "core/arrays.h"
 #include "core/io_error.h"
 
 namespace mbs {
@@ -71,7 +71,7 @@ class OutputUnit {
   bool flush_each_line_ = false;  // the console and the log: lines appear as written
   bool closed_ = false;
   bool reader_gone_ = false;  // the console: standard output was closed by its reader; lines are dropped
-  std::unique_ptr<char[]> buffer_;
+  Array1<char> buffer_;  // a file's 1 MiB in a huge page: 256 fresh small pages cost ~3 ms
   std::size_t capacity_ = 0;
   std::size_t used_ = 0;
 };
