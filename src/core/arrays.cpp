@@ -85,4 +85,11 @@ AlignedBlock allocate_block(std::int64_t count, std::size_t element_size) {
   return AlignedBlock(reinterpret_cast<void*>(aligned), AlignedBlockDeleter{rounded});
 }
 
+void populate_block(void* data, std::size_t bytes) {
+  if (data == nullptr || bytes < kMapThreshold) return;
+  // A mapped block starts on a huge page and spans whole ones (allocate_block).
+  const std::size_t mapped = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  (void)madvise(data, mapped, MADV_POPULATE_WRITE);
+}
+
 }  // namespace mbs

@@ -19,6 +19,11 @@ struct AlignedBlockDeleter {
 };
 using AlignedBlock = std::unique_ptr<void, AlignedBlockDeleter>;
 AlignedBlock allocate_block(std::int64_t count, std::size_t element_size);
+// Backs a mapped block's memory now, on the calling thread, so that the thread that writes
+// it first does not stop for fresh pages; the contents stay as they are, and other threads
+// may use the block meanwhile. Nothing happens to heap blocks, nor where the kernel cannot
+// (before Linux 5.14).
+void populate_block(void* data, std::size_t bytes);
 
 template <class T>
 class Array2 {

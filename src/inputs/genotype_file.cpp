@@ -251,7 +251,14 @@ void GenotypeFileReader::start(std::uint64_t working_memory, int workers, OnAnim
     // queued chunks while it waits, so that the threads never outnumber the cores asked
     // for, and a core that decompresses is not shared with two parsers.
     helping_parser_ = std::make_unique<AnimalParser>(layout_, loci_);
-    for (int w = 1; w < workers; ++w) workers_.emplace_back([this] { work(); });
+    // The first worker backs the slots' memory before it starts, while this thread reads
+    // the first chunk: fresh memory costs this thread (the one that decompresses a
+    // compressed file, the pass's slowest step) nothing then.
+    workers_.emplace_back([this, blocks = slot_blocks()] {
+      for (const auto& [data, bytes] : blocks) populate_block(data, bytes);
+      work();
+    });
+    for (int w = 2; w < workers; ++w) workers_.emplace_back([this] { work(); });
   }
   std::error_code unknown;
   const std::uintmax_t file_size = std::filesystem::file_size(unit_.path(), unknown);
@@ -369,6 +376,17 @@ void GenotypeFileReader::parse_keeping_failure(Slot& slot, AnimalParser& parser)
     failure = std::current_exception();
   }
   slot.failure = failure;  // read by next() only after it sees the slot parsed, under the lock
+}
+
+std::vector<std::pair<void*, std::size_t>> GenotypeFileReader::slot_blocks() {
+  std::vector<std::pair<void*, std::size_t>> blocks;
+  for (std::size_t s = 0; s < slots_.size(); ++s) {
+    GenotypeChunk& chunk = slots_[s].chunk;
+    blocks.emplace_back(chunk.digits.data(), static_cast<std::size_t>(chunk.digits.size()));
+    blocks.emplace_back(chunk.genotypes.data(), static_cast<std::size_t>(chunk.genotypes.size()) * sizeof(double));
+    if (s > 0) blocks.push_back(slots_[s].text.bytes.block());
+  }
+  return blocks;
 }
 
 void GenotypeFileReader::work() {

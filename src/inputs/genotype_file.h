@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/arrays.h"
@@ -111,6 +112,10 @@ class GenotypeFileReader {
   // parse(), with what it throws kept in the slot; the caller holds no lock.
   void parse_keeping_failure(Slot& slot, AnimalParser& parser) const;
   void work();
+  // The slots' buffers as they stand, but for the text that this thread fills first: a
+  // worker backs them with memory (populate_block) while this thread reads. Places, not
+  // the buffers themselves, since a text buffer may grow meanwhile.
+  std::vector<std::pair<void*, std::size_t>> slot_blocks();
   [[noreturn]] void stop_on_stray_line(const ChunkText::StrayLine& stray) const;
 
   std::string name_;

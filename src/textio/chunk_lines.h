@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "core/arrays.h"
 #include "textio/input_unit.h"
@@ -19,6 +20,8 @@ class LineBuffer {
  public:
   // Room for `bytes` before the first growth.
   void reserve(std::size_t bytes);
+  // The memory that holds the room reserved, as it stands now.
+  std::pair<void*, std::size_t> block() { return {data_.data(), capacity_}; }
   std::string_view line(std::size_t begin, std::size_t end) const { return {data_.data() + begin, end - begin}; }
 
  private:

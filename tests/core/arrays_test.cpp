@@ -19,7 +19,8 @@ TEST(Arrays, LargeArraysAreHugePageAlignedAndZeroed) {
 }
 
 // From 128 KB up an array gets huge pages of its own, rounded up to 2 MB; below, the heap.
-// Either way every element is there and zero, up to the last.
+// Either way every element is there and zero, up to the last, and backing it with memory
+// ahead of use keeps what was written.
 TEST(Arrays, EverySizeAroundTheMappingThresholdIsWholeAndZeroed) {
   for (const std::int64_t bytes : {INT64_C(1), INT64_C(4096), (INT64_C(128) << 10) - 1, INT64_C(128) << 10,
                                    (INT64_C(2) << 20) - 1, (INT64_C(2) << 20) + 1}) {
@@ -29,6 +30,9 @@ TEST(Arrays, EverySizeAroundTheMappingThresholdIsWholeAndZeroed) {
     EXPECT_EQ(block[bytes - 1], 0) << bytes;
     block[bytes - 1] = 'x';
     EXPECT_EQ(block.data()[bytes - 1], 'x') << bytes;
+    populate_block(block.data(), static_cast<std::size_t>(bytes));
+    EXPECT_EQ(block[bytes - 1], 'x') << bytes;
+    if (bytes > 1) EXPECT_EQ(block[bytes / 2], 0) << bytes;
     if (bytes >= (INT64_C(128) << 10)) {
       EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block.data()) % (2u << 20), 0u) << bytes;
     }
