@@ -218,22 +218,31 @@ void GenotypeFileReader::start(std::uint64_t working_memory, int workers, OnAnim
   // A few hundred animals per chunk make the product efficient; more would only cost
   // memory when loci are few.
   constexpr std::int64_t kMostAnimalsPerChunk = 512;
-  // The genotypes of a chunk are used at once by the thread that parsed them: a chunk of
-  // at most about 1 MB of genotypes stays in that core's cache.
-  constexpr std::uint64_t kCacheBytes = std::uint64_t{1} << 20;
   // Only the fixed layout of genotype codes is digits throughout: the others keep a column
   // of values per animal for the lines that are not digits.
   const bool digits_only = layout_.fixed && !layout_.allele_coding;
   const std::uint64_t digit_bytes = static_cast<std::uint64_t>(layout_.n_snps);
   const std::uint64_t genotype_bytes = digits_only ? digit_bytes : digit_bytes * sizeof(double);
+  // What a parsed animal usually holds: digits, but values under allele coding (separated
+  // codes that are not single digits are rare).
+  const std::uint64_t parsed_bytes = layout_.allele_coding ? genotype_bytes : digit_bytes;
+  // The genotypes of a chunk are used at once by the thread that parsed them: a chunk of
+  // about 1 MB of them stays in that core's cache. Where the data's size is unknown (a
+  // compressed file, decompressed by the reading thread, or a pipe), reading is the
+  // slowest step and the parsers wait for it: each chunk handed over then costs the
+  // reading thread the wake-up of an idle parser, and chunks four times as large are
+  // faster.
+  const bool reading_bound = !unit_.source().size().has_value();
+  const std::uint64_t chunk_cache_bytes = std::uint64_t{reading_bound ? 4u : 1u} << 20;
   const std::uint64_t text_per_animal =
       static_cast<std::uint64_t>(layout_.codes_per_line) * (layout_.fixed ? 1 : 2) * layout_.lines_per_animal();
   // Everything a slot allocates per animal: its genotypes as values (unless all are
   // digits) and as digits, its text (about two bytes per separated code, one per fixed
   // digit), and its ID, flag and line positions.
   const std::uint64_t per_animal = (digits_only ? 0 : genotype_bytes) + digit_bytes + text_per_animal + 64;
-  chunk_animals_ = animals_per_buffer(working_memory, n_slots, per_animal,
-                                      std::min<std::int64_t>(kMostAnimalsPerChunk, kCacheBytes / (genotype_bytes + 1)));
+  chunk_animals_ =
+      animals_per_buffer(working_memory, n_slots, per_animal,
+                         std::min<std::int64_t>(kMostAnimalsPerChunk, chunk_cache_bytes / (parsed_bytes + 1)));
   slots_.resize(n_slots);
   for (Slot& slot : slots_) {
     slot.chunk.genotypes = Array2<double>(digits_only ? 0 : layout_.n_snps, chunk_animals_);
@@ -382,8 +391,8 @@ std::vector<std::pair<void*, std::size_t>> GenotypeFileReader::slot_blocks() {
   std::vector<std::pair<void*, std::size_t>> blocks;
   for (std::size_t s = 0; s < slots_.size(); ++s) {
     GenotypeChunk& chunk = slots_[s].chunk;
+    // The values' columns stay unbacked: most layouts need them only for rare lines.
     blocks.emplace_back(chunk.digits.data(), static_cast<std::size_t>(chunk.digits.size()));
-    blocks.emplace_back(chunk.genotypes.data(), static_cast<std::size_t>(chunk.genotypes.size()) * sizeof(double));
     if (s > 0) blocks.push_back(slots_[s].text.bytes.block());
   }
   return blocks;
