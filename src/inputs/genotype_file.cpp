@@ -76,6 +76,8 @@ std::int64_t store_real_codes(const double* __restrict codes, const double* __re
   return missing;
 }
 
+constexpr std::size_t kLayoutBufferBytes = std::size_t{256} << 10;
+
 bool begins_with_id(std::string_view line) {
   std::int32_t id = 0;
   const LineReadResult result = list_read_line(line, {id});
@@ -173,7 +175,9 @@ GenotypeFileReader::GenotypeFileReader(std::string_view file_name, const LocusTa
     : name_(file_name),
       // The workers parse while this thread reads: a compressed file is decompressed here,
       // straight into the chunks' buffers.
-      unit_(open_text_source(files::kGenotypeUnit, file_name, Decompression::in_reader)),
+      // Only the layout's first lines are read through the unit's own buffer (it grows for
+      // longer ones); the chunks are read straight into their own.
+      unit_(open_text_source(files::kGenotypeUnit, file_name, Decompression::in_reader), kLayoutBufferBytes),
       loci_(loci),
       layout_(detect_genotype_layout(unit_, name_, loci.allele_coding, n_snps)) {}
 

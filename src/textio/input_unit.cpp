@@ -8,9 +8,8 @@
 namespace mbs {
 namespace {
 
-// Large enough that a GB-sized file costs few system calls; a small file gets a buffer
-// of its own size, so that opening the parameter file touches one page, not a thousand.
-constexpr std::size_t max_initial_capacity = std::size_t{4} << 20;
+// A small file gets a buffer of its own size, so that opening the parameter file touches
+// one page, not a thousand.
 constexpr std::size_t min_capacity = 4096;
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
@@ -19,10 +18,11 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 InputUnit::InputUnit(int unit_number, std::string_view file_name)
     : InputUnit(open_text_source(unit_number, file_name)) {}
 
-InputUnit::InputUnit(std::unique_ptr<ByteSource> source) : source_(std::move(source)) {
-  capacity_ = max_initial_capacity;
+InputUnit::InputUnit(std::unique_ptr<ByteSource> source, std::size_t first_buffer_bytes)
+    : source_(std::move(source)) {
+  capacity_ = std::max(first_buffer_bytes, min_capacity);
   if (const std::optional<std::uint64_t> size = source_->size()) {
-    capacity_ = static_cast<std::size_t>(std::clamp<std::uint64_t>(*size + 1, min_capacity, max_initial_capacity));
+    capacity_ = static_cast<std::size_t>(std::clamp<std::uint64_t>(*size + 1, min_capacity, capacity_));
   }
   buffer_ = Array1<char>(static_cast<std::int64_t>(capacity_));
 }

@@ -14,6 +14,7 @@
 #include "app/validation_report.h"
 #include "core/digit_codes.h"
 #include "support/arrays_of.h"
+#include "support/compress.h"
 #include "support/phase_run.h"
 #include "textio/fixed_text.h"
 
@@ -299,6 +300,35 @@ TEST_F(GenotypeFileTest, AllelesOnTwoLinesPerAnimalWhenTheFirstTwoIdsMatch) {
   EXPECT_EQ(ids(), (std::vector<std::int32_t>{11, 12}));
   EXPECT_EQ(column(0), (std::vector<double>{2, 1, 0, 0}));
   EXPECT_EQ(column(1), (std::vector<double>{0, 1, 2, 1}));
+}
+
+// The layout is decided from the first two lines through a buffer of 256 KB, which grows
+// for longer ones; the chunks then go on from the third line. Allele pairs on two lines of
+// 300 KB each, stored plain and gzipped (whose data can only be read again from the start).
+TEST_F(GenotypeFileTest, AllelePairLinesLongerThanTheLayoutBuffer) {
+  constexpr int kLoci = 150'000;
+  set_loci(std::vector<double>(kLoci, 0.0), std::vector<std::int32_t>(kLoci, 2));
+  std::string text;
+  std::vector<std::vector<double>> expected(3, std::vector<double>(kLoci, 0.0));
+  for (int a = 0; a < 3; ++a) {
+    for (int part = 0; part < 2; ++part) {
+      text += std::to_string(11 + a);
+      for (int s = 0; s < kLoci; ++s) {
+        const bool second_allele = (s * 7 + a * 3 + part) % 5 < 2;
+        text += second_allele ? " 2" : " 1";
+        expected[a][s] += second_allele ? 1.0 : 0.0;
+      }
+      text += '\n';
+    }
+  }
+  dir_.write("genotypes.txt", text);
+  dir_.write("genotypes.gz", testing::gzip(text));
+  for (const std::string name : {"genotypes.txt", "genotypes.gz"}) {
+    PhaseRun o = read_file(name);
+    ASSERT_EQ(o.end, PhaseEnd::completed) << name << o;
+    EXPECT_EQ(ids(), (std::vector<std::int32_t>{11, 12, 13})) << name;
+    for (int a = 0; a < 3; ++a) EXPECT_EQ(column(a), expected[a]) << name << ", animal " << a;
+  }
 }
 
 TEST_F(GenotypeFileTest, FixedLayoutAllelesOnTwoLines) {
