@@ -6,7 +6,8 @@
 #
 # 1. Generates (once; cached in bench-data/) 10,000 animals x 50,000 SNPs, 3 traits, and
 #    derives (once) the compressed genotype files and the peers' filesets.
-# 2. Runs REPS rounds (medians reported); in each, every measurement once, interleaved:
+# 2. Runs REPS rounds (medians reported, and the compressed runs' minimums beside them);
+#    in each, every measurement once, interleaved:
 #    - the program: the computing run (matrix only, no genotypes) and the stored-effects
 #      runs on the fixed layout, the separated layout and the fixed layout compressed with
 #      gzip -6, BGZF and zstd -3, and on the same genotypes as a plink .bed and as a
@@ -345,6 +346,13 @@ write_report() {
       for (i = 1; i <= n; ++i) for (j = i + 1; j <= n; ++j) if (v[j] + 0 < v[i] + 0) { t = v[i]; v[i] = v[j]; v[j] = t }
       return n % 2 ? v[(n + 1) / 2] + 0 : (v[n / 2] + v[n / 2 + 1]) / 2
     }
+    function minimum(key,   n, v, i, low) {
+      n = split(values[key], v, " ")
+      if (n == 0) return -1
+      low = v[1] + 0
+      for (i = 2; i <= n; ++i) if (v[i] + 0 < low) low = v[i] + 0
+      return low
+    }
     function s(x) { return x < 0 ? "n/a" : sprintf("%.3f", x) }
     function r(x) { return x < 0 ? "n/a" : sprintf("%.2f", x) }
     function q(a, b) { return (a <= 0 || b <= 0) ? -1 : a / b }
@@ -423,6 +431,11 @@ write_report() {
       versus("stored run, gzip -6", m("stored_gzip"), m("stored_gzip_cpu"), "igzip -dc", m("tool.igzip"), m("tool.igzip_cpu"), "<= 1.3", 1.3)
       versus("stored run, BGZF", m("stored_bgzf"), m("stored_bgzf_cpu"), "bgzip -@2 -dc", m("tool.bgzip"), m("tool.bgzip_cpu"), "<= 1.3", 1.3)
       versus("stored run, zstd -3", m("stored_zstd"), m("stored_zstd_cpu"), "zstd -dc", m("tool.zstd"), m("tool.zstd_cpu"), "<= 1.3", 1.3)
+      # The decompressing tools swing from run to run more than the rest: the same three
+      # targets on the fastest round of each, side by side.
+      versus("stored run, gzip -6 (minimums)", minimum("stored_gzip"), minimum("stored_gzip_cpu"), "igzip -dc", minimum("tool.igzip"), minimum("tool.igzip_cpu"), "<= 1.3", 1.3)
+      versus("stored run, BGZF (minimums)", minimum("stored_bgzf"), minimum("stored_bgzf_cpu"), "bgzip -@2 -dc", minimum("tool.bgzip"), minimum("tool.bgzip_cpu"), "<= 1.3", 1.3)
+      versus("stored run, zstd -3 (minimums)", minimum("stored_zstd"), minimum("stored_zstd_cpu"), "zstd -dc", minimum("tool.zstd"), minimum("tool.zstd_cpu"), "<= 1.3", 1.3)
       print ""
       printf "Peak RSS (target <= 128 MiB): computing run without genotypes %.0f MiB (%s), stored fixed %.0f MiB (%s), stored separated %.0f MiB (%s).\n", \
         mib("compute"), (mib("compute") <= 128 ? "met" : "missed"), mib("stored_fixed"), (mib("stored_fixed") <= 128 ? "met" : "missed"), \

@@ -20,15 +20,15 @@
 #    time ~ animals^a x loci^b for each run kind.
 # 3. The run beyond memory: a random matrix of MBS_SCALE_BEYOND_LOCI (60000) loci and
 #    MBS_SCALE_BEYOND_ANIMALS animals (default: 1.5 x the machine's memory), page cache
-#    dropped before each of `cat` of the file and the computing run (root, or sudo);
-#    throughput of both and the run's peak RSS. The file is kept for the next run only
-#    with MBS_SCALE_KEEP=1.
+#    dropped before each of `cat` of the file and the computing run (root, or sudo),
+#    MBS_SCALE_REPS rounds; throughput of both and the run's peak RSS, medians. The
+#    file is kept for the next run only with MBS_SCALE_KEEP=1.
 # 4. Writes the tables into docs/PERFORMANCE.md between the scale and beyond markers.
 #
 # Takes: the default sweep writes and reads about 200 GB (largest point 32 GB of matrix;
 # about 40 GB free disk needed) and runs about 2 to 3 hours on a 2-core machine with a
 # disk of 100 to 150 MB/s; the beyond-memory part about 15 minutes at 36 GB (writing
-# the file at the disk's speed, then two cold reads). MBS_SCALE_PARTS (sweep beyond)
+# the file at the disk's speed, then two cold reads a round). MBS_SCALE_PARTS (sweep beyond)
 # picks the parts. It checks free disk before each file and stops if it would not fit.
 set -euo pipefail
 
@@ -103,6 +103,19 @@ run_sweep() {
   for n in $SWEEP_LOCI; do sweep_point loci "$FIXED_ANIMALS" "$n"; done
 }
 
+beyond_cat() {
+  say "beyond memory, round $2: cat, cold cache"
+  drop_caches
+  measure beyond.cat cat "$1/ZPZZP-1.bin"
+}
+
+beyond_run() {
+  say "beyond memory, round $2: the computing run, cold cache"
+  drop_caches
+  (cd "$1" && MEASURE_STDOUT=$1/stdout.txt measure beyond.compute "$PROGRAM")
+  record_phases beyond.compute "$1/stdout.txt"
+}
+
 run_beyond() {
   local dir=$SCALE/beyond-${BEYOND_ANIMALS}x$BEYOND_LOCI bytes=$((BEYOND_ANIMALS * BEYOND_LOCI * 8))
   if [ ! -f "$dir/generated-with" ]; then
@@ -121,13 +134,13 @@ run_beyond() {
   record beyond.bytes "$(stat -c %s "$dir/ZPZZP-1.bin")"
   record beyond.memory_bytes "$MEM_BYTES"
   record beyond.generation "$(cat "$dir/generation-seconds")"
-  say "beyond memory: cat, cold cache"
-  drop_caches
-  measure beyond.cat cat "$dir/ZPZZP-1.bin"
-  say "beyond memory: the computing run, cold cache"
-  drop_caches
-  (cd "$dir" && MEASURE_STDOUT=$dir/stdout.txt measure beyond.compute "$PROGRAM")
-  record_phases beyond.compute "$dir/stdout.txt"
+  # REPS rounds, the page cache dropped before each read; which goes first alternates, so
+  # that neither always follows the other's traffic on a shared disk.
+  local round
+  for round in $(seq "$REPS"); do
+    if [ $((round % 2)) = 1 ]; then beyond_cat "$dir" "$round"; beyond_run "$dir" "$round"
+    else beyond_run "$dir" "$round"; beyond_cat "$dir" "$round"; fi
+  done
   if [ "${MBS_SCALE_KEEP:-0}" = 1 ]; then
     say "beyond memory: $dir kept (MBS_SCALE_KEEP=1)"
   else
@@ -253,12 +266,24 @@ write_scale_report() {
 
 write_beyond_report() {
   local report=$SCALE/beyond.md
-  awk '{ v[$1] = $2 }
+  awk -v reps="$REPS" '{ all[$1] = all[$1] " " $2 }
+    function median(key,   n, x, i, j, t) {
+      n = split(all[key], x, " ")
+      for (i = 1; i <= n; ++i) for (j = i + 1; j <= n; ++j) if (x[j] + 0 < x[i] + 0) { t = x[i]; x[i] = x[j]; x[j] = t }
+      return n % 2 ? x[(n + 1) / 2] + 0 : (x[n / 2] + x[n / 2 + 1]) / 2
+    }
+    function seconds(key,   n, x, i, out) {
+      n = split(all[key], x, " ")
+      for (i = 1; i <= n; ++i) out = out sprintf(" %.1f", x[i])
+      return out
+    }
     END {
+      for (key in all) v[key] = median(key)
       b = v["beyond.bytes"]; cat = v["beyond.cat"]; run = v["beyond.compute"]
       printf "Matrix of %d animals x %d loci: %.1f GB, %.2f x the machine'"'"'s memory (%.1f GB); written in %.0f s.\n", \
         v["beyond.animals"], v["beyond.loci"], b / 1e9, b / v["beyond.memory_bytes"], v["beyond.memory_bytes"] / 1e9, v["beyond.generation"]
       print ""
+      printf "Medians of %d rounds, the page cache dropped before each read; rounds (s): cat%s, the run%s.\n\n", reps, seconds("beyond.cat"), seconds("beyond.compute")
       print "| page cache dropped before each | wall (s) | CPU (s) | throughput (MB/s) | peak RSS (MiB) | load | busy |"
       print "|---|---|---|---|---|---|---|"
       printf "| cat ZPZZP-1.bin > /dev/null | %.1f | %.1f | %.0f | %.0f | %s | %s |\n", cat, v["beyond.cat_cpu"], b / cat / 1e6, \
@@ -266,8 +291,8 @@ write_beyond_report() {
       printf "| computing run (matrix only) | %.1f | %.1f | %.0f | %.0f | %s | %s |\n", run, v["beyond.compute_cpu"], b / run / 1e6, \
         v["beyond.compute_rss_kb"] / 1024, v["beyond.compute_load"], v["beyond.compute_busy"]
       mp = v["beyond.compute.Done_reading_in_ZPZZP_1_bin"] + v["beyond.compute.Done_computing_SNP_effects"]
-      printf "\nThroughput of the run / cat: %.2f (whole run), %.2f (matrix phases, %.1f s); target >= 0.95: %s. Peak RSS %.0f MiB; target <= 128 MiB: %s.\n", \
-        cat / run, cat / mp, mp, (cat / run >= 0.95 ? "met" : "missed"), v["beyond.compute_rss_kb"] / 1024, \
+      printf "\nThroughput of the run / cat: %.2f (whole run), %.2f (matrix phases, %.1f s); target >= 1.0: %s. Peak RSS %.0f MiB; target <= 128 MiB: %s.\n", \
+        cat / run, cat / mp, mp, (cat / run >= 1.0 ? "met" : "missed"), v["beyond.compute_rss_kb"] / 1024, \
         (v["beyond.compute_rss_kb"] / 1024 <= 128 ? "met" : "missed")
     }' "$RESULTS" > "$report"
   replace_section "$DOCS/PERFORMANCE.md" beyond "$report"
