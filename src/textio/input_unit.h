@@ -20,11 +20,11 @@ class InputUnit {
   // Opens an existing file (named as it stands) through open_text_source:
   // a missing file fails with 29, any other failure with 30. Opening never creates a file.
   InputUnit(int unit_number, std::string_view file_name);
+  // Large enough that a GB-sized file costs few system calls.
+  static constexpr std::size_t kFirstBufferBytes = std::size_t{4} << 20;
   // Reads the given source, through a buffer of at most `first_buffer_bytes` until a line
   // needs more (a file smaller than that gets a buffer of its own size).
   explicit InputUnit(std::unique_ptr<ByteSource> source, std::size_t first_buffer_bytes = kFirstBufferBytes);
-  // Large enough that a GB-sized file costs few system calls.
-  static constexpr std::size_t kFirstBufferBytes = std::size_t{4} << 20;
   InputUnit(const InputUnit&) = delete;
   InputUnit& operator=(const InputUnit&) = delete;
 
