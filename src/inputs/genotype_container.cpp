@@ -4,12 +4,18 @@
 #include <htslib/hts.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace mbs {
 
 GenotypeContainer detect_genotype_container(std::string_view file_name) {
   const std::string name(file_name);
+  // A pipe's first bytes cannot be looked at without taking them from the reader that
+  // opens it next: anything but a regular file is text, read as it comes.
+  std::error_code unknown;
+  const std::filesystem::file_status status = std::filesystem::status(name, unknown);
+  if (!unknown && !std::filesystem::is_regular_file(status)) return GenotypeContainer::text;
   if (std::FILE* file = std::fopen(name.c_str(), "rb")) {
     unsigned char magic[3] = {};
     const std::size_t got = std::fread(magic, 1, 3, file);
