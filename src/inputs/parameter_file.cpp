@@ -1,12 +1,15 @@
 // "marker_backsolve.inp": seven lines and an optional eighth, each read list-directed.
 //
-// Lines 2 and 7 are also read whole once to count their blank-separated words, because
-// the number of words decides how many items the line's list-directed read takes: a
-// genotype file name alone, or a name and a report code; a mode word alone, or a mode
-// word and the name of a stored SNP-effects file. Only blanks separate words in that
-// count, so a name followed by a tab and "RP" is one word and the code is not read.
+// Line 2 is also read whole once to count its blank-separated words, because the number
+// of words decides how many items the line's list-directed read takes: a genotype file
+// name alone, or a name and a report code. Only blanks separate words in that count, so
+// a name followed by a tab and "RP" is one word and the code is not read. Line 7 is read
+// again on its own when it asks for stored effects: its second value, if any, names the
+// file, whatever follows it.
 #include "inputs/parameter_file.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
@@ -37,6 +40,31 @@ bool equals_keyword(std::string_view field, std::string_view keyword) {
   return trim_trailing_blanks(field) == keyword;
 }
 
+bool equals_ignoring_case(std::string_view field, std::string_view keyword) {
+  const std::string_view word = trim_trailing_blanks(field);
+  return word.size() == keyword.size() &&
+         std::equal(word.begin(), word.end(), keyword.begin(), [](char a, char b) {
+           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+         });
+}
+
+// A value quoted in a message: at most 40 characters of it.
+std::string quoted(std::string_view value) {
+  std::string text(1, '"');
+  text.append(value.substr(0, 40));
+  text.append(value.size() > 40 ? "...\"" : "\"");
+  return text;
+}
+
+// The line the last read ended on, served again, and its number.
+std::string_view line_read_last(InputUnit& unit, std::int64_t& number) {
+  std::string_view text;
+  unit.backspace();
+  unit.next_line(text);
+  number = unit.line_number();
+  return text;
+}
+
 // Number of traits from the trait columns of lines 3 and 4. Columns so far apart that
 // the count does not fit a 32-bit integer cannot describe a DGV file: stop.
 std::int32_t trait_count(std::int32_t first_trait_column, std::int32_t last_trait_column) {
@@ -60,16 +88,12 @@ void read_line_of(InputUnit& unit, int line, const char* expected, std::initiali
                          "; line", line, " holds " + std::string(expected) + "."});
     unit.fail(IoErrorCode::end_of_file);
   }
-  std::string_view text;
-  unit.backspace();
-  unit.next_line(text);  // the line the read failed on, served again
-  const std::string_view value = list_value_text(text, 0);
-  const auto found = static_cast<std::int32_t>(unit.line_number());
+  std::int64_t found = 0;
+  const std::string_view text = line_read_last(unit, found);  // the line the read failed on
   std::string where = " is expected.";
   if (found != line) where = " of line " + std::to_string(line) + " is expected.";  // blank lines shifted the reads
-  list_write(console, {"Line", found, " of marker_backsolve.inp holds \"" +
-                                          std::string(value.substr(0, 40)) + (value.size() > 40 ? "...\"" : "\"") +
-                                          ", where " + expected + where});
+  list_write(console, {"Line " + std::to_string(found) + " of marker_backsolve.inp holds " +
+                       quoted(list_value_text(text, 0)) + ", where " + expected + where});
   unit.fail(status == ReadStatus::conversion_error ? IoErrorCode::input_conversion : IoErrorCode::list_syntax);
 }
 
@@ -113,6 +137,56 @@ void check_trait_range(std::int32_t first_trait_column, std::int32_t last_trait_
   }
 }
 
+// "VanRaden 2" reads as the first method with a stray value after it, though the second
+// may be meant: the method's number belongs in its word.
+void check_first_method_alone(InputUnit& unit, const std::string& gmatrix_type) {
+  if (!equals_keyword(gmatrix_type, "vanraden") && !equals_keyword(gmatrix_type, "Vanraden") &&
+      !equals_keyword(gmatrix_type, "VanRaden")) {
+    return;
+  }
+  std::int64_t found = 0;
+  const std::string_view text = line_read_last(unit, found);
+  const std::string_view next = list_value_text(text, 1);
+  if (next.empty() || next[0] < '0' || next[0] > '9') return;
+  stop_run({list_line({"Line " + std::to_string(found) + " of marker_backsolve.inp holds the G-matrix type " +
+                       quoted(list_value_text(text, 0)) + " followed by " + quoted(next) + ","}),
+            list_line({"but the method's number belongs in its word: VanRaden2 for the second method of VanRaden "
+                       "(2008), VanRaden alone for the first."}),
+            list_line({"Program is stopped!"})});
+}
+
+// Line 7 read again on its own, after the mode word "read_SNP_effects": its second value
+// names the stored SNP-effects file, whatever follows it; without one the file is
+// SNP-effects.txt.
+std::string stored_effects_file_name(InputUnit& unit) {
+  std::int64_t found = 0;
+  const std::string_view text = line_read_last(unit, found);
+  std::string mode_word = fixed_text("", kModeWordLength);
+  std::string long_name = fixed_text("", kRawLineLength);
+  const LineReadResult read =
+      list_read_line(text, {ReadItem::text(mode_word, kModeWordLength), ReadItem::text(long_name, kRawLineLength)});
+  if (read.status == ReadStatus::ok && read.values_read == 2) return fitted_file_name(long_name, 7);
+  // One value, or a slash or a null value in place of the name.
+  if (read.status == ReadStatus::ok || read.status == ReadStatus::short_line) return files::kSnpEffects.name;
+  // A quote left open: the read of the line fails again, with its diagnostic.
+  unit.backspace();
+  read_line_of(unit, 7, "the mode word and the name of the SNP-effects file",
+               {ReadItem::text(mode_word, kModeWordLength), ReadItem::text(long_name, kRawLineLength)});
+  return fitted_file_name(long_name, 7);
+}
+
+// "read_snp_effects" would select the computing branch and replace SNP-effects.txt,
+// which the run was meant to read.
+[[noreturn]] void stop_on_mode_word_case(InputUnit& unit) {
+  std::int64_t found = 0;
+  const std::string_view text = line_read_last(unit, found);
+  stop_run({list_line({"Line " + std::to_string(found) + " of marker_backsolve.inp holds the mode word " +
+                       quoted(list_value_text(text, 0)) + ","}),
+            list_line({"but stored SNP effects are read with read_SNP_effects, written with these capitals; any "
+                       "other word computes them."}),
+            list_line({"Program is stopped!"})});
+}
+
 }  // namespace
 
 RunParameters read_parameter_file() {
@@ -150,23 +224,16 @@ RunParameters read_parameter_file() {
 
     // Cut to 9 characters: "VanRaden2008" selects the second method as "VanRaden2".
     read_line_of(unit, 6, "the G-matrix type", {ReadItem::text(gmatrix_type, kGmatrixTypeLength)});
+    check_first_method_alone(unit, gmatrix_type);
 
     // Cut to 16 characters: any word that begins with "read_SNP_effects" selects the stored effects.
     read_line_of(unit, 7, "the mode word", {ReadItem::text(mode_word, kModeWordLength)});
     parameters.compute_effects = true;
     if (equals_keyword(mode_word, "read_SNP_effects")) {
       parameters.compute_effects = false;
-      unit.backspace();
-      raw_line = unit.read_line_text(kRawLineLength);
-      if (count_blank_separated_words(raw_line) == 2) {
-        unit.backspace();
-        long_name = fixed_text("", kRawLineLength);
-        read_line_of(unit, 7, "the mode word and the name of the SNP-effects file",
-                     {ReadItem::text(mode_word, kModeWordLength), ReadItem::text(long_name, kRawLineLength)});
-        parameters.snp_effects_file = fitted_file_name(long_name, 7);
-      } else {
-        parameters.snp_effects_file = files::kSnpEffects.name;
-      }
+      parameters.snp_effects_file = stored_effects_file_name(unit);
+    } else if (equals_ignoring_case(mode_word, "read_SNP_effects")) {
+      stop_on_mode_word_case(unit);
     }
 
     // Any eighth value, even after blank lines, asks for the single-SNP files; its content
@@ -178,7 +245,9 @@ RunParameters read_parameter_file() {
   parameters.n_traits = trait_count(parameters.first_trait_column, parameters.last_trait_column);
   check_trait_range(parameters.first_trait_column, parameters.last_trait_column, parameters.n_traits);
   parameters.genotype_file_given = parameters.genotype_file != "no";
-  parameters.validation_requested = parameters.genotype_file_given && report_code_read && left_justify(report_code) == "RP";
+  // The code in any case: "rp" can only mean the report.
+  parameters.validation_requested =
+      parameters.genotype_file_given && report_code_read && equals_ignoring_case(left_justify(report_code), "RP");
 
   OutputUnit& console = OutputUnit::console();
   if (equals_keyword(gmatrix_type, "vanraden2") || equals_keyword(gmatrix_type, "Vanraden2") ||

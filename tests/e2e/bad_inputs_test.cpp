@@ -221,18 +221,34 @@ const std::vector<BadInput>& computing_run_cases() {
        kNone},
       {"letter in the first trait column", [](auto& d) { replace_line(d, "marker_backsolve.inp", 3, "2x"); }, 1,
        Stream::err, io_error(64, "input conversion error", 1, "marker_backsolve.inp"), kNone, {},
-       " Line           3 of marker_backsolve.inp holds \"2x\", where the DGV file column of the first trait (an "
+       " Line 3 of marker_backsolve.inp holds \"2x\", where the DGV file column of the first trait (an "
        "integer) is expected.\n"},
       {"letter in the thread count", [](auto& d) { replace_line(d, "marker_backsolve.inp", 5, "one"); }, 1,
        Stream::err, io_error(64, "input conversion error", 1, "marker_backsolve.inp"), kNone, {},
-       " Line           5 of marker_backsolve.inp holds \"one\", where the number of threads (an integer) is expected.\n"},
+       " Line 5 of marker_backsolve.inp holds \"one\", where the number of threads (an integer) is expected.\n"},
       {"a blank line 3 shifts the lines after it", [](auto& d) { replace_line(d, "marker_backsolve.inp", 3, ""); }, 1,
        Stream::err, io_error(64, "input conversion error", 1, "marker_backsolve.inp"), kNone, {},
-       " Line           6 of marker_backsolve.inp holds \"VanRaden2\", where the number of threads (an integer) of "
+       " Line 6 of marker_backsolve.inp holds \"VanRaden2\", where the number of threads (an integer) of "
        "line 5 is expected.\n"},
       {"unterminated quote in the DGV file name", [](auto& d) { replace_line(d, "marker_backsolve.inp", 1, "'dgv.txt"); },
        1, Stream::err, io_error(59, "list-directed I/O syntax error", 1, "marker_backsolve.inp"), kNone, {},
-       " Line           1 of marker_backsolve.inp holds \"'dgv.txt\", where the name of the DGV file is expected.\n"},
+       " Line 1 of marker_backsolve.inp holds \"'dgv.txt\", where the name of the DGV file is expected.\n"},
+      {"VanRaden followed by the method's number", [](auto& d) { replace_line(d, "marker_backsolve.inp", 6, "VanRaden 2"); },
+       9, Stream::out,
+       " Line 6 of marker_backsolve.inp holds the G-matrix type \"VanRaden\" followed by \"2\",\n"
+       " but the method's number belongs in its word: VanRaden2 for the second method of VanRaden (2008), VanRaden "
+       "alone for the first.\n"
+       " Program is stopped!\n",
+       kNone},
+      {"the mode word in other capitals",
+       [](auto& d) { replace_line(d, "marker_backsolve.inp", 7, "read_snp_effects"); }, 9, Stream::out,
+       " Line 7 of marker_backsolve.inp holds the mode word \"read_snp_effects\",\n"
+       " but stored SNP effects are read with read_SNP_effects, written with these capitals; any other word computes "
+       "them.\n"
+       " Program is stopped!\n",
+       kNone},
+      {"the report asked for as rp", [](auto& d) { replace_line(d, "marker_backsolve.inp", 2, "genotypes.txt rp"); },
+       0, Stream::out, "   Correlation for trait   1, is:  1.000000\n", kAll},
       {"first trait column after the last",
        [](auto& d) {
          replace_line(d, "marker_backsolve.inp", 3, "3");
@@ -586,9 +602,12 @@ const std::vector<BadInput>& stored_effects_run_cases() {
       {"stored-effects file name over 60 characters",
        [](auto& d) { replace_line(d, "marker_backsolve.inp", 7, "read_SNP_effects " + std::string(61, 'e')); }, 9,
        Stream::out, "  The file name on line 7 of marker_backsolve.inp,\n", kNone},
-      {"a tab between the mode word and the file name",  // one word: the default file is read
-       [](auto& d) { replace_line(d, "marker_backsolve.inp", 7, "read_SNP_effects\teffects.txt"); }, 1, Stream::err,
-       io_error(29, "file not found", 5, "SNP-effects.txt"), kLog},
+      {"a tab between the mode word and the file name, and a comment",  // the named file is read
+       [](auto& d) {
+         replace_line(d, "marker_backsolve.inp", 7, "read_SNP_effects\teffects.txt\t(run 1)");
+         remove(d, "effects.txt");
+       },
+       1, Stream::err, io_error(29, "file not found", 5, "effects.txt"), kLog},
       // 2000000000 loci of 8 bytes per trait, on a machine with 2 GB.
       {"effects beyond memory", [](auto& d) { d.write("ZPZZP-1_first_10_lines.txt", "16 8 2000000000\n"); }, 1,
        Stream::err, "marker_backsolve: error 41: insufficient virtual memory\n", kLog,

@@ -69,7 +69,11 @@ TEST_F(ParameterFile, SwitchesAndNamesFollowTheLines) {
       {"blanks around", parameters("   genotypes.txt    RP   "), "genotypes.txt", true, true},
       {"tab is no word break", parameters("genotypes.txt\tRP"), "genotypes.txt", true, false},
       {"comma is no word break", parameters("genotypes.txt,RP"), "genotypes.txt", true, false},
-      {"lower-case rp", parameters("genotypes.txt rp"), "genotypes.txt", true, false},
+      {"lower-case rp", parameters("genotypes.txt rp"), "genotypes.txt", true, true},
+      {"Rp", parameters("genotypes.txt Rp"), "genotypes.txt", true, true},
+      {"rP", parameters("genotypes.txt rP"), "genotypes.txt", true, true},
+      {"no rp", parameters("no rp"), "no", false, false},
+      {"a code other than RP", parameters("genotypes.txt RQ"), "genotypes.txt", true, false},
       {"no RP", parameters("no RP"), "no", false, false},
       {"capital NO is a name", parameters("NO"), "NO", true, false},
       {"name alone", parameters("genotypes.txt"), "genotypes.txt", true, false},
@@ -87,13 +91,27 @@ TEST_F(ParameterFile, SwitchesAndNamesFollowTheLines) {
        "SNP-effects.txt"},
       {"stored, named file", parameters("no", "VanRaden2", "read_SNP_effects effects_run1.txt"), "no", false,
        false, false, "effects_run1.txt"},
-      {"stored, three words", parameters("no", "VanRaden2", "read_SNP_effects a.txt b.txt", "vantor\n"), "no",
-       false, false, false, "SNP-effects.txt", true},
+      {"stored, a comment after the file", parameters("no", "VanRaden2", "read_SNP_effects a.txt b.txt", "vantor\n"),
+       "no", false, false, false, "a.txt", true},
+      {"stored, a tab before the file", parameters("no", "VanRaden2", "read_SNP_effects\ta.txt"), "no", false, false,
+       false, "a.txt"},
+      {"stored, tabs and a comment", parameters("no", "VanRaden2", "read_SNP_effects\ta.txt\t! run 1"), "no", false,
+       false, false, "a.txt"},
+      {"stored, a comma before the file", parameters("no", "VanRaden2", "read_SNP_effects,a.txt"), "no", false,
+       false, false, "a.txt"},
+      {"stored, a quoted name with blanks", parameters("no", "VanRaden2", "read_SNP_effects 'run 1.txt' old"), "no",
+       false, false, false, "run 1.txt"},
+      {"stored, a slash ends the line", parameters("no", "VanRaden2", "read_SNP_effects / the default file"), "no",
+       false, false, false, "SNP-effects.txt"},
+      {"stored, trailing blanks", parameters("no", "VanRaden2", "read_SNP_effects   "), "no", false, false, false,
+       "SNP-effects.txt"},
       {"stored, long word", parameters("no", "VanRaden2", "read_SNP_effectsXXXX"), "no", false, false, false,
        "SNP-effects.txt"},
       {"stored, long word and file", parameters("no", "VanRaden2", "read_SNP_effectsXXXX mine.txt"), "no", false,
        false, false, "mine.txt"},
-      {"Read_SNP_effects computes", parameters("no", "VanRaden2", "Read_SNP_effects"), "no", false, false},
+      {"another word computes", parameters("no", "VanRaden2", "read_effects effects.txt"), "no", false, false},
+      {"VanRaden2 followed by a number", parameters("no", "VanRaden2 1"), "no", false, false},
+      {"VanRaden followed by a word", parameters("no", "VanRaden method"), "no", false, false, true, "", false, false},
       {"eighth line", parameters("no", "VanRaden2", "compute_SNP_effects", "vantor\n"), "no", false, false, true, "",
        true},
       {"eighth value after blank lines", parameters("no", "VanRaden2", "compute_SNP_effects", "\n\n  \nx\n"), "no",
@@ -213,6 +231,46 @@ TEST_F(ParameterFile, UnsupportedGMatrixStops) {
   EXPECT_FALSE(dir_.exists(kLog));
 }
 
+// Words that read as a keyword but may mean another stop, naming the line: "VanRaden 2"
+// would run the first method, "read_snp_effects" would compute and replace the effects.
+TEST_F(ParameterFile, KeywordsThatMayMeanAnotherStop) {
+  struct StopCase {
+    const char* title;
+    std::string content;
+    std::string out;
+  };
+  const std::string second_method =
+      "but the method's number belongs in its word: VanRaden2 for the second method of VanRaden (2008), VanRaden "
+      "alone for the first.\n Program is stopped!\n";
+  const std::string mode_case =
+      "but stored SNP effects are read with read_SNP_effects, written with these capitals; any other word computes "
+      "them.\n Program is stopped!\n";
+  const StopCase cases[] = {
+      {"VanRaden 2", parameters("no", "VanRaden 2"),
+       " Line 6 of marker_backsolve.inp holds the G-matrix type \"VanRaden\" followed by \"2\",\n " + second_method},
+      {"vanraden, a tab and 2008", parameters("no", "vanraden\t2008"),
+       " Line 6 of marker_backsolve.inp holds the G-matrix type \"vanraden\" followed by \"2008\",\n " + second_method},
+      {"Vanraden,2", parameters("no", "Vanraden,2nd"),
+       " Line 6 of marker_backsolve.inp holds the G-matrix type \"Vanraden\" followed by \"2nd\",\n " + second_method},
+      {"a blank line before it names the line it is on",
+       lines({"dgv.txt", "no", "2", "3", "1", "", "VanRaden 2", "x"}),
+       " Line 7 of marker_backsolve.inp holds the G-matrix type \"VanRaden\" followed by \"2\",\n " + second_method},
+      {"read_snp_effects", parameters("no", "VanRaden2", "read_snp_effects"),
+       " Line 7 of marker_backsolve.inp holds the mode word \"read_snp_effects\",\n " + mode_case},
+      {"READ_SNP_EFFECTS and a file", parameters("no", "VanRaden2", "READ_SNP_EFFECTS effects.txt"),
+       " Line 7 of marker_backsolve.inp holds the mode word \"READ_SNP_EFFECTS\",\n " + mode_case},
+      {"Read_SNP_effects, longer", parameters("no", "VanRaden2", "Read_SNP_effects_run1"),
+       " Line 7 of marker_backsolve.inp holds the mode word \"Read_SNP_effects_run1\",\n " + mode_case},
+  };
+  for (const StopCase& c : cases) {
+    SCOPED_TRACE(c.title);
+    PhaseRun run = read(c.content.c_str());
+    EXPECT_EQ(run.end, PhaseEnd::stopped) << run;
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_FALSE(dir_.exists(kLog));
+  }
+}
+
 // I/O failures on unit 1 end the run with the diagnostic of their number.
 TEST_F(ParameterFile, ReadFailuresAreDiagnosedOnUnit1) {
   struct Failure {
@@ -230,16 +288,16 @@ TEST_F(ParameterFile, ReadFailuresAreDiagnosedOnUnit1) {
   const Failure failures[] = {
       {"missing file", nullptr, IoErrorCode::file_not_found},
       {"letters on line 3", letters_on_line3.c_str(), IoErrorCode::input_conversion,
-       " Line           3 of marker_backsolve.inp holds \"two\", where the DGV file column of the first trait (an "
+       " Line 3 of marker_backsolve.inp holds \"two\", where the DGV file column of the first trait (an "
        "integer) is expected.\n"},
       {"a fraction for the thread count", two_numbers.c_str(), IoErrorCode::input_conversion,
-       " Line           5 of marker_backsolve.inp holds \"1.5\", where the number of threads (an integer) is "
+       " Line 5 of marker_backsolve.inp holds \"1.5\", where the number of threads (an integer) is "
        "expected.\n"},
       {"a long value is cut to 40 characters", long_value.c_str(), IoErrorCode::input_conversion,
-       " Line           5 of marker_backsolve.inp holds \"" + std::string(40, 'z') +
+       " Line 5 of marker_backsolve.inp holds \"" + std::string(40, 'z') +
            "...\", where the number of threads (an integer) is expected.\n"},
       {"a blank line shifts the reads: both lines are named", blank_line3.c_str(), IoErrorCode::input_conversion,
-       " Line           6 of marker_backsolve.inp holds \"VanRaden\", where the number of threads (an integer) of "
+       " Line 6 of marker_backsolve.inp holds \"VanRaden\", where the number of threads (an integer) of "
        "line 5 is expected.\n"},
       {"no line 7", six_lines.c_str(), IoErrorCode::end_of_file,
        " marker_backsolve.inp ends after line           6; line           7 holds the mode word.\n"},
