@@ -5,6 +5,10 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "textio/fixed_text.h"
 
@@ -33,7 +37,8 @@ const char* const kUsage =
     "        directory per trait (1/, 2/, ...) of input files for vantor.\n"
     "Progress lines with CPU and wall-clock seconds go to standard output.\n"
     "\n"
-    "Options:\n"
+    "Options (a value follows its option after a blank or an '=': --memory 256M or\n"
+    "--memory=256M):\n"
     "  --memory SIZE  working memory for the matrix blocks and genotype chunks, with K, M\n"
     "                 or G; a bare number is MiB (default 16M). The matrix and the\n"
     "                 genotypes are streamed through it, so any size of data runs in it.\n"
@@ -187,17 +192,28 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
   bool gap_in_bp = false;
   std::vector<std::string_view> seen;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string_view argument = arguments[i];
-    const bool has_value = i + 1 < arguments.size();
+    const std::string_view word = arguments[i];
+    // "--memory=64M" is "--memory 64M": the value is what follows the first '='.
+    std::string_view argument = word;
+    std::optional<std::string_view> attached;
+    if (const std::size_t equals = word.find('='); word.starts_with("--") && equals != std::string_view::npos) {
+      argument = word.substr(0, equals);
+      attached = word.substr(equals + 1);
+    }
+    const bool has_value = attached || i + 1 < arguments.size();
+    const auto value_of = [&]() { return attached ? *attached : arguments[++i]; };
     // A second value would silently win over the first: which one was meant is unknown.
     const bool is_option = argument.starts_with("--") && argument.size() > 2;
     if (is_option && std::find(seen.begin(), seen.end(), argument) != seen.end()) {
       return refuse(std::string(argument) + " is given twice; give it once (see --help)");
     }
     seen.push_back(argument);
+    const bool is_switch = argument == "--plots" || argument == "--vcf-dosage" || argument == "--window-step" ||
+                           argument == "--regions" || argument == "--summary";
+    if (attached && is_switch) return refuse(std::string(argument) + " takes no value, not '" + std::string(word) + "'");
     if (argument == "--memory") {
       if (!has_value) return refuse("--memory needs a size, e.g. --memory 256M");
-      const std::string_view value = arguments[++i];
+      const std::string_view value = value_of();
       const std::optional<std::uint64_t> bytes = parse_memory_size(value);
       if (!bytes) {
         return refuse("--memory takes a size such as 512K, 256M or 4G (a bare number is MiB), not '" +
@@ -209,13 +225,13 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
     } else if (argument == "--map") {
       if (!has_value) return refuse("--map needs a file name, e.g. --map chip.bim");
       // Trailing blanks are no part of a name, as on the parameter file's lines.
-      line.options.map_file = std::string(trim_trailing_blanks(arguments[++i]));
+      line.options.map_file = std::string(trim_trailing_blanks(value_of()));
       map_given = true;
     } else if (argument == "--vcf-dosage") {
       line.options.vcf_dosages = true;
     } else if (argument == "--window") {
       if (!has_value) return refuse("--window needs a number of loci, e.g. --window 20");
-      const std::string_view value = arguments[++i];
+      const std::string_view value = value_of();
       if (ends_in_letters(value)) {
         const std::optional<std::int64_t> bp = parse_base_pairs(value);
         if (!bp || *bp < 1) {
@@ -240,7 +256,7 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
       step_given = true;
     } else if (argument == "--weights") {
       if (!has_value) return refuse("--weights needs a method: u2pq, u2, nonlinearA or nonlinearA:C");
-      const std::string_view value = arguments[++i];
+      const std::string_view value = value_of();
       if (!parse_weight_method(value, line.options)) {
         return refuse("--weights takes u2pq, u2, nonlinearA or nonlinearA:C (C a number above 0), not '" +
                       std::string(value) + "'");
@@ -249,7 +265,7 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
       line.options.regions = true;
     } else if (argument == "--region-threshold") {
       if (!has_value) return refuse("--region-threshold needs a percent, e.g. --region-threshold 1");
-      const std::string_view value = arguments[++i];
+      const std::string_view value = value_of();
       const std::optional<double> percent = parse_real(value);
       if (!percent || !(*percent > 0.0 && *percent <= 100.0)) {
         return refuse("--region-threshold takes a percent above 0 and up to 100, e.g. 1 or 0.5, not '" +
@@ -259,7 +275,7 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
       threshold_given = true;
     } else if (argument == "--region-gap") {
       if (!has_value) return refuse("--region-gap needs a number of loci or a span, e.g. --region-gap 500kb");
-      gap_text = arguments[++i];
+      gap_text = value_of();
       gap_in_bp = ends_in_letters(gap_text);
       std::optional<std::int64_t> gap;
       if (gap_in_bp) {
@@ -278,7 +294,7 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
       line.options.summary = true;
     } else {
       // --help and --version stand alone; anything else is refused.
-      return refuse("unexpected argument '" + std::string(argument) + "' (see --help)");
+      return refuse("unexpected argument '" + std::string(word) + "' (see --help)");
     }
   }
   // Each option shapes something another one asks for: alone it would do nothing.

@@ -91,6 +91,11 @@ TEST(ParseCommandLine, RunsAndTheirOptions) {
       {"a .bim alone, for the counted alleles", {"--map", "eval.bim"}, options(kDefault, false, "eval.bim", 20)},
       {"dosages of a VCF", {"--vcf-dosage"}, options(kDefault, false, "", 20, true)},
       {"dosages and a .bim", {"--map", "eval.bim", "--vcf-dosage"}, options(kDefault, false, "eval.bim", 20, true)},
+      {"values after '='", {"--memory=64M", "--plots", "--map=chip.bim", "--window=50"},
+       options(64 * kMiB, true, "chip.bim", 50)},
+      {"'=' and a blank mixed", {"--memory", "1G", "--plots", "--window=3"}, options(kGiB, true, "", 3)},
+      {"a value holding '='", {"--plots", "--map=a=b.map"}, options(kDefault, true, "a=b.map", 20)},
+      {"a map named like an option after '='", {"--plots", "--map=--memory"}, options(kDefault, true, "--memory", 20)},
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.title);
@@ -143,6 +148,9 @@ TEST(ParseCommandLine, LocusReportOptions) {
       {"all of them", {"--map", "c.bim", "--window", "1Mb", "--window-step", "--weights", "u2pq", "--regions",
                        "--region-threshold", "2", "--summary", "--plots"},
        20, 1000000, true, WeightMethod::u2pq, 1.125, true, 2.0, -1, true},
+      {"all of them with '='", {"--map=c.bim", "--window=1Mb", "--window-step", "--weights=nonlinearA:1.5", "--regions",
+                                "--region-threshold=2", "--region-gap=3Mb", "--summary", "--plots"},
+       20, 1000000, true, WeightMethod::nonlinear_a, 1.5, true, 2.0, 3000000, true},
   };
   for (const ReportCase& c : cases) {
     SCOPED_TRACE(c.title);
@@ -296,6 +304,19 @@ TEST(ParseCommandLine, RefusalsAreOneLineEach) {
       {"weights twice", {"--weights", "u2", "--weights", "u2pq"}, "--weights is given twice; give it once (see --help)"},
       {"regions twice", {"--regions", "--regions"}, "--regions is given twice; give it once (see --help)"},
       {"dosages twice", {"--vcf-dosage", "--vcf-dosage"}, "--vcf-dosage is given twice; give it once (see --help)"},
+      {"memory twice, with '=' and a blank", {"--memory=64M", "--memory", "1G"},
+       "--memory is given twice; give it once (see --help)"},
+      {"memory twice, both with '='", {"--memory=64M", "--memory=64M"},
+       "--memory is given twice; give it once (see --help)"},
+      {"memory with '=' and no size", {"--memory="},
+       "--memory takes a size such as 512K, 256M or 4G (a bare number is MiB), not ''"},
+      {"memory with '=' and a bad size", {"--memory=12Q"},
+       "--memory takes a size such as 512K, 256M or 4G (a bare number is MiB), not '12Q'"},
+      {"window with '=' and 0", {"--plots", "--window=0"}, "--window takes a number of loci of at least 1, not '0'"},
+      {"a switch with a value", {"--plots=yes"}, "--plots takes no value, not '--plots=yes'"},
+      {"another switch with an empty value", {"--regions", "--summary="}, "--summary takes no value, not '--summary='"},
+      {"an unknown option with '='", {"--frobnicate=1"}, "unexpected argument '--frobnicate=1' (see --help)"},
+      {"help with '='", {"--help=all"}, "unexpected argument '--help=all' (see --help)"},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.title);
@@ -309,14 +330,18 @@ TEST(ParseCommandLine, RefusalsAreOneLineEach) {
 // Through the executable: the refusal is the only line, on standard error, and the run
 // reads nothing and writes nothing.
 TEST(ParseCommandLine, ExecutableRefusesWithOneLineAndStatus2) {
-  testing::ScratchDir dir;
-  dir.write("marker_backsolve.inp", "dgv.txt\nno\n2\n3\n1\nVanRaden\nx\n");
-  const testing::RunResult result = testing::run_program(dir, MBS_BINARY, {"--memory", "12Q"});
-  EXPECT_EQ(result.exit_status, 2);
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err,
-            "marker_backsolve: --memory takes a size such as 512K, 256M or 4G (a bare number is MiB), not '12Q'\n");
-  EXPECT_FALSE(dir.exists("WARNING_ERROR_marker_backsolv.log"));
+  const std::vector<std::vector<std::string>> forms = {{"--memory", "12Q"}, {"--memory=12Q"}};
+  for (const std::vector<std::string>& args : forms) {
+    SCOPED_TRACE(args.front());
+    testing::ScratchDir dir;
+    dir.write("marker_backsolve.inp", "dgv.txt\nno\n2\n3\n1\nVanRaden\nx\n");
+    const testing::RunResult result = testing::run_program(dir, MBS_BINARY, args);
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "marker_backsolve: --memory takes a size such as 512K, 256M or 4G (a bare number is MiB), not '12Q'\n");
+    EXPECT_FALSE(dir.exists("WARNING_ERROR_marker_backsolv.log"));
+  }
 }
 
 TEST(ParseCommandLine, ExecutableRefusesAnOptionGivenTwiceWithStatus2) {
