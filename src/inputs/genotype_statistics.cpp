@@ -1,8 +1,10 @@
 // "genotype_statistics.txt": per locus its number, mean and SD, and with allele coding its
-// smallest and largest allele code. The number of blank-separated words on line 1 decides
-// the coding; the order of the lines says which locus each matrix row belongs to.
+// smallest and largest allele code. The number of words on line 1 (separated by blanks or
+// tabs) decides the coding; the order of the lines says which locus each matrix row
+// belongs to.
 #include "inputs/genotype_statistics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -11,7 +13,6 @@
 
 #include "core/file_names.h"
 #include "core/run_stop.h"
-#include "textio/fixed_text.h"
 #include "textio/input_unit.h"
 #include "textio/list_read.h"
 #include "textio/list_write.h"
@@ -20,6 +21,19 @@ namespace mbs {
 namespace {
 
 constexpr std::size_t kFirstLineLength = 100;  // words beyond column 100 are not counted
+
+// Words of line 1: a tab separates them as a blank does, as it separates the values of
+// every line.
+int count_words(std::string_view text) {
+  int words = 0;
+  bool in_word = false;
+  for (const char c : text) {
+    const bool separator = c == ' ' || c == '\t';
+    if (!separator && !in_word) ++words;
+    in_word = !separator;
+  }
+  return words;
+}
 
 [[noreturn]] void stop_on_column_count(int words) {
   stop_run({list_line({"The first line of genotype_statistics.txt contains ", words, " columns,"}),
@@ -79,6 +93,17 @@ constexpr std::size_t kFirstLineLength = 100;  // words beyond column 100 are no
             list_line({std::string("but ") + what}), list_line({"Program is stopped!"})});
 }
 
+// Every locus named but the last: the count more likely names a locus too many than the
+// file lacks just its last locus, and the genotype file would be blamed for it later.
+[[noreturn]] void stop_on_last_locus_missing(std::int64_t last_line, std::int32_t n_snps) {
+  stop_run({list_line({"No line of genotype_statistics.txt names the locus", n_snps, ", the last of the", n_snps,
+                       " SNPs that ZPZZP-1_first_10_lines.txt gives,"}),
+            list_line({"though its lines up to line", static_cast<std::int32_t>(last_line),
+                       " name every other locus. Does the SNP count of ZPZZP-1_first_10_lines.txt name one locus "
+                       "too many, or is a line missing from genotype_statistics.txt?"}),
+            list_line({"Program is stopped!"})});
+}
+
 [[noreturn]] void stop_on_unnamed_locus(std::int32_t locus, std::int32_t n_snps) {
   stop_run({list_line({"No line of genotype_statistics.txt names the locus", locus, ","}),
             list_line({"but the matrix covers all", n_snps,
@@ -105,7 +130,7 @@ LocusTable read_genotype_statistics(const MatrixDimensions& dimensions, bool com
 
   const std::string first_line = unit.read_line_text(kFirstLineLength);
   unit.rewind();
-  const int words = count_blank_separated_words(first_line);
+  const int words = count_words(first_line);
 
   // A locus that no line names keeps mean 0.0 and SD 1.0; its allele codes are 0 and 1
   // with genotype coding, and 0 and 0 with allele coding, so that nothing later ever
@@ -165,14 +190,16 @@ LocusTable read_genotype_statistics(const MatrixDimensions& dimensions, bool com
   }
 
   if (rows_need_loci && count < n_matrix_snps) stop_on_missing_matrix_rows(last_line, count, n_matrix_snps);
+  std::vector<bool> named(static_cast<std::size_t>(n_snps), false);
+  for (std::int32_t k = 0; k < count; ++k) named[static_cast<std::size_t>(loci.stat_loci[k] - 1)] = true;
   // A matrix of every locus back-solves every locus with its mean and SD; the defaults of
   // an unnamed locus (0 and 1) would give it a wrong effect without a word.
   if (compute_effects && n_matrix_snps == n_snps) {
-    std::vector<bool> named(static_cast<std::size_t>(n_snps), false);
-    for (std::int32_t k = 0; k < count; ++k) named[static_cast<std::size_t>(loci.stat_loci[k] - 1)] = true;
     for (std::int32_t s = 0; s < n_snps; ++s) {
       if (!named[static_cast<std::size_t>(s)]) stop_on_unnamed_locus(s + 1, n_snps);
     }
+  } else if (n_snps >= 2 && !named.back() && std::count(named.begin(), named.end(), false) == 1) {
+    stop_on_last_locus_missing(last_line, n_snps);
   }
   return loci;
 }

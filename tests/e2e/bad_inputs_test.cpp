@@ -382,8 +382,23 @@ const std::vector<BadInput>& computing_run_cases() {
        " The first line of genotype_statistics.txt contains            4 columns,\n"
        "  but should contain 3 (for genotypes) or 5 (for alleles) columns.\n",
        kLog},
-      {"statistics with tabs", [](auto& d) { replace_line(d, "genotype_statistics.txt", 1, "1\t0.5\t0.5"); }, 9,
-       Stream::out, " The first line of genotype_statistics.txt contains            1 columns,\n", kLog},
+      {"statistics with tabs",  // a tab separates the columns, as in every other input
+       [](auto& d) {
+         std::string text = d.read("genotype_statistics.txt");
+         std::replace(text.begin(), text.end(), ' ', '\t');
+         d.write("genotype_statistics.txt", text);
+       },
+       0, Stream::out, "         8 genotypes were read from file", kAll},
+      {"statistics with a comma on line 1", [](auto& d) { replace_line(d, "genotype_statistics.txt", 1, "1,0.5,0.5"); },
+       9, Stream::out, " The first line of genotype_statistics.txt contains            1 columns,\n", kLog},
+      {"counts naming one locus more than the statistics",
+       [](auto& d) { d.write("ZPZZP-1_first_10_lines.txt", "16 8 17\n"); }, 9, Stream::out,
+       " No line of genotype_statistics.txt names the locus          17, the last of the          17 SNPs that "
+       "ZPZZP-1_first_10_lines.txt gives,\n"
+       " though its lines up to line          16 name every other locus. Does the SNP count of "
+       "ZPZZP-1_first_10_lines.txt name one locus too many, or is a line missing from genotype_statistics.txt?\n"
+       " Program is stopped!\n",
+       kLog},
       {"statistics with a line too many", [](auto& d) { append_line(d, "genotype_statistics.txt", "17 0.5 0.5"); }, 9,
        Stream::out,
        "  The file genotype_statistics.txt contains           17 SNPs\n"

@@ -57,10 +57,20 @@ TEST(GenotypeStatistics, AcceptedFilesFillTheLocusTable) {
       {"five columns: allele coding, unnamed loci get codes 0 and 0",
        "2 1.0 0.5 1 3\n4\t1.5\t0.25\t2\t4\n2,0.75,0.5,1,2\n", 4, 4, false, true, {0.0, 0.75, 0.0, 1.5},
        {1.0, 0.5, 1.0, 0.25}, {2, 4, 2, 0}, {0, 1, 0, 2}, {0, 2, 0, 4}},
-      {"lines without statistics after the last locus are ignored", "1 0.5 0.25\n\nend of file\n2 x\n", 2, 1, true,
-       false, {0.5, 0.0}, {0.25, 1.0}, {1, 0}, {0, 0}, {1, 1}},
-      {"words from column 101 on are not counted", column100, 2, 2, false, true, {0.5, 0.0}, {0.25, 1.0}, {1, 0},
-       {1, 0}, {2, 0}},
+      {"lines without statistics after the last locus are ignored", "1 0.5 0.25\n\nend of file\n2 x\n", 3, 1, true,
+       false, {0.5, 0.0, 0.0}, {0.25, 1.0, 1.0}, {1, 0, 0}, {0, 0, 0}, {1, 1, 1}},
+      // A tab separates the words of line 1 as a blank does, and those of the lines after it.
+      {"tabs between the columns", "1\t0.5\t0.25\t1\t2\n2\t1.5 \t0.5\t 1\t3\n", 2, 2, true, true, {0.5, 1.5},
+       {0.25, 0.5}, {1, 2}, {1, 1}, {2, 3}},
+      {"a tab and blanks between three columns", "1 \t0.5\t\t0.25\n2\t1\t0.5\n", 2, 2, true, false, {0.5, 1},
+       {0.25, 0.5}, {1, 2}, {0, 0}, {1, 1}},
+      // Every locus but the last two: no sign of a count one too many.
+      {"the last two loci unnamed", "1 0 1\n2 0 1\n", 4, 2, true, false, {0, 0, 0, 0}, {1, 1, 1, 1}, {1, 2, 0, 0},
+       {0, 0, 0, 0}, {1, 1, 1, 1}},
+      {"a locus other than the last unnamed", "1 0 1\n3 0 1\n", 3, 1, true, false, {0, 0, 0}, {1, 1, 1}, {1, 3, 0},
+       {0, 0, 0}, {1, 1, 1}},
+      {"words from column 101 on are not counted", column100, 3, 3, false, true, {0.5, 0.0, 0.0}, {0.25, 1.0, 1.0},
+       {1, 0, 0}, {1, 0, 0}, {2, 0, 0}},
       {"exactly n_snps lines", "1 0 1\n2 0 1\n", 2, 2, true, false, {0, 0}, {1, 1}, {1, 2}, {0, 0}, {1, 1}},
       // A matrix of every locus needs every locus named, in any order; a zero SD (a fixed
       // locus) is a valid SD.
@@ -120,8 +130,10 @@ TEST(GenotypeStatistics, FaultyFilesStopTheRun) {
       {"allele coding: a line of four values", "1 0.5 0.25 1 2\n2 1.0 0.5 1\n3 1.0 0.5 1 2\n", 4, 4, true,
        " Line           2 of genotype_statistics.txt does not hold a locus number, a mean, an SD and two allele "
        "codes,\n but statistics lines follow it: no other line may stand between the loci.\n Program is stopped!\n"},
-      {"a tab is part of a word", "1\t0.5\t0.25\t1\t2\n", 4, 4, true,
+      {"a comma is part of a word on line 1", "1,0.5,0.25,1,2\n", 4, 4, true,
        " The first line of genotype_statistics.txt contains            1" + columns_tail},
+      {"four columns separated by tabs", "1\t0.5\t0.25\t1\n", 4, 4, true,
+       " The first line of genotype_statistics.txt contains            4" + columns_tail},
       {"four columns", "1 0.5 0.25 1\n", 4, 4, true,
        " The first line of genotype_statistics.txt contains            4" + columns_tail},
       {"six columns", "1  0.5 0.25 1 2 extra\n", 4, 4, true,
@@ -161,6 +173,19 @@ TEST(GenotypeStatistics, FaultyFilesStopTheRun) {
       {"a matrix locus that no line names", "1 0.5 0.25\n3 1.0 0.5\n", 3, 3, true,
        " No line of genotype_statistics.txt names the locus           2,\n"
        " but the matrix covers all           3 loci (ZPZZP-1_first_10_lines.txt): each needs its mean and SD.\n"
+       " Program is stopped!\n"},
+      // The count one more than the loci of the file: the genotype file would be blamed.
+      {"every locus named but the last, with fewer matrix rows", "1 0 1\n2 0 1\n\n3 0 1\n", 4, 3, true,
+       " No line of genotype_statistics.txt names the locus           4, the last of the           4 SNPs that "
+       "ZPZZP-1_first_10_lines.txt gives,\n"
+       " though its lines up to line           4 name every other locus. Does the SNP count of "
+       "ZPZZP-1_first_10_lines.txt name one locus too many, or is a line missing from genotype_statistics.txt?\n"
+       " Program is stopped!\n"},
+      {"every locus named but the last, in any order, stored effects", "2 0 1\n1 0 1\n2 0 1\n", 3, 3, false,
+       " No line of genotype_statistics.txt names the locus           3, the last of the           3 SNPs that "
+       "ZPZZP-1_first_10_lines.txt gives,\n"
+       " though its lines up to line           3 name every other locus. Does the SNP count of "
+       "ZPZZP-1_first_10_lines.txt name one locus too many, or is a line missing from genotype_statistics.txt?\n"
        " Program is stopped!\n"},
       {"more matrix rows than loci", "1 0 1\n", 4, 5, true,
        " ZPZZP-1_first_10_lines.txt gives the matrix           5 SNPs,\n"
