@@ -200,7 +200,7 @@ void read_stored_effects(RunState& state) {
   state.loci = read_genotype_statistics(state.dimensions, state.parameters.compute_effects);
   if (map.valid()) state.map = map.get();
   check_locus_report_inputs(state);
-  state.effects = report_stored_snp_effects(effects.get(), effects_file);
+  state.effects = report_stored_snp_effects(effects.get(), effects_file, state.loci);
   write_locus_reports(state);
 }
 

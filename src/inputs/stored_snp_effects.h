@@ -17,6 +17,7 @@ struct StoredEffectsRead {
     std::int64_t line, first_line;
   };
   SnpEffects effects;
+  std::vector<std::int64_t> locus_lines;  // n_snps: the line that named each locus (the later of two)
   std::vector<Repeat> repeats;
   std::exception_ptr fault;
 };
@@ -26,9 +27,11 @@ struct StoredEffectsRead {
 StoredEffectsRead read_stored_snp_effects_silently(std::string_view name, std::int32_t n_snps,
                                                    std::int32_t n_traits);
 // The console lines of a reading (the file's line, each repeated locus), then its fault,
-// raised; else the effects.
-SnpEffects report_stored_snp_effects(StoredEffectsRead read, std::string_view name);
+// raised; else the effects, once every locus with an effect is found among the loci that
+// the statistics name.
+SnpEffects report_stored_snp_effects(StoredEffectsRead read, std::string_view name, const LocusTable& loci);
 // Both in turn.
-SnpEffects read_stored_snp_effects(std::string_view name, std::int32_t n_snps, std::int32_t n_traits);
+SnpEffects read_stored_snp_effects(std::string_view name, std::int32_t n_snps, std::int32_t n_traits,
+                                   const LocusTable& loci);
 
 }  // namespace mbs

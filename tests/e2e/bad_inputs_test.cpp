@@ -583,10 +583,38 @@ const std::vector<BadInput>& stored_effects_run_cases() {
   static const std::vector<BadInput> cases = {
       {"stored effects missing", [](auto& d) { remove(d, "effects.txt"); }, 1, Stream::err,
        io_error(29, "file not found", 5, "effects.txt"), kLog},
-      {"stored effects empty", [](auto& d) { d.write("effects.txt", ""); }, 1, Stream::err,
-       io_error(24, "end-of-file during read", 5, "effects.txt"), kLog},
-      {"stored effects cut after 10 loci", [](auto& d) { keep_lines(d, "effects.txt", 11); }, 1, Stream::err,
-       io_error(24, "end-of-file during read", 5, "effects.txt"), kLog},
+      {"stored effects empty", [](auto& d) { d.write("effects.txt", ""); }, 9, Stream::out,
+       " SNP-effects file effects.txt holds no line: line 1 should hold an integer and the intercept of each trait, "
+       "each line after it a locus number and that locus's effects.\n Program is stopped!\n",
+       kLog},
+      {"stored effects cut after 10 loci", [](auto& d) { keep_lines(d, "effects.txt", 11); }, 9, Stream::out,
+       " SNP-effects file effects.txt ends after line 11: after its intercept line it holds 10 locus lines, but "
+       "ZPZZP-1_first_10_lines.txt gives 16 loci.\n No line names the locus 11.\n Program is stopped!\n",
+       kLog},
+      {"stored effects without their intercept line", [](auto& d) { d.write("effects.txt", d.read("effects.txt").substr(13)); },
+       9, Stream::out,
+       " SNP-effects file effects.txt ends after line 16: after its intercept line it holds 15 locus lines, but "
+       "ZPZZP-1_first_10_lines.txt gives 16 loci.\n"
+       " Its line 1, read as the intercept line, names the locus 1, which no other line names: the intercept line (0 "
+       "and the intercept of each trait) is missing before it.\n Program is stopped!\n",
+       kLog},
+      {"stored effects skipping a locus", [](auto& d) { replace_line(d, "effects.txt", 8, "8 0.5 -0.25"); }, 9,
+       Stream::out,
+       " Locus 8 is named again on line 9 of effects.txt (first on line 8); line 9 is used.\n"
+       " SNP-effects file effects.txt, lines 2 to 17: no line names the locus 7, but each of the 16 loci that "
+       "ZPZZP-1_first_10_lines.txt gives needs its line.\n Program is stopped!\n",
+       kLog},
+      {"stored effect of a locus without statistics",
+       [](auto& d) { replace_line(d, "genotype_statistics.txt", 9, "10 1.0 0.5"); }, 9, Stream::out,
+       " No line of genotype_statistics.txt names the locus           9,\n"
+       " but line 10 of SNP-effects file effects.txt gives it an effect: each locus with an effect needs its mean.\n"
+       " Program is stopped!\n",
+       kLog},
+      {"stored effects of 16 loci, counts naming 17",
+       [](auto& d) { d.write("ZPZZP-1_first_10_lines.txt", "16 8 17\n"); }, 9, Stream::out,
+       " No line of genotype_statistics.txt names the locus          17, the last of the          17 SNPs that "
+       "ZPZZP-1_first_10_lines.txt gives,\n",
+       kLog},
       {"asterisks for an effect too large",
        [](auto& d) { replace_line(d, "effects.txt", 4, "         3  0.25000000****************"); }, 1, Stream::err,
        io_error(64, "input conversion error", 5, "effects.txt"), kLog},

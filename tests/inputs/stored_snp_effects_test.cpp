@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/run_state.h"
 #include "support/arrays_of.h"
 #include "support/phase_run.h"
 #include "textio/fixed_text.h"
@@ -27,13 +29,29 @@ using testing::WorkingScratchDir;
 const std::string kReadFrom =
     "Previously computed SNP-effects are read from SNP-effects.txt" + std::string(45, ' ') + "\n";
 
+// The loci that the statistics name, in their line order, of n_snps loci.
+LocusTable statistics_naming(std::int32_t n_snps, const std::vector<std::int32_t>& named) {
+  LocusTable loci;
+  loci.stat_loci = Array1<std::int32_t>(n_snps);  // 0 after the last line
+  for (std::size_t k = 0; k < named.size(); ++k) loci.stat_loci[static_cast<std::int64_t>(k)] = named[k];
+  return loci;
+}
+
+LocusTable statistics_of_every_locus(std::int32_t n_snps) {
+  std::vector<std::int32_t> named;
+  for (std::int32_t locus = n_snps; locus >= 1; --locus) named.push_back(locus);  // in any order
+  return statistics_naming(n_snps, named);
+}
+
 // A read of "SNP-effects.txt" (absent when content is null) for n_snps loci and n_traits
-// traits, in a fresh working directory.
+// traits, in a fresh working directory; the statistics name every locus unless given.
 class StoredSnpEffectsTest : public ::testing::Test {
  protected:
-  PhaseRun read(int n_snps, int n_traits, const std::string* content) {
+  PhaseRun read(int n_snps, int n_traits, const std::string* content, const LocusTable* statistics = nullptr) {
     if (content) dir_.write("SNP-effects.txt", *content);
-    return run_phase([&] { effects_ = read_stored_snp_effects("SNP-effects.txt", n_snps, n_traits); });
+    const LocusTable every_locus = statistics ? LocusTable{} : statistics_of_every_locus(n_snps);
+    const LocusTable& loci = statistics ? *statistics : every_locus;
+    return run_phase([&] { effects_ = read_stored_snp_effects("SNP-effects.txt", n_snps, n_traits, loci); });
   }
   PhaseRun read(int n_snps, int n_traits, const std::string& content) { return read(n_snps, n_traits, &content); }
 
@@ -78,13 +96,66 @@ TEST_F(StoredSnpEffectsTest, NoLociReadsOnlyTheInterceptLine) {
   EXPECT_EQ(o.out, kReadFrom);
 }
 
-TEST_F(StoredSnpEffectsTest, ALocusNamedTwiceIsReportedAndTheLaterLineWins) {
-  PhaseRun o = read(3, 1, "0 0.0\n2 1.0\n1 2.0\n2 3.0\n");
-  ASSERT_EQ(o.end, PhaseEnd::completed) << o;
-  EXPECT_EQ(o.out, kReadFrom + " Locus 2 is named again on line 4 of SNP-effects.txt (first on line 2); line 4 is used.\n");
-  EXPECT_EQ(locus(1), (std::vector<double>{2.0}));
-  EXPECT_EQ(locus(2), (std::vector<double>{3.0}));
-  EXPECT_EQ(locus(3), (std::vector<double>{0.0}));  // named by no line
+// A locus named twice leaves another without its line, which stops the run.
+TEST_F(StoredSnpEffectsTest, ALocusNamedTwiceIsReportedAndTheLocusItDisplacedStops) {
+  PhaseRun o = read(3, 1, "0 0.0\n2 1.0\n\n1 2.0\n2 3.0\n3 4.0\n");
+  EXPECT_EQ(o.end, PhaseEnd::stopped) << o;
+  EXPECT_EQ(o.out, kReadFrom +
+                       " Locus 2 is named again on line 5 of SNP-effects.txt (first on line 2); line 5 is used.\n"
+                       " SNP-effects file SNP-effects.txt, lines 2 to 5: no line names the locus 3, but each of the 3 "
+                       "loci that ZPZZP-1_first_10_lines.txt gives needs its line.\n"
+                       " Program is stopped!\n");
+}
+
+// The file ends before every locus has its line: the message says which part is missing.
+TEST_F(StoredSnpEffectsTest, AFileThatEndsEarlySaysWhatIsMissing) {
+  struct Case {
+    const char* title;
+    std::string content;
+    std::string out;  // after the line naming the file
+  } cases[] = {
+      {"no line at all", "\n  \n",
+       " SNP-effects file SNP-effects.txt holds no line: line 1 should hold an integer and the intercept of each "
+       "trait, each line after it a locus number and that locus's effects.\n Program is stopped!\n"},
+      {"the last locus missing", "0 0.5\n1 1.0\n2 2.0\n",
+       " SNP-effects file SNP-effects.txt ends after line 3: after its intercept line it holds 2 locus lines, but "
+       "ZPZZP-1_first_10_lines.txt gives 3 loci.\n No line names the locus 3.\n Program is stopped!\n"},
+      {"a locus in the middle missing, a blank line at the end", "0 0.5\n3 1.0\n1 2.0\n\n",
+       " SNP-effects file SNP-effects.txt ends after line 4: after its intercept line it holds 2 locus lines, but "
+       "ZPZZP-1_first_10_lines.txt gives 3 loci.\n No line names the locus 2.\n Program is stopped!\n"},
+      {"no intercept line", "1 1.0\n2 2.0\n3 3.0\n",
+       " SNP-effects file SNP-effects.txt ends after line 3: after its intercept line it holds 2 locus lines, but "
+       "ZPZZP-1_first_10_lines.txt gives 3 loci.\n"
+       " Its line 1, read as the intercept line, names the locus 1, which no other line names: the intercept line (0 "
+       "and the intercept of each trait) is missing before it.\n Program is stopped!\n"},
+      {"only the intercept line", "0 0.5\n",
+       " SNP-effects file SNP-effects.txt ends after line 1: after its intercept line it holds 0 locus lines, but "
+       "ZPZZP-1_first_10_lines.txt gives 3 loci.\n No line names the locus 1.\n Program is stopped!\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    PhaseRun o = read(3, 1, c.content);
+    EXPECT_EQ(o.end, PhaseEnd::stopped) << o;
+    EXPECT_EQ(o.out, kReadFrom + c.out);
+  }
+}
+
+// A locus with an effect needs its mean from the statistics; one without an effect does not.
+TEST_F(StoredSnpEffectsTest, ALocusWithAnEffectAndNoStatisticsStops) {
+  const std::string content = "0 0.5 1.5\n1 1.0 2.0\n\n3 0.0 -0.25\n2 0.0 0.0\n";
+  const LocusTable without_2 = statistics_naming(3, {3, 1});
+  PhaseRun accepted = read(3, 2, &content, &without_2);
+  ASSERT_EQ(accepted.end, PhaseEnd::completed) << accepted;
+  EXPECT_EQ(locus(2), (std::vector<double>{0.0, 0.0}));
+
+  const LocusTable without_3 = statistics_naming(3, {1, 2});
+  PhaseRun stopped = read(3, 2, &content, &without_3);
+  EXPECT_EQ(stopped.end, PhaseEnd::stopped) << stopped;
+  EXPECT_EQ(stopped.out, kReadFrom +
+                             " No line of genotype_statistics.txt names the locus           3,\n"
+                             " but line 4 of SNP-effects file SNP-effects.txt gives it an effect: each locus with an "
+                             "effect needs its mean.\n"
+                             " Program is stopped!\n");
 }
 
 TEST_F(StoredSnpEffectsTest, ALocusNumberOutsideTheLociStopsTheRun) {
@@ -149,7 +220,6 @@ TEST_F(StoredSnpEffectsTest, FileFailuresAreIoErrors) {
     IoErrorCode code;
   } cases[] = {
       {"missing", false, "", IoErrorCode::file_not_found},
-      {"short", true, "0 0.0\n1 1.0\n2 2.0\n", IoErrorCode::end_of_file},
       {"asterisks", true, "0 0.0\n1 1.0\n2 ****************\n3 3.0\n", IoErrorCode::input_conversion},
   };
   for (const Case& c : cases) {
