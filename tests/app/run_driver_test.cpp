@@ -239,9 +239,12 @@ TEST(RunDriver, StoredEffectsSpeakAfterTheStatistics) {
 
   WorkingScratchDir dir;
   const PhaseRun repeat_run = repeat.run(dir);
-  EXPECT_EQ(repeat_run.end, PhaseEnd::completed) << repeat_run;
-  EXPECT_EQ(repeat_run.out.substr(0, repeat_run.out.find(" Start reading in genotypes")),
-            stored_read + " Locus 1 is named again on line 3 of stored.txt (first on line 2); line 3 is used.\n");
+  EXPECT_EQ(repeat_run.end, PhaseEnd::stopped) << repeat_run;  // locus 2 has no line
+  EXPECT_EQ(repeat_run.out,
+            stored_read + " Locus 1 is named again on line 3 of stored.txt (first on line 2); line 3 is used.\n"
+                          " SNP-effects file stored.txt, lines 2 to 3: no line names the locus 2, but each of the 2 "
+                          "loci that ZPZZP-1_first_10_lines.txt gives needs its line.\n"
+                          " Program is stopped!\n");
   const PhaseRun effects_run = effects_fault.run(dir);
   EXPECT_EQ(effects_run.end, PhaseEnd::stopped) << effects_run;
   EXPECT_EQ(effects_run.out, stored_read +
