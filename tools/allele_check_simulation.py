@@ -10,7 +10,7 @@ import math
 import random
 import sys
 
-Z, MARGIN = 4.0, 0.2  # the rule of src/compute/allele_check.cpp
+Z, MARGIN = 4.0, 0.2  # the rule with a .bim, kMappedAllelesRule of src/compute/allele_check.h
 
 
 def suspect(file_mean, n, stat_mean, stat_sd):

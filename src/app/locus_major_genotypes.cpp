@@ -44,27 +44,53 @@ std::string percent(std::int64_t part, std::int64_t whole) {
   return text;
 }
 
-// The check's line, and the stop when the file counts other alleles.
+// A warning: the run goes on; one line on standard output and the same in the log.
+void warn(OutputUnit& log, const std::string& text) {
+  list_write(OutputUnit::console(), {text});
+  list_write(log, {text});
+}
+
+// Every suspect locus in the log, one a line, so that a user can look at each.
 template <class NameOf>
-void report_allele_check(const AlleleCheck& check, const NameOf& name_of, std::string_view file_name,
-                         const RunState& state) {
-  OutputUnit::console().write_line("  Counted-allele check: " + std::to_string(check.suspects) + " of " +
-                                   std::to_string(check.checked) + " loci (" +
-                                   percent(check.suspects, check.checked) +
+void log_suspects(const AlleleCheck& check, const NameOf& name_of, std::string_view file_name, const RunState& state,
+                  OutputUnit& log) {
+  if (check.suspects.empty()) return;
+  list_write(log, {"Counted-allele check of " + std::string(file_name) + ": " + std::to_string(check.suspects.size()) +
+                   " of " + std::to_string(check.checked) + " loci nearer the flipped mean genotype (locus, name, "
+                   "mean in the file, mean in " + std::string(files::kStatistics.name) + "):"});
+  for (const SuspectLocus& suspect : check.suspects) {
+    char means[64];
+    std::snprintf(means, sizeof means, " %.4f %.4f", suspect.file_mean, state.loci.mean[suspect.locus]);
+    log.write_line(" " + std::to_string(suspect.locus + 1) + " " + name_of(suspect.locus) + means);
+  }
+}
+
+// The check's line, and the stop when the file counts other alleles. Where the file's own
+// allele order decides (no .bim with --map), the suspects also go to the log.
+template <class NameOf>
+void report_allele_check(const std::vector<LocusObservations>& observations, const NameOf& name_of,
+                         std::string_view file_name, const RunState& state, OutputUnit& log) {
+  const bool alleles_given = !state.map.empty() && !state.map.front().allele1.empty();
+  const AlleleCheck check =
+      check_counted_alleles(observations, state.loci, alleles_given ? kMappedAllelesRule : kFileAllelesRule);
+  const auto suspects = static_cast<std::int64_t>(check.suspects.size());
+  OutputUnit::console().write_line("  Counted-allele check: " + std::to_string(suspects) + " of " +
+                                   std::to_string(check.checked) + " loci (" + percent(suspects, check.checked) +
                                    ") nearer the flipped mean genotype.");
+  if (!alleles_given) log_suspects(check, name_of, file_name, state, log);
   if (!check.flipped) return;
+  constexpr std::size_t kNamed = 5;
   std::string first = "first at loci";
-  for (std::size_t k = 0; k < check.first_suspects.size(); ++k) {
-    const std::int64_t locus = check.first_suspects[k];
+  for (std::size_t k = 0; k < std::min(kNamed, check.suspects.size()); ++k) {
+    const std::int64_t locus = check.suspects[k].locus;
     first += (k ? ", " : " ") + std::to_string(locus + 1) + " (" + name_of(locus) + ")";
   }
-  const bool alleles_given = !state.map.empty() && !state.map.front().allele1.empty();
   stop_on_genotype_file(
       {"The genotype file " + std::string(file_name) + " seems to count the other allele at " +
-           std::to_string(check.suspects) + " of " + std::to_string(check.checked) + " loci (" +
-           percent(check.suspects, check.checked) + "):",
+           std::to_string(suspects) + " of " + std::to_string(check.checked) + " loci (" +
+           percent(suspects, check.checked) + "):",
        "their mean genotype is nearer 2 - mean than the mean of " + std::string(files::kStatistics.name) + ",",
-       first + ".",
+       alleles_given ? first + "." : first + " (all of them in " + std::string(files::kLog.name) + ").",
        alleles_given ? "The map file " + state.options.map_file +
                            " names the counted alleles: check that it and the statistics belong to the evaluation."
                      : "Name each locus's counted allele with --map and the evaluation's .bim file (its first "
@@ -72,7 +98,8 @@ void report_allele_check(const AlleleCheck& check, const NameOf& name_of, std::s
 }
 
 // The frame both readers share: the file's line, the sums and the loci's observations
-// while the blocks pass; then the check, and the animals with their values.
+// while the blocks pass; then the variants' order, the check, and the animals with their
+// values.
 struct LocusMajorPass {
   LocusMajorPass(const RunState& state, std::int64_t n_animals, const std::string& file_line,
                  const std::function<void(std::int64_t)>& on_animal_count)
@@ -83,9 +110,14 @@ struct LocusMajorPass {
   }
 
   template <class Reader>
-  GenotypeReading finish(const Reader& reader, std::string_view file_name, const RunState& state) {
-    report_allele_check(check_counted_alleles(observations, state.loci),
-                        [&](std::int64_t locus) { return reader.locus_name(locus); }, file_name, state);
+  GenotypeReading finish(const Reader& reader, std::string_view file_name, const RunState& state,
+                         const PositionOrder& order, OutputUnit& log) {
+    if (order.found()) {
+      warn(log, "Warning: the " + order.first_backwards +
+                    " on its chromosome: the variants are taken as the loci in file order.");
+    }
+    report_allele_check(observations, [&](std::int64_t locus) { return reader.locus_name(locus); }, file_name,
+                        state, log);
     reading.ids = reader.ids();
     reading.values = sums.breeding_values(state.effects);
     return std::move(reading);
@@ -97,10 +129,11 @@ struct LocusMajorPass {
 };
 
 GenotypeReading read_bed(const RunState& state, std::string_view file_name,
-                         const std::function<void(std::int64_t)>& on_animal_count) {
+                         const std::function<void(std::int64_t)>& on_animal_count, OutputUnit& log) {
   const std::int64_t n_snps = state.dimensions.n_snps;
   const SnpEffects& effects = state.effects;
-  PlinkBedReader reader(file_name, n_snps, LocusMap{state.map, state.options.map_file});
+  PositionOrder order;
+  PlinkBedReader reader(file_name, n_snps, LocusMap{state.map, state.options.map_file, &order});
   const std::int64_t n_animals = reader.n_animals();
   LocusMajorPass pass(state, n_animals,
                       "  Plink binary genotype file: " + std::to_string(n_animals) + " animals (.fam), " +
@@ -158,15 +191,16 @@ GenotypeReading read_bed(const RunState& state, std::string_view file_name,
     }
   }
   for (std::int64_t m : missing) pass.reading.missing_replaced += m;
-  return pass.finish(reader, file_name, state);
+  return pass.finish(reader, file_name, state, order, log);
 }
 
 GenotypeReading read_vcf(const RunState& state, std::string_view file_name,
-                         const std::function<void(std::int64_t)>& on_animal_count) {
+                         const std::function<void(std::int64_t)>& on_animal_count, OutputUnit& log) {
   const std::int64_t n_snps = state.dimensions.n_snps;
   const SnpEffects& effects = state.effects;
   const bool dosages = state.options.vcf_dosages;
-  VcfReader reader(file_name, n_snps, LocusMap{state.map, state.options.map_file}, dosages, 1);
+  PositionOrder order;
+  VcfReader reader(file_name, n_snps, LocusMap{state.map, state.options.map_file, &order}, dosages, 1);
   const std::int64_t n_animals = reader.n_animals();
   LocusMajorPass pass(state, n_animals,
                       "  VCF genotype file: " + std::to_string(n_animals) + " samples, " +
@@ -192,16 +226,17 @@ GenotypeReading read_vcf(const RunState& state, std::string_view file_name,
       bar.update(reader.bytes_read());
     }
   }
-  return pass.finish(reader, file_name, state);
+  return pass.finish(reader, file_name, state, order, log);
 }
 
 }  // namespace
 
 GenotypeReading read_locus_major_genotypes(const RunState& state, GenotypeContainer container,
                                            std::string_view file_name,
-                                           const std::function<void(std::int64_t)>& on_animal_count) {
-  return container == GenotypeContainer::plink_bed ? read_bed(state, file_name, on_animal_count)
-                                                   : read_vcf(state, file_name, on_animal_count);
+                                           const std::function<void(std::int64_t)>& on_animal_count,
+                                           OutputUnit& log) {
+  return container == GenotypeContainer::plink_bed ? read_bed(state, file_name, on_animal_count, log)
+                                                   : read_vcf(state, file_name, on_animal_count, log);
 }
 
 }  // namespace mbs

@@ -9,6 +9,7 @@
 
 #include "core/run_state.h"
 #include "inputs/genotype_container.h"
+#include "textio/output_unit.h"
 
 namespace mbs {
 
@@ -21,12 +22,14 @@ struct GenotypeReading {
 };
 
 // Reads the file (container plink_bed or vcf), printing the reading's own lines: what
-// the file is, and the share of loci the counted-allele check finds suspect. Tells
-// on_animal_count the number of animals as soon as it is known. Stops the run when the
-// check finds the file counting other alleles than the evaluation, before any value is
-// handed on.
+// the file is, and the share of loci the counted-allele check finds suspect. Without
+// --map it lists the suspect loci in the log, and warns (console and log) where the
+// variants first go back in position within a chromosome. Tells on_animal_count the
+// number of animals as soon as it is known. Stops the run when the check finds the file
+// counting other alleles than the evaluation, before any value is handed on.
 GenotypeReading read_locus_major_genotypes(const RunState& state, GenotypeContainer container,
                                            std::string_view file_name,
-                                           const std::function<void(std::int64_t)>& on_animal_count);
+                                           const std::function<void(std::int64_t)>& on_animal_count,
+                                           OutputUnit& log);
 
 }  // namespace mbs

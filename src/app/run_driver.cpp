@@ -206,7 +206,7 @@ void read_stored_effects(RunState& state) {
 
 // The genotype file in chunks of animals, each chunk's breeding values computed as soon
 // as it is parsed: nothing of the genotypes outlives its chunk.
-void recompute_breeding_values(RunState& state) {
+void recompute_breeding_values(RunState& state, OutputUnit& log) {
   const RunParameters& parameters = state.parameters;
   GenotypedAnimals& genotyped = state.genotyped;
 
@@ -228,7 +228,7 @@ void recompute_breeding_values(RunState& state) {
   std::vector<std::int32_t> ids;
   std::vector<double> values;  // animal-major: the traits of one animal side by side
   if (container != GenotypeContainer::text) {
-    GenotypeReading reading = read_locus_major_genotypes(state, container, file_name, on_animal_count);
+    GenotypeReading reading = read_locus_major_genotypes(state, container, file_name, on_animal_count, log);
     ids = std::move(reading.ids);
     values = std::move(reading.values);
     genotyped.missing_replaced = reading.missing_replaced;
@@ -310,7 +310,7 @@ void run_marker_backsolve(RunState& state, std::unique_ptr<OutputUnit>& log) {
   } else {
     read_stored_effects(state);
   }
-  if (state.parameters.genotype_file_given) recompute_breeding_values(state);
+  if (state.parameters.genotype_file_given) recompute_breeding_values(state, *log);
 
   // Taken out first, so that a failing close is not attempted twice.
   std::unique_ptr<OutputUnit> closing = std::move(log);

@@ -1,13 +1,24 @@
-// The rule's numbers come from simulated evaluations (tools/allele_check_simulation.py:
-// 1,000 loci, 1,000 reference animals giving the statistics, young animals from the same
-// frequencies or drifted by an SD of 0.05, a share of loci flipped). With no flipped locus
-// the suspects stay at or below 0.1 % for 5 to 2,000 young animals: a locus near frequency
-// one half (mean near 1) can never be told apart and is never a suspect, and the margin of
-// 0.2 keeps a drifted frequency from making one. A file counting the minor allele
-// everywhere shows 18 % (5 young animals) to 45 % suspects, one with 5 % of its loci
-// flipped 2 % (5 animals) to 5 %. Stopping above 2 % (and at three suspects at least) so
-// catches any file with a few percent of its loci flipped from 20 animals on, twenty times
-// above the worst share seen without a flip.
+// The rules' numbers come from simulated evaluations. With a .bim (kMappedAllelesRule),
+// tools/allele_check_simulation.py: a margin of 0.2 and a stop above 2 % (three loci at
+// least) find a map or statistics of another evaluation.
+//
+// Without one (kFileAllelesRule), tools/allele_threshold_simulation.py: minor allele
+// frequencies uniform from 0.01 to 0.5, either allele counted; statistics from 300 or
+// 1,000,000 reference animals; 200, 10,000 or 1,000,000 animals in the genotype file,
+// drifted from the reference by F = 0, 0.01 (a few generations) or 0.02 (many), or 0.01
+// with 1 % of the loci moved further by selection (SD 0.1). Drift is what makes a locus
+// near frequency one half cross to the flipped side, so the margin is 0.4: by chance a
+// locus is a suspect with probability 1.8e-4 at most (F = 0.02), 4e-5 with selection,
+// below 1e-5 otherwise, while a flipped locus is one with probability 0.73 to 0.80 (those
+// near one half cannot be told). Stopping above 0.3 % of the checked loci and at four
+// suspects at least, over 1,000 simulated runs of 1,000 loci in each setting a fileset
+// with no flip passed in every run, and one with 1 % of its loci flipped stopped in 993
+// to 1,000 of them. Computed from those per-locus chances (the suspects of a run are a
+// binomial count), the same holds from 1,000 loci to 1,000,000: no flip passes in at
+// least 99.99 % of runs, 1 % flipped stops in at least 99.39 %. The share keeps a big
+// panel from stopping by chance: 0.3 % is over ten times the worst chance rate. Below
+// 1,000 loci 1 % is fewer than ten loci and cannot be caught so surely: at 500 loci a
+// run with five flipped stops in 58 % to 71 % of runs.
 #include "compute/allele_check.h"
 
 #include <cmath>
@@ -16,20 +27,22 @@ namespace mbs {
 namespace {
 
 constexpr double kStandardErrors = 4.0;
-constexpr double kMargin = 0.2;
-constexpr double kStopShare = 0.02;
-constexpr std::int64_t kStopLeast = 3;
 
 }  // namespace
 
-bool flipped_suspect(double file_mean, std::int64_t n, double statistics_mean, double statistics_sd) {
+bool flipped_suspect(double file_mean, std::int64_t n, double statistics_mean, double statistics_sd, double margin) {
   if (n <= 0) return false;
   const double nearer_flipped = std::abs(file_mean - statistics_mean) - std::abs(file_mean - (2.0 - statistics_mean));
   const double standard_error = std::abs(statistics_sd) / std::sqrt(static_cast<double>(n));
-  return nearer_flipped > kStandardErrors * standard_error && nearer_flipped > kMargin;
+  return nearer_flipped > kStandardErrors * standard_error && nearer_flipped > margin;
 }
 
-AlleleCheck check_counted_alleles(const std::vector<LocusObservations>& observations, const LocusTable& loci) {
+bool beyond_chance(std::int64_t suspects, std::int64_t checked, const AlleleCheckRule& rule) {
+  return suspects >= rule.stop_least && static_cast<double>(suspects) > rule.stop_share * static_cast<double>(checked);
+}
+
+AlleleCheck check_counted_alleles(const std::vector<LocusObservations>& observations, const LocusTable& loci,
+                                  const AlleleCheckRule& rule) {
   AlleleCheck check;
   const auto n_snps = static_cast<std::int64_t>(observations.size());
   // Loci the statistics file lists; the others have no mean to compare with.
@@ -42,13 +55,10 @@ AlleleCheck check_counted_alleles(const std::vector<LocusObservations>& observat
     const LocusObservations& o = observations[static_cast<std::size_t>(s)];
     if (!listed[static_cast<std::size_t>(s)] || o.n == 0) continue;
     ++check.checked;
-    if (flipped_suspect(o.sum / static_cast<double>(o.n), o.n, loci.mean[s], loci.sd[s])) {
-      ++check.suspects;
-      if (check.first_suspects.size() < AlleleCheck::kNamed) check.first_suspects.push_back(s);
-    }
+    const double file_mean = o.sum / static_cast<double>(o.n);
+    if (flipped_suspect(file_mean, o.n, loci.mean[s], loci.sd[s], rule.margin)) check.suspects.push_back({s, file_mean});
   }
-  check.flipped = check.suspects >= kStopLeast &&
-                  static_cast<double>(check.suspects) > kStopShare * static_cast<double>(check.checked);
+  check.flipped = beyond_chance(static_cast<std::int64_t>(check.suspects.size()), check.checked, rule);
   return check;
 }
 

@@ -42,9 +42,25 @@ bool parse_animal_id(std::string_view text, std::int32_t& id) {
   return error == std::errc() && end == last && first != last;
 }
 
+void PositionOrder::see(const VariantSite& site, std::int64_t locus, std::string_view genotype_file) {
+  if (found()) return;
+  if (position >= 0 && site.position < position && site.chromosome == chromosome) {
+    first_backwards = describe_variant(site, locus, genotype_file) + " follows position " + std::to_string(position) +
+                      " (" + name + ")";
+    return;
+  }
+  // Assigned in place: after the first few variants no name needs fresh memory.
+  if (site.chromosome != chromosome) chromosome.assign(site.chromosome);
+  name.assign(site.name);
+  position = site.position;
+}
+
 bool count_other_allele(const VariantSite& site, std::int64_t locus, const LocusMap& map,
                         std::string_view genotype_file) {
-  if (map.loci.empty()) return false;
+  if (map.loci.empty()) {
+    if (map.order) map.order->see(site, locus, genotype_file);
+    return false;
+  }
   const MapLocus& expected = map.loci[static_cast<std::size_t>(locus)];
   if (without_chr(site.chromosome) != without_chr(expected.chromosome) || site.position != expected.position) {
     stop_on_genotype_file({"The " + describe_variant(site, locus, genotype_file) + " is not where",

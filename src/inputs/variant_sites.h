@@ -22,16 +22,31 @@ struct VariantSite {
   std::string_view other;
 };
 
+// The first place where a file's variants go back in position within one chromosome: its
+// loci are taken in file order, so a file sorted otherwise than the evaluation's loci
+// shows there. Fed one variant after the other.
+struct PositionOrder {
+  void see(const VariantSite& site, std::int64_t locus, std::string_view genotype_file);
+  bool found() const { return !first_backwards.empty(); }
+
+  std::string first_backwards;  // "variant ... of FILE follows position P (NAME)", empty while in order
+  std::string chromosome;       // of the variant before
+  std::string name;             // of the variant before
+  std::int64_t position = -1;   // of the variant before; -1 before the first
+};
+
 // The map of --map and where its name comes from, for messages; an empty map checks
-// nothing and counts every variant's `counted` allele.
+// nothing and counts every variant's `counted` allele, and then hands each variant to
+// `order` (when given) instead.
 struct LocusMap {
   const std::vector<MapLocus>& loci;
   std::string_view file_name;
+  PositionOrder* order = nullptr;
 };
 
 // Whether the variant's `other` allele is the counted one at `locus` (0-based). Stops the
 // run (RunStop) when the variant lies elsewhere than the map says, or when the map's first
-// allele is neither of the variant's.
+// allele is neither of the variant's. Variants come in locus order.
 bool count_other_allele(const VariantSite& site, std::int64_t locus, const LocusMap& map,
                         std::string_view genotype_file);
 

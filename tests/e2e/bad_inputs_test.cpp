@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -150,6 +151,32 @@ void make_allele_pairs(const ScratchDir& dir) {
     pairs += first + "\n" + second + "\n";
   }
   dir.write("genotypes.txt", pairs);
+}
+
+// genotypes.txt as the plink .bed/.bim/.fam young.*, written by plink2 from a VCF, and
+// named on line 2: locus L on chromosome 1 at position L, named snpL, the .bed's first
+// allele C counted, except at the loci in `flipped`, where its first allele is the other.
+void make_bed(const ScratchDir& dir, const std::set<int>& flipped) {
+  const std::vector<std::string> lines = split_lines(dir.read("genotypes.txt"));
+  std::string vcf = "##fileformat=VCFv4.2\n##contig=<ID=1>\n"
+                    "##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Genotype\">\n"
+                    "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT";
+  for (const std::string& line : lines) vcf += "\t" + std::string(e2e::split_words(line).at(0));
+  for (int locus = 1; locus <= 16; ++locus) {
+    const bool other = flipped.count(locus) > 0;
+    vcf += "\n1\t" + std::to_string(locus) + "\tsnp" + std::to_string(locus) + (other ? "\tC\tA" : "\tA\tC") +
+           "\t.\t.\t.\tGT";
+    for (const std::string& line : lines) {
+      const int code = e2e::split_words(line).at(static_cast<std::size_t>(locus))[0] - '0';
+      static const char* const kGt[] = {"\t0/0", "\t0/1", "\t1/1"};
+      vcf += kGt[other ? 2 - code : code];
+    }
+  }
+  dir.write("young.vcf", vcf + "\n");
+  const std::string command =
+      "cd '" + dir.path().string() + "' && plink2 --vcf young.vcf --make-bed --out young > /dev/null 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  replace_line(dir, "marker_backsolve.inp", 2, "young.bed RP");
 }
 
 // The matrix record of the good run with `extra` more values after the matrix's.
@@ -509,6 +536,32 @@ const std::vector<BadInput>& computing_run_cases() {
        9, Stream::out, "Genotype file genotypes.txt, line 4", kLog | kSnpEffects | kSingleSnpFiles},
       {"a code too many", [](auto& d) { replace_line(d, "genotypes.txt", 6, split_lines(d.read("genotypes.txt")).at(5) + " 1"); },
        9, Stream::out, "Genotype file genotypes.txt, line 6", kLog | kSnpEffects | kSingleSnpFiles},
+      // A .bed counting the other allele at four loci whose means lie far from 1 (those of
+      // the eight animals the statistics come from): more than chance gives.
+      {"a .bed counting the other allele at 4 of 16 loci", [](auto& d) { make_bed(d, {2, 5, 10, 12}); }, 9,
+       Stream::out,
+       " The genotype file young.bed seems to count the other allele at 4 of 16 loci (25.00%):\n"
+       " their mean genotype is nearer 2 - mean than the mean of genotype_statistics.txt,\n"
+       " first at loci 2 (snp2), 5 (snp5), 10 (snp10), 12 (snp12) (all of them in "
+       "WARNING_ERROR_marker_backsolv.log).\n"
+       " Name each locus's counted allele with --map and the evaluation's .bim file (its first allele is counted).\n"
+       " Program is stopped!\n",
+       kLog | kSnpEffects | kSingleSnpFiles, {}, {},
+       " Counted-allele check of young.bed: 4 of 16 loci nearer the flipped mean genotype (locus, name, mean in the "
+       "file, mean in genotype_statistics.txt):\n"
+       " 2 snp2 0.1250 1.8750\n 5 snp5 1.7500 0.2500\n 10 snp10 1.7500 0.2500\n 12 snp12 1.8750 0.1250\n"},
+      {"a .bim going back in position",
+       [](auto& d) {
+         make_bed(d, {});
+         replace_line(d, "young.bim", 7, "1\tsnp7\t0\t3\tC\tA");
+       },
+       0, Stream::out,
+       " Warning: the variant snp7 (locus 7, chromosome 1, position 3) of young.bed follows position 6 (snp6) on its "
+       "chromosome: the variants are taken as the loci in file order.\n"
+       "  Counted-allele check: 0 of 16 loci (0.00%) nearer the flipped mean genotype.\n",
+       kAll, {}, {},
+       " Warning: the variant snp7 (locus 7, chromosome 1, position 3) of young.bed follows position 6 (snp6) on its "
+       "chromosome: the variants are taken as the loci in file order.\n"},
       {"fixed layout: a line one column short",
        [](auto& d) {
          d.write("genotypes.txt", d.read("genotypes_fixed.txt"));

@@ -6,6 +6,7 @@
 // names the counted ones; the faults the readers and the counted-allele check stop on.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -202,7 +203,7 @@ TEST(LocusMajorFiles, OtherAllelesCountedAreFoundByTheCheckAndCountedRightWithTh
     ASSERT_NE(at, std::string::npos) << run.out;
     const std::string named = run.out.substr(at, run.out.find('\n', at) - at);
     int count = 0;
-    for (std::size_t p = named.find('('); p != std::string::npos; p = named.find('(', p + 1)) {
+    for (std::size_t p = named.find("(snp"); p != std::string::npos; p = named.find("(snp", p + 1)) {
       const int locus = std::stoi(named.substr(p + 4));  // "(snp" then the number
       EXPECT_EQ(locus % 3, 1) << named;
       ++count;
@@ -215,6 +216,51 @@ TEST(LocusMajorFiles, OtherAllelesCountedAreFoundByTheCheckAndCountedRightWithTh
   }
   expect_text_results(g.dir, "young.txt", kLocusMajorFiles, {"--map", "evaluation.bim"});
   expect_text_results(g.dir, "young.txt", {"young.vcf.gz"}, {"--map", "evaluation.bim", "--vcf-dosage"});
+}
+
+// A file flipping a few loci, as one writer's allele order can: 5 of 300 (1.7 %) stop a
+// run without a map, 3 are within chance and the run goes on; either way the log lists
+// each suspect. With the evaluation's .bim the same files give the text run's values.
+TEST(LocusMajorFiles, AFewLociFlippedStopWithoutAMapAndAreListedInTheLog) {
+  Generated g;
+  // Loci whose means (statistics and young animals) lie far from 1, where a flip shows.
+  std::vector<std::size_t> far;
+  const std::string statistics_text = g.dir.read("genotype_statistics.txt");
+  const std::vector<std::string_view> statistics = split_lines(statistics_text);
+  for (std::size_t s = 0; s < g.n_snps && far.size() < 5; ++s) {
+    double sum = 0.0;
+    int n = 0;
+    for (const std::vector<double>& codes : g.young.codes) {
+      if (codes[s] <= 2.9999) sum += codes[s], ++n;
+    }
+    const double mean = to_double(split_words(statistics[s])[1]);
+    if (std::abs(mean - 1.0) > 0.6 && std::abs(sum / n - 1.0) > 0.5) far.push_back(s);
+  }
+  ASSERT_EQ(far.size(), 5u);
+  g.dir.write("evaluation.bim", evaluation_bim(g.n_snps));
+  for (const std::size_t flipped : {5u, 3u}) {
+    SCOPED_TRACE(std::to_string(flipped) + " loci flipped");
+    VcfOptions options;
+    options.other_counted.insert(far.begin(), far.begin() + static_cast<std::ptrdiff_t>(flipped));
+    write_genotype_files(g.dir, g.young, g.n_snps, options);
+    set_genotype_file(g.dir, "young.bed");
+    const RunResult run = run_program(g.dir, MBS_BINARY);
+    EXPECT_EQ(run.exit_status, flipped == 5 ? 9 : 0) << run.out;
+    const std::string log = g.dir.read("WARNING_ERROR_marker_backsolv.log");
+    const std::vector<std::string_view> listed = split_lines(log);
+    ASSERT_EQ(listed.size(), flipped + 1) << log;
+    EXPECT_EQ(listed[0], " Counted-allele check of young.bed: " + std::to_string(flipped) +
+                             " of 300 loci nearer the flipped mean genotype (locus, name, mean in the file, mean in "
+                             "genotype_statistics.txt):");
+    for (std::size_t k = 0; k < flipped; ++k) {
+      const std::string locus = std::to_string(far[k] + 1);
+      EXPECT_EQ(listed[k + 1].substr(0, 2 * locus.size() + 6), " " + locus + " snp" + locus + " ") << log;
+    }
+    EXPECT_NE(run.out.find("  Counted-allele check: " + std::to_string(flipped) + " of 300 loci"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(g.dir.exists("GEBVs.txt"), flipped == 3);
+    expect_text_results(g.dir, "young.txt", kLocusMajorFiles, {"--map", "evaluation.bim"});
+  }
 }
 
 TEST(LocusMajorFiles, TheCheckPrintsItsShareAndLetsAFileOfRightAllelesPass) {

@@ -50,6 +50,38 @@ TEST(CountOtherAllele, LettersMatchedChromosomeAndPositionChecked) {
   EXPECT_FALSE(count_other_allele({"9", "v", 5, "G", "T"}, 0, LocusMap{none, ""}, "g.bed"));
 }
 
+// Without a map the variants go to the position watch, which names the first place where
+// they go back within one chromosome; with a map they are checked against it instead.
+TEST(PositionOrder, FirstPlaceGoingBackWithinAChromosome) {
+  struct Case {
+    const char* title;
+    std::vector<VariantSite> sites;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"in order", {{"1", "a", 5, "C", "A"}, {"1", "b", 5, "C", "A"}, {"1", "c", 9, "C", "A"}}, ""},
+      {"a new chromosome starts low", {{"1", "a", 500, "C", "A"}, {"2", "b", 3, "C", "A"}}, ""},
+      {"back on one chromosome",
+       {{"1", "a", 5, "C", "A"}, {"1", "b", 9, "C", "A"}, {"1", "c", 7, "C", "A"}, {"1", "d", 2, "C", "A"}},
+       "variant c (locus 3, chromosome 1, position 7) of g.vcf follows position 9 (b)"},
+      {"a chromosome coming back is not compared with its earlier run",
+       {{"1", "a", 500, "C", "A"}, {"2", "b", 3, "C", "A"}, {"1", "c", 7, "C", "A"}}, ""},
+  };
+  const std::vector<MapLocus> none;
+  for (const Case& c : cases) {
+    PositionOrder order;
+    for (std::size_t i = 0; i < c.sites.size(); ++i)
+      EXPECT_FALSE(count_other_allele(c.sites[i], static_cast<std::int64_t>(i), LocusMap{none, "", &order}, "g.vcf"));
+    EXPECT_EQ(order.first_backwards, c.want) << c.title;
+  }
+  // With a map the map's positions decide, and the watch sees nothing.
+  const std::vector<MapLocus> map{{"1", "m1", 0.0, 9, "C", "A"}, {"1", "m2", 0.0, 7, "C", "A"}};
+  PositionOrder order;
+  count_other_allele({"1", "m1", 9, "C", "A"}, 0, LocusMap{map, "eval.bim", &order}, "g.vcf");
+  count_other_allele({"1", "m2", 7, "C", "A"}, 1, LocusMap{map, "eval.bim", &order}, "g.vcf");
+  EXPECT_FALSE(order.found());
+}
+
 TEST(ParseAnimalId, IntegersWithin32Bits) {
   struct Case {
     const char* text;
