@@ -104,6 +104,16 @@ void SnpEffectsSolver::add_tile(const double* tile, std::int64_t first_animal, s
   add_tile_product(tile, n_rows, n_animals, dgv_of.data(), out.data(), n_traits);
 }
 
+bool SnpEffectsSolver::rows_finite(std::int64_t first_row, std::int64_t n_rows) const {
+  // x - x is 0.0 for a finite x and NaN otherwise; summed without a branch per value.
+  double zero = 0.0;
+  for (std::int64_t t = 0; t < effects_.cols(); ++t) {
+    const double* sums = effects_.column(t) + first_row;
+    for (std::int64_t i = 0; i < n_rows; ++i) zero += sums[i] - sums[i];
+  }
+  return zero == 0.0;
+}
+
 SnpEffects SnpEffectsSolver::finish(const LocusTable& loci, bool vanraden2) {
   SnpEffects solved;
   solved.effects = std::move(effects_);
