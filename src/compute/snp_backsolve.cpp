@@ -11,6 +11,7 @@
 #include "compute/snp_backsolve.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -105,13 +106,17 @@ void SnpEffectsSolver::add_tile(const double* tile, std::int64_t first_animal, s
 }
 
 bool SnpEffectsSolver::rows_finite(std::int64_t first_row, std::int64_t n_rows) const {
-  // x - x is 0.0 for a finite x and NaN otherwise; summed without a branch per value.
-  double zero = 0.0;
+  // A double is NaN or infinite exactly when its exponent bits are all set. Tested on the
+  // bits and or-ed without a branch, the loop runs in vector lanes.
+  constexpr std::uint64_t kExponent = 0x7FF0'0000'0000'0000;
+  std::uint64_t not_finite = 0;
   for (std::int64_t t = 0; t < effects_.cols(); ++t) {
     const double* sums = effects_.column(t) + first_row;
-    for (std::int64_t i = 0; i < n_rows; ++i) zero += sums[i] - sums[i];
+    for (std::int64_t i = 0; i < n_rows; ++i) {
+      not_finite |= (std::bit_cast<std::uint64_t>(sums[i]) & kExponent) == kExponent;
+    }
   }
-  return zero == 0.0;
+  return not_finite == 0;
 }
 
 SnpEffects SnpEffectsSolver::finish(const LocusTable& loci, bool vanraden2) {
