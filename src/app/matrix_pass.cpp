@@ -5,18 +5,31 @@
 // page cache), is shared between the cores like the products, and no thread waits for
 // another until the end. The bands split the rows, never a sum: the effects are the same
 // for any number of threads.
+//
+// A value of the matrix that is not a number, or infinite, would make its locus's effects
+// NaN. The product itself finds it: such a value leaves its row's sums non-finite, so a
+// look at a band's sums after each tile (a few values per tile of thousands) says whether
+// the tile holds one, and only then is the tile searched. The run stops naming the first
+// such value in the file's order, whatever the threads and blocks.
 #include "app/matrix_pass.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "compute/snp_backsolve.h"
 #include "core/arrays.h"
 #include "core/block_workers.h"
 #include "core/memory_plan.h"
 #include "core/progress_bar.h"
+#include "core/run_stop.h"
 #include "inputs/matrix_files.h"
+#include "textio/list_write.h"
 
 namespace mbs {
 namespace {
@@ -28,6 +41,32 @@ constexpr std::int64_t kRowStep = 8;
 // the matrix is not in the page cache (a run beyond memory), where a worker's reads of its
 // band alone look random to the kernel and would each wait for the disk.
 constexpr std::uint64_t kReadAheadBytes = std::uint64_t{256} << 20;
+
+// A matrix value that is not finite: its column (animal) and row (locus), from 0.
+struct NonFinite {
+  std::int64_t animal;
+  std::int64_t row;
+  double value;
+};
+
+// The first value of a tile (n_rows x n_animals, column-major) that is not finite, in
+// column-major order, with its column and row within the tile.
+std::optional<NonFinite> first_non_finite(const double* tile, std::int64_t n_rows, std::int64_t n_animals) {
+  for (std::int64_t k = 0; k < n_animals; ++k) {
+    for (std::int64_t i = 0; i < n_rows; ++i) {
+      if (!std::isfinite(tile[k * n_rows + i])) return NonFinite{k, i, tile[k * n_rows + i]};
+    }
+  }
+  return std::nullopt;
+}
+
+[[noreturn]] void stop_on_non_finite(const NonFinite& found, const Array1<std::int32_t>& animal_ids) {
+  const std::string value = std::isnan(found.value) ? "NaN" : found.value > 0 ? "Infinity" : "-Infinity";
+  stop_run({list_line({"ZPZZP-1.bin holds " + value + " in locus row", static_cast<std::int32_t>(found.row + 1),
+                       " of animal column", static_cast<std::int32_t>(found.animal + 1), " (animal",
+                       animal_ids[found.animal], "),"}),
+            list_line({"but every value of the matrix must be a finite number."}), list_line({"Program is stopped!"})});
+}
 
 }  // namespace
 
@@ -46,6 +85,10 @@ SnpEffects solve_snp_effects(const RunState& state) {
   ProgressBar bar("ZPZZP-1.bin", matrix_bytes(state.dimensions));
   std::atomic<std::uint64_t> bytes_done{0};
   std::atomic<bool> failed{false};
+  // The first block in which a worker found a value that is not finite. Every worker still
+  // reads its band of that block, so that the first one in the file is among those found.
+  std::atomic<std::int64_t> last_block{std::numeric_limits<std::int64_t>::max()};
+  std::vector<std::optional<NonFinite>> non_finite(static_cast<std::size_t>(workers));
   // Blocks handed to the kernel's read-ahead so far, each once, by whichever worker is
   // furthest on.
   const std::int64_t n_blocks = (n_animals + block - 1) / block;
@@ -64,11 +107,24 @@ SnpEffects solve_snp_effects(const RunState& state) {
     if (band == 0) return;
     try {
       Array2<double> tile(band, block);
+      // Sums that overflowed without a value that is not finite give no sign any more:
+      // from then on this band's tiles are searched outright.
+      bool search_tiles = false;
       for (std::int64_t first = 0; first < n_animals && !failed.load(std::memory_order_relaxed); first += block) {
+        if (first / block > last_block.load(std::memory_order_relaxed)) break;
         const std::int64_t n = std::min(block, n_animals - first);
         read_ahead_to(std::min(n_blocks, first / block + 1 + lead));
         matrix.read(first, n, first_row, band, tile.data());
         solver.add_tile(tile.data(), first, n, first_row, band);
+        if (search_tiles || !solver.rows_finite(first_row, band)) {
+          if (std::optional<NonFinite> found = first_non_finite(tile.data(), band, n)) {
+            non_finite[static_cast<std::size_t>(w)] = NonFinite{first + found->animal, first_row + found->row, found->value};
+            for (std::int64_t b = last_block.load(); first / block < b && !last_block.compare_exchange_weak(b, first / block);) {
+            }
+            break;
+          }
+          search_tiles = true;
+        }
         const std::uint64_t done = bytes_done += static_cast<std::uint64_t>(band * n) * sizeof(double);
         if (w == workers - 1) bar.update(done);  // the calling thread's share draws the bar
       }
@@ -77,6 +133,13 @@ SnpEffects solve_snp_effects(const RunState& state) {
       throw;
     }
   });
+  std::optional<NonFinite> first_found;
+  for (const std::optional<NonFinite>& found : non_finite) {
+    if (found && (!first_found || std::pair(found->animal, found->row) < std::pair(first_found->animal, first_found->row))) {
+      first_found = found;
+    }
+  }
+  if (first_found) stop_on_non_finite(*first_found, state.matrix_animals.ids);
   return solver.finish(state.loci, state.parameters.vanraden2);
 }
 

@@ -145,7 +145,7 @@ void compute_snp_effects(RunState& state, OutputUnit& log) {
   const RunParameters& parameters = state.parameters;
   phase_start("Start reading in files");
   state.dimensions = read_matrix_dimensions();
-  AnimalIdList animal_ids = read_animal_ids(state.dimensions.n_matrix_animals);
+  AnimalIdList animal_ids = read_animal_ids(state.dimensions);
   if (animal_ids.ids_listed > animal_ids.ids.size()) {
     warn(log, "Warning: Animal_ID_in_ZPZZP-1.txt lists " + std::to_string(animal_ids.ids_listed) +
                   " IDs, ZPZZP-1_first_10_lines.txt gives " + std::to_string(animal_ids.ids.size()) +

@@ -11,6 +11,7 @@
 #include "compute/snp_backsolve.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -102,6 +103,20 @@ void SnpEffectsSolver::add_tile(const double* tile, std::int64_t first_animal, s
     out[t] = effects_.column(t) + first_row;
   }
   add_tile_product(tile, n_rows, n_animals, dgv_of.data(), out.data(), n_traits);
+}
+
+bool SnpEffectsSolver::rows_finite(std::int64_t first_row, std::int64_t n_rows) const {
+  // A double is NaN or infinite exactly when its exponent bits are all set. Tested on the
+  // bits and or-ed without a branch, the loop runs in vector lanes.
+  constexpr std::uint64_t kExponent = 0x7FF0'0000'0000'0000;
+  std::uint64_t not_finite = 0;
+  for (std::int64_t t = 0; t < effects_.cols(); ++t) {
+    const double* sums = effects_.column(t) + first_row;
+    for (std::int64_t i = 0; i < n_rows; ++i) {
+      not_finite |= (std::bit_cast<std::uint64_t>(sums[i]) & kExponent) == kExponent;
+    }
+  }
+  return not_finite == 0;
 }
 
 SnpEffects SnpEffectsSolver::finish(const LocusTable& loci, bool vanraden2) {

@@ -22,6 +22,11 @@ class SnpEffectsSolver {
   // the order they come.
   void add_tile(const double* tile, std::int64_t first_animal, std::int64_t n_animals, std::int64_t first_row,
                 std::int64_t n_rows);
+  // Whether every sum of the rows [first_row, first_row + n_rows) is finite so far. A tile
+  // value that is not finite makes its row's sums non-finite for good (NaN and infinity
+  // survive every product with a finite DGV and every sum), so this tells after each tile
+  // whether the tile may hold one, at the cost of a look at its rows' sums.
+  bool rows_finite(std::int64_t first_row, std::int64_t n_rows) const;
   // Moves the rows to their loci and scales them to raw codes. Call once, after the last
   // block.
   SnpEffects finish(const LocusTable& loci, bool vanraden2);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/arrays.h"
+#include "core/run_state.h"
 
 namespace mbs {
 
@@ -11,6 +12,8 @@ struct AnimalIdList {
   std::int64_t ids_listed = 0;  // IDs the file lists, up to its first line that holds none
 };
 
-AnimalIdList read_animal_ids(std::int32_t n_matrix_animals);
+// The IDs of the dimensions' n_matrix_animals; a list that ends before them stops the run,
+// naming the dimension file's counts.
+AnimalIdList read_animal_ids(const MatrixDimensions& dimensions);
 
 }  // namespace mbs

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/animal_id.h"
 #include "core/file_names.h"
 #include "core/run_stop.h"
 #include "textio/fixed_text.h"
@@ -69,8 +70,68 @@ class AnimalIndex {
             list_line({"but a DGV must be a finite number."}), list_line({"Program is stopped!"})});
 }
 
-// Why the first line with values is not an animal line: what a user most likely has.
-std::string not_an_animal_line(std::string_view line, std::size_t values_read) {
+[[noreturn]] void stop_on_low_id(std::string_view name, std::int64_t line, std::int32_t id) {
+  stop_run({list_line({"Line", static_cast<std::int32_t>(line), " of " + std::string(name) + " holds the animal ID", id,
+                       ","}),
+            list_line({"but an animal ID must be at least", kLowestAnimalId, " to fit its field in GEBVs.txt."}),
+            list_line({"Program is stopped!"})});
+}
+
+[[noreturn]] void stop_on_repeated_animal(std::string_view name, std::int64_t line, std::int32_t id,
+                                          std::int64_t first_line) {
+  stop_run({list_line({"Line", static_cast<std::int32_t>(line), " of " + std::string(name) + " gives the DGVs of animal",
+                       id, " again, after line", static_cast<std::int32_t>(first_line), ","}),
+            list_line({"but each animal must have one line: which of the two holds its DGVs?"}),
+            list_line({"Program is stopped!"})});
+}
+
+// The values of a line as a list-directed read separates them, up to a slash (which ends
+// a read: what follows it is a comment).
+std::size_t count_values(std::string_view line) {
+  std::size_t count = 0;
+  for (std::string_view value; !(value = list_value_text(line, count)).empty() && value.front() != '/';) ++count;
+  return count;
+}
+
+// A comma between two digits: where a comma is the decimal separator, "-4,25" is read as
+// the two values -4 and 25.
+std::string_view decimal_comma(std::string_view line) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (std::size_t at = 1; at + 1 < line.size(); ++at) {
+    if (line[at] == ',' && digit(line[at - 1]) && digit(line[at + 1])) {
+      const auto in_number = [&](char c) { return digit(c) || c == '.'; };
+      std::size_t from = at, to = at + 1;
+      while (from > 0 && in_number(line[from - 1])) --from;
+      if (from > 0 && (line[from - 1] == '-' || line[from - 1] == '+')) --from;
+      while (to < line.size() && in_number(line[to])) ++to;
+      return line.substr(from, to - from);
+    }
+  }
+  return {};
+}
+
+// Every line gives the same columns: a line with more or fewer values has them shifted.
+[[noreturn]] void stop_on_value_count(std::string_view name, std::int64_t line, std::size_t count,
+                                      std::int64_t first_line, std::size_t first_count, std::string_view first_text,
+                                      std::string_view text) {
+  std::vector<std::string> lines = {
+      list_line({"Line", static_cast<std::int32_t>(line), " of " + std::string(name) + " holds",
+                 static_cast<std::int32_t>(count), " values, but line", static_cast<std::int32_t>(first_line),
+                 ", the first animal line, holds", static_cast<std::int32_t>(first_count), ":"}),
+      list_line({"every animal line must hold the same columns."})};
+  // The line with more values is the one a decimal comma may have split.
+  const std::int64_t longer_line = count > first_count ? line : first_line;
+  if (const std::string_view number = decimal_comma(count > first_count ? text : first_text); !number.empty()) {
+    lines.push_back(list_line({"Line " + std::to_string(longer_line) + " holds \"" + std::string(number) +
+                               "\": a comma between digits separates two values. Write decimal points."}));
+  }
+  lines.push_back(list_line({"Program is stopped!"}));
+  stop_run(std::move(lines));
+}
+
+// Why a line with values is not an animal line: what a user most likely has. The first
+// such line of the file may be a heading.
+std::string not_an_animal_line(std::string_view line, std::size_t values_read, bool first) {
   if (line.starts_with("\xFF\xFE") || line.starts_with("\xFE\xFF")) {
     return "it begins with a UTF-16 byte-order mark; save the file as plain text (ASCII or UTF-8).";
   }
@@ -80,8 +141,8 @@ std::string not_an_animal_line(std::string_view line, std::size_t values_read) {
   }
   const std::string value(list_value_text(line, values_read).substr(0, 20));
   if (values_read == 0) {
-    return "its first value, \"" + value + "\", is not an animal ID (an integer within 32 bits); the DGV file has no "
-           "heading line.";
+    return "its first value, \"" + value + "\", is not an animal ID (an integer within 32 bits)" +
+           (first ? "; the DGV file has no heading line." : ".");
   }
   return "value " + std::to_string(values_read + 1) + ", \"" + value + "\", is not a number.";
 }
@@ -119,13 +180,16 @@ MatrixAnimals read_dgv_file(const RunParameters& parameters, Array1<std::int32_t
   // n_traits = last - first + 1 of the parameter file, so the traits end at values.back().
 
   const AnimalIndex index(matrix_animals.ids);
-  std::vector<bool> filled(static_cast<std::size_t>(animals), false);
+  std::vector<std::int64_t> line_of(static_cast<std::size_t>(animals), 0);  // the line that gave its DGVs
   std::int32_t lines_read = 0;
   std::int32_t matched = 0;
   std::int32_t id = 0;
   const std::string_view name = trim_trailing_blanks(dgv_file);
   std::string why_no_animal_line = "the file holds no line with values.";
   std::int64_t first_line = 1;  // the first line with values
+  std::string why_reading_ended;  // the line after the animal lines, when one ended the reading
+  std::string first_text;  // the first animal line, and the number of values it holds
+  std::size_t first_count = 0;
   // Each line is read on its own: a line that ends early would otherwise take its last
   // values from the next animal's line. A line that does not read (a heading, text in a
   // number column) ends the data without a message: the lines before it stand.
@@ -135,13 +199,25 @@ MatrixAnimals read_dgv_file(const RunParameters& parameters, Array1<std::int32_t
     const LineReadResult read = list_read_line(text, {id, std::span<double>(values)});
     if (read.status == ReadStatus::conversion_error || read.status == ReadStatus::syntax_error) {
       if (lines_read == 0) {
-        why_no_animal_line = not_an_animal_line(text, read.values_read);
+        why_no_animal_line = not_an_animal_line(text, read.values_read, true);
         first_line = unit->line_number();
+      } else {
+        why_reading_ended = "Line " + std::to_string(unit->line_number()) + " of " + std::string(name) +
+                            " ends the animal lines: " + not_an_animal_line(text, read.values_read, false);
       }
       break;
     }
     const std::int64_t line = unit->line_number();
     if (read.values_read < values.size() + 1) stop_on_short_line(name, line, read.values_read, parameters.last_trait_column);
+    if (id < kLowestAnimalId) stop_on_low_id(name, line, id);
+    const std::size_t count = count_values(text);
+    if (lines_read == 0) {
+      first_line = line;
+      first_text = text;
+      first_count = count;
+    } else if (count != first_count) {
+      stop_on_value_count(name, line, count, first_line, first_count, first_text, text);
+    }
     for (std::int64_t t = 0; t < traits; ++t) {
       if (!std::isfinite(values[first_value + t])) {
         stop_on_non_finite(name, line, text, static_cast<std::size_t>(first_value + t + 1));
@@ -149,9 +225,10 @@ MatrixAnimals read_dgv_file(const RunParameters& parameters, Array1<std::int32_t
     }
     ++lines_read;
     if (std::optional<std::int64_t> row = index.lowest_position(id)) {
+      if (line_of[*row] != 0) stop_on_repeated_animal(name, line, id, line_of[*row]);
       for (std::int64_t t = 0; t < traits; ++t) dgv.at(*row, t) = values[first_value + t];
-      filled[*row] = true;
-      ++matched;  // a repeated ID overwrites its row and counts again
+      line_of[*row] = line;
+      ++matched;
     } else {
       list_write(log, {"Animal", id, "is present in the DGV file but not in the file Animal_ID_in_ZPZZP-1.txt"});
     }
@@ -167,18 +244,10 @@ MatrixAnimals read_dgv_file(const RunParameters& parameters, Array1<std::int32_t
     if (lines_read == 0) {
       lines.push_back(list_line({"Line " + std::to_string(first_line) + " of " + std::string(name) +
                                  " is not an animal line: " + why_no_animal_line}));
+    } else if (!why_reading_ended.empty()) {
+      lines.push_back(list_line({why_reading_ended}));  // the line that cut the animal lines short
     }
     stop_run(std::move(lines));
-  }
-
-  // Enough lines matched, yet an animal can still lack its line when another was listed
-  // twice, or when its ID repeats an earlier matrix animal's. Its row stays 0.0 (the array
-  // starts zero-filled) and the log says so.
-  for (std::int64_t i = 0; i < animals; ++i) {
-    if (!filled[i]) {
-      list_write(log, {"Animal", matrix_animals.ids[i], " (position", static_cast<std::int32_t>(i + 1),
-                              ") of Animal_ID_in_ZPZZP-1.txt received no DGV line; its DGVs are taken as 0.0"});
-    }
   }
 
   matrix_animals.dgv_mean = Array1<double>(traits);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -47,6 +48,13 @@ MatrixDimensions read_matrix_dimensions() {
                 list_line({"but a count cannot be negative."}), list_line({"Program is stopped!"})});
     }
   }
+  // The matrix rows are loci of the genotype set: more rows than loci means that a count
+  // is wrong (the statistics and effects files would then be blamed for it).
+  if (dimensions.n_matrix_snps > dimensions.n_snps) {
+    stop_run({list_line({"ZPZZP-1_first_10_lines.txt gives the matrix", dimensions.n_matrix_snps, " SNPs,"}),
+              list_line({"more than the", dimensions.n_snps, " SNPs of the whole genotype set."}),
+              list_line({"Program is stopped!"})});
+  }
   return dimensions;
 }
 
@@ -57,15 +65,124 @@ std::uint64_t matrix_bytes(const MatrixDimensions& dimensions) {
          sizeof(double);
 }
 
+namespace {
+
+// The value of type T at `offset` of the file, when the file holds it.
+template <class T>
+std::optional<T> value_at(const PlainFileSource& file, std::uint64_t offset) {
+  const std::uint64_t size = file.size().value_or(0);
+  if (offset > size || size - offset < sizeof(T)) return std::nullopt;
+  T value;
+  file.read_at(offset, reinterpret_cast<char*>(&value), sizeof value);
+  return value;
+}
+
+// How the file's first subrecord reads when its markers are not 4-byte little-endian:
+// "8 bytes long" or "big-endian" when that layout fits it (a leading and a trailing marker
+// of the same length around the data), empty when neither does.
+std::string foreign_marker_layout(const PlainFileSource& file) {
+  if (const std::optional<std::int64_t> leading = value_at<std::int64_t>(file, 0); leading && *leading != INT64_MIN) {
+    const std::uint64_t bytes = static_cast<std::uint64_t>(*leading < 0 ? -*leading : *leading);
+    const std::optional<std::int64_t> trailing = bytes < file.size().value_or(0) ? value_at<std::int64_t>(file, 8 + bytes)
+                                                                                 : std::nullopt;
+    if (trailing && (*trailing == *leading || *trailing == -*leading)) return "8 bytes long";
+  }
+  if (const std::optional<std::uint32_t> leading = value_at<std::uint32_t>(file, 0)) {
+    const std::int64_t length = static_cast<std::int32_t>(__builtin_bswap32(*leading));
+    const std::uint64_t bytes = static_cast<std::uint64_t>(length < 0 ? -length : length);
+    const std::optional<std::uint32_t> trailing = value_at<std::uint32_t>(file, 4 + bytes);
+    if (trailing) {
+      const std::int64_t back = static_cast<std::int32_t>(__builtin_bswap32(*trailing));
+      if (back == length || back == -length) return "big-endian";
+    }
+  }
+  return {};
+}
+
+[[noreturn]] void stop_on_foreign_markers(const std::string& layout) {
+  stop_run({list_line({"The record markers of ZPZZP-1.bin are " + layout +
+                       ", but this program reads 4-byte little-endian record lengths."}),
+            list_line({layout == "big-endian" ? "Write the file in little-endian byte order, its values included."
+                                              : "Write the file with 4-byte record markers."}),
+            list_line({"Program is stopped!"})});
+}
+
+[[noreturn]] void stop_on_marker_mismatch(const PlainFileSource& file, const RecordMarkerMismatch& mismatch) {
+  if (const std::string layout = foreign_marker_layout(file); !layout.empty()) stop_on_foreign_markers(layout);
+  stop_run({list_line({"ZPZZP-1.bin's record marker at byte " + std::to_string(mismatch.leading_offset) + " gives " +
+                       std::to_string(mismatch.leading_bytes) + " bytes, its trailing marker at byte " +
+                       std::to_string(mismatch.trailing_offset) + " gives " + std::to_string(mismatch.trailing) + ":"}),
+            list_line({"these are not the 4-byte little-endian record lengths this program reads."}),
+            list_line({"Program is stopped!"})});
+}
+
+// A first subrecord longer than the whole file: a file cut short (the end-of-file error
+// that follows says so), unless its markers are of another layout.
+void check_first_marker(const PlainFileSource& file) {
+  const std::optional<std::int32_t> leading = value_at<std::int32_t>(file, 0);
+  if (!leading) return;
+  const std::uint64_t bytes =
+      *leading < 0 ? static_cast<std::uint64_t>(-static_cast<std::int64_t>(*leading)) : static_cast<std::uint64_t>(*leading);
+  if (bytes + 8 <= *file.size()) return;
+  if (const std::string layout = foreign_marker_layout(file); !layout.empty()) stop_on_foreign_markers(layout);
+}
+
+// The counts name the matrix's shape, the record its size: when they disagree, every
+// column read would be shifted, so the run cannot go on. What does fit is named, since
+// one count mistyped is the usual cause.
+[[noreturn]] void stop_on_matrix_size(const MatrixDimensions& dimensions, std::uint64_t record_bytes) {
+  const std::uint64_t rows = static_cast<std::uint64_t>(std::max(dimensions.n_matrix_snps, 0));
+  const std::uint64_t animals = static_cast<std::uint64_t>(std::max(dimensions.n_matrix_animals, 0));
+  const std::uint64_t values = record_bytes / sizeof(double);
+  std::vector<std::string> fits;
+  if (record_bytes % sizeof(double) == 0) {
+    if (animals > 0 && values % animals == 0) {
+      fits.push_back(std::to_string(values / animals) + " SNPs of " + std::to_string(animals) + " animals");
+    }
+    if (rows > 0 && values % rows == 0 && values / rows != animals) {
+      fits.push_back(std::to_string(rows) + " SNPs of " + std::to_string(values / rows) + " animals");
+    }
+  }
+  std::string fit;
+  if (record_bytes % sizeof(double) != 0) {
+    fit = "the record is not a whole number of 8-byte values.";
+  } else if (fits.empty()) {
+    fit = "no count of SNPs for " + std::to_string(animals) + " animals and no count of animals for " +
+          std::to_string(rows) + " SNPs fits its " + std::to_string(values) + " values.";
+  } else {
+    fit = fits.front() + (fits.size() > 1 ? ", or " + fits.back() : "") + " would fit its " + std::to_string(values) +
+          " values.";
+  }
+  stop_run({list_line({"ZPZZP-1.bin's first record holds " + std::to_string(record_bytes) +
+                       " bytes, but ZPZZP-1_first_10_lines.txt gives " + std::to_string(rows) + " matrix SNPs of " +
+                       std::to_string(animals) + " animals, " + std::to_string(matrix_bytes(dimensions)) + " bytes."}),
+            list_line({"The counts cannot describe this matrix: " + fit}), list_line({"Program is stopped!"})});
+}
+
+}  // namespace
+
 std::uint64_t check_zpzzp(const MatrixDimensions& dimensions) {
   PlainFileSource file(files::kMatrix.unit, files::kMatrix.name);
   const std::uint64_t bytes = matrix_bytes(dimensions);
+  if (file.size()) check_first_marker(file);
   RecordReader record(file);
-  // The record's leading marker is read even when the matrix is empty: an empty file is
-  // an end-of-file error either way.
-  record.begin_record();
-  record.skip_data(bytes);
-  return bytes + record.rest_of_record();
+  std::uint64_t record_bytes = 0;
+  try {
+    // The record's leading marker is read even when the matrix is empty: an empty file is
+    // an end-of-file error either way.
+    record.begin_record();
+    const std::uint64_t within = record.skip_data_within(bytes);
+    record_bytes = within + record.rest_of_record();
+  } catch (const RecordMarkerMismatch& mismatch) {
+    stop_on_marker_mismatch(file, mismatch);
+  }
+  // Whole columns more than the counts need are columns never read: the matrix the counts
+  // describe is still read as written, so a warning suffices.
+  const std::uint64_t column_bytes = static_cast<std::uint64_t>(std::max(dimensions.n_matrix_snps, 0)) * sizeof(double);
+  const bool whole_columns_more =
+      record_bytes > bytes && column_bytes > 0 && (record_bytes - bytes) % column_bytes == 0;
+  if (record_bytes != bytes && !whole_columns_more) stop_on_matrix_size(dimensions, record_bytes);
+  return record_bytes;
 }
 
 MatrixColumns::MatrixColumns(const MatrixDimensions& dimensions)
@@ -73,8 +190,12 @@ MatrixColumns::MatrixColumns(const MatrixDimensions& dimensions)
       n_animals_(std::max(dimensions.n_matrix_animals, 0)),
       file_(files::kMatrix.unit, files::kMatrix.name) {
   RecordReader record(file_);
-  record.begin_record();
-  segments_ = record.map_data(matrix_bytes(dimensions));
+  try {
+    record.begin_record();
+    segments_ = record.map_data(matrix_bytes(dimensions));
+  } catch (const RecordMarkerMismatch& mismatch) {
+    stop_on_marker_mismatch(file_, mismatch);
+  }
 }
 
 std::vector<RecordSegment>::const_iterator MatrixColumns::segment_of(std::uint64_t data_offset) const {

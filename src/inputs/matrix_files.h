@@ -11,9 +11,11 @@ namespace mbs {
 
 MatrixDimensions read_matrix_dimensions();
 
-// Proves that "ZPZZP-1.bin" holds the whole matrix (it exists, its first record is long
-// enough, its markers are whole), with the diagnostics a read of the data would give.
-// Returns the number of data bytes of that record, which may exceed the matrix's.
+// Proves that "ZPZZP-1.bin" holds the whole matrix (it exists, its markers are whole
+// 4-byte little-endian lengths, its first record is the matrix's size), with the
+// diagnostics a read of the data would give for a file cut short. A record of another
+// size stops the run, unless it holds whole columns more than the matrix: returns the
+// number of data bytes of that record, which may then exceed the matrix's.
 std::uint64_t check_zpzzp(const MatrixDimensions& dimensions);
 
 // n_matrix_snps x n_matrix_animals x 8: the bytes of the matrix's data.

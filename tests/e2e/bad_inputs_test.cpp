@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -328,17 +329,53 @@ const std::vector<BadInput>& computing_run_cases() {
       {"negative locus count", [](auto& d) { d.write("ZPZZP-1_first_10_lines.txt", "16 8 -16\n"); }, 9,
        Stream::out, " ZPZZP-1_first_10_lines.txt gives         -16 SNPs,\n", kLog},
       {"more matrix rows than loci", [](auto& d) { d.write("ZPZZP-1_first_10_lines.txt", "16 8 15\n"); }, 9,
-       Stream::out, "ZPZZP-1_first_10_lines.txt", kLog},
-      {"more matrix animals than IDs", [](auto& d) { d.write("ZPZZP-1_first_10_lines.txt", "16 9 16\n"); }, 1,
-       Stream::err, io_error(24, "end-of-file during read", 4, "Animal_ID_in_ZPZZP-1.txt"), kLog},
+       Stream::out,
+       " ZPZZP-1_first_10_lines.txt gives the matrix          16 SNPs,\n"
+       " more than the          15 SNPs of the whole genotype set.\n"
+       " Program is stopped!\n",
+       kLog},
+      {"more matrix animals than IDs", [](auto& d) { d.write("ZPZZP-1_first_10_lines.txt", "16 9 16\n"); }, 9,
+       Stream::out,
+       " Animal_ID_in_ZPZZP-1.txt ends after line 9 with 8 IDs,\n"
+       " but ZPZZP-1_first_10_lines.txt gives 9 matrix animals: the counts do not fit the ID list.\n"
+       " Program is stopped!\n",
+       kLog},
+      {"matrix SNPs and animals swapped", [](auto& d) { d.write("ZPZZP-1_first_10_lines.txt", "8 16 16\n"); }, 9,
+       Stream::out,
+       " Animal_ID_in_ZPZZP-1.txt ends after line 9 with 8 IDs,\n"
+       " but ZPZZP-1_first_10_lines.txt gives 16 matrix animals: the counts do not fit the ID list.\n"
+       " Its first count, 8, fits the list: the first count is the matrix SNPs, the second its animals.\n"
+       " Program is stopped!\n",
+       kLog},
 
       // ---- "Animal_ID_in_ZPZZP-1.txt", unit 4 ----
       {"ID list missing", [](auto& d) { remove(d, "Animal_ID_in_ZPZZP-1.txt"); }, 9, Stream::out,
        " Problem opening input file  Animal_ID_in_ZPZZP-1.txt!\n Program is stopped!\n", kLog},
       {"ID list empty", [](auto& d) { d.write("Animal_ID_in_ZPZZP-1.txt", ""); }, 1, Stream::err,
        io_error(24, "end-of-file during read", 4, "Animal_ID_in_ZPZZP-1.txt"), kLog},
-      {"ID list cut after 5 IDs", [](auto& d) { keep_lines(d, "Animal_ID_in_ZPZZP-1.txt", 6); }, 1, Stream::err,
-       io_error(24, "end-of-file during read", 4, "Animal_ID_in_ZPZZP-1.txt"), kLog},
+      {"ID list cut after 5 IDs", [](auto& d) { keep_lines(d, "Animal_ID_in_ZPZZP-1.txt", 6); }, 9, Stream::out,
+       " Animal_ID_in_ZPZZP-1.txt ends after line 6 with 5 IDs,\n"
+       " but ZPZZP-1_first_10_lines.txt gives 8 matrix animals: the counts do not fit the ID list.\n"
+       " Program is stopped!\n",
+       kLog},
+      {"ID list without its heading line",
+       [](auto& d) {
+         const std::string ids = d.read("Animal_ID_in_ZPZZP-1.txt");
+         d.write("Animal_ID_in_ZPZZP-1.txt", ids.substr(ids.find('\n') + 1));
+       },
+       9, Stream::out,
+       " Line 1 of Animal_ID_in_ZPZZP-1.txt holds the ID 887656353 where its heading line belongs, and 7 IDs follow "
+       "it;\n"
+       " ZPZZP-1_first_10_lines.txt gives 8 matrix animals: the file has no heading line. Add one: line 1 is never "
+       "read as an ID.\n"
+       " Program is stopped!\n",
+       kLog},
+      {"ID list ID below its field", [](auto& d) { replace_line(d, "Animal_ID_in_ZPZZP-1.txt", 3, "-1000000000"); }, 9,
+       Stream::out,
+       " Line           3 of Animal_ID_in_ZPZZP-1.txt holds the animal ID -1000000000,\n"
+       " but an animal ID must be at least  -999999999 to fit its field in GEBVs.txt.\n"
+       " Program is stopped!\n",
+       kLog},
       {"letter in an ID", [](auto& d) { replace_line(d, "Animal_ID_in_ZPZZP-1.txt", 3, "4513086l"); }, 1,
        Stream::err, io_error(64, "input conversion error", 4, "Animal_ID_in_ZPZZP-1.txt"), kLog},
       {"more IDs than matrix animals", [](auto& d) { append_line(d, "Animal_ID_in_ZPZZP-1.txt", "12345678"); }, 0,
@@ -398,6 +435,32 @@ const std::vector<BadInput>& computing_run_cases() {
        kLog},
       {"infinity as a DGV", [](auto& d) { replace_word(d, "dgv.txt", 6, 4, "-Inf"); }, 9, Stream::out,
        " Line           6 of dgv.txt holds \"-Inf\" in column           5,\n", kLog},
+      {"DGV decimal comma on one line", [](auto& d) { replace_word(d, "dgv.txt", 4, 3, "89,77703625"); }, 9,
+       Stream::out,
+       " Line           4 of dgv.txt holds           6 values, but line           1, the first animal line, holds"
+       "           5:\n"
+       " every animal line must hold the same columns.\n"
+       " Line 4 holds \"89,77703625\": a comma between digits separates two values. Write decimal points.\n"
+       " Program is stopped!\n",
+       kLog},
+      {"NA as a DGV on line 7", [](auto& d) { replace_word(d, "dgv.txt", 7, 3, "NA"); }, 9, Stream::out,
+       "           6 animals were detected in file dgv.txt" + std::string(53, ' ') + "\n"
+       " The number of animals in file dgv.txt" + std::string(53, ' ') + " was            6\n"
+       "  being smaller than the number of animals in ZPZZP-1.bin.\n"
+       " The results are therefore unreliable, and the program is stopped.\n"
+       " Line 7 of dgv.txt ends the animal lines: value 4, \"NA\", is not a number.\n",
+       kLog},
+      {"DGV animal listed twice",
+       [](auto& d) { append_line(d, "dgv.txt", "1633244663 0.53 2018 104.1 68.7"); }, 9, Stream::out,
+       " Line           9 of dgv.txt gives the DGVs of animal  1633244663 again, after line           2,\n"
+       " but each animal must have one line: which of the two holds its DGVs?\n"
+       " Program is stopped!\n",
+       kLog},
+      {"DGV ID below its field", [](auto& d) { replace_word(d, "dgv.txt", 5, 0, "-1000000000"); }, 9, Stream::out,
+       " Line           5 of dgv.txt holds the animal ID -1000000000,\n"
+       " but an animal ID must be at least  -999999999 to fit its field in GEBVs.txt.\n"
+       " Program is stopped!\n",
+       kLog},
 
       // ---- "genotype_statistics.txt", unit 54 ----
       {"statistics missing", [](auto& d) { remove(d, "genotype_statistics.txt"); }, 1, Stream::err,
@@ -489,13 +552,68 @@ const std::vector<BadInput>& computing_run_cases() {
          std::vector<double> values(16 * 8 - 1, 0.125);
          d.write("ZPZZP-1.bin", matrix_record(values));
        },
-       1, Stream::err, io_error(67, "input statement requires too much data", 4, "ZPZZP-1.bin"), kLog},
-      {"matrix record a value longer than the matrix", [](auto& d) { lengthen_matrix(d, 1); }, 0, Stream::out,
-       " Warning: ZPZZP-1.bin's first record holds 1032 bytes, ZPZZP-1_first_10_lines.txt gives 1024: it may not "
+       9, Stream::out,
+       " ZPZZP-1.bin's first record holds 1016 bytes, but ZPZZP-1_first_10_lines.txt gives 16 matrix SNPs of 8 "
+       "animals, 1024 bytes.\n"
+       " The counts cannot describe this matrix: no count of SNPs for 8 animals and no count of animals for 16 SNPs "
+       "fits its 127 values.\n"
+       " Program is stopped!\n",
+       kLog},
+      {"matrix record a value longer than the matrix", [](auto& d) { lengthen_matrix(d, 1); }, 9, Stream::out,
+       " ZPZZP-1.bin's first record holds 1032 bytes, but ZPZZP-1_first_10_lines.txt gives 16 matrix SNPs of 8 "
+       "animals, 1024 bytes.\n"
+       " The counts cannot describe this matrix: no count of SNPs for 8 animals and no count of animals for 16 SNPs "
+       "fits its 129 values.\n",
+       kLog},
+      {"matrix of a locus more than the counts",  // 15 matrix rows of the 16 loci: every column read shifted
+       [](auto& d) { d.write("ZPZZP-1_first_10_lines.txt", "15 8 16\n"); }, 9, Stream::out,
+       " ZPZZP-1.bin's first record holds 1024 bytes, but ZPZZP-1_first_10_lines.txt gives 15 matrix SNPs of 8 "
+       "animals, 960 bytes.\n"
+       " The counts cannot describe this matrix: 16 SNPs of 8 animals would fit its 128 values.\n"
+       " Program is stopped!\n",
+       kLog},
+      {"matrix record a column longer than the matrix", [](auto& d) { lengthen_matrix(d, 16); }, 0, Stream::out,
+       " Warning: ZPZZP-1.bin's first record holds 1152 bytes, ZPZZP-1_first_10_lines.txt gives 1024: it may not "
        "describe this matrix.\n",
        kAll, {}, {},
-       " Warning: ZPZZP-1.bin's first record holds 1032 bytes, ZPZZP-1_first_10_lines.txt gives 1024: it may not "
+       " Warning: ZPZZP-1.bin's first record holds 1152 bytes, ZPZZP-1_first_10_lines.txt gives 1024: it may not "
        "describe this matrix.\n"},
+      {"matrix with 8-byte record markers",
+       [](auto& d) {
+         const std::string data = d.read("ZPZZP-1.bin").substr(4, 1024);
+         const std::string marker("\0\4\0\0\0\0\0\0", 8);  // 1024, little-endian
+         d.write("ZPZZP-1.bin", marker + data + marker);
+       },
+       9, Stream::out,
+       " The record markers of ZPZZP-1.bin are 8 bytes long, but this program reads 4-byte little-endian record "
+       "lengths.\n"
+       " Write the file with 4-byte record markers.\n"
+       " Program is stopped!\n",
+       kLog},
+      {"matrix with big-endian record markers",
+       [](auto& d) {
+         const std::string data = d.read("ZPZZP-1.bin").substr(4, 1024);
+         const std::string marker("\0\0\4\0", 4);  // 1024, big-endian
+         d.write("ZPZZP-1.bin", marker + data + marker);
+       },
+       9, Stream::out,
+       " The record markers of ZPZZP-1.bin are big-endian, but this program reads 4-byte little-endian record "
+       "lengths.\n"
+       " Write the file in little-endian byte order, its values included.\n"
+       " Program is stopped!\n",
+       kLog},
+      {"NaN in the matrix",
+       [](auto& d) {
+         std::string bytes = d.read("ZPZZP-1.bin");
+         const double nan = std::numeric_limits<double>::quiet_NaN();
+         std::memcpy(bytes.data() + 4 + (2 * 16 + 4) * sizeof(double), &nan, sizeof nan);  // row 5 of column 3
+         d.write("ZPZZP-1.bin", bytes);
+       },
+       9, Stream::out,
+       " ZPZZP-1.bin holds NaN in locus row           5 of animal column           3 (animal   425583793),\n"
+       " but every value of the matrix must be a finite number.\n"
+       " Program is stopped!\n",
+       kLog},
       {"matrix record going on in a second subrecord",
        [](auto& d) {
          lengthen_matrix(d, 16);
@@ -615,7 +733,10 @@ const std::vector<BadInput>& computing_run_cases() {
        [](auto& d) { d.write("ZPZZP-1_first_10_lines.txt", "16 7 16\n"); }, 0, Stream::out,
        "+ The number of animals in the genotype file \n", kAll},
       {"counts of two thousand million", [](auto& d) { d.write("ZPZZP-1_first_10_lines.txt", "2000000000 2000000000 2000000000\n"); },
-       1, Stream::err, io_error(24, "end-of-file during read", 4, "Animal_ID_in_ZPZZP-1.txt"), kLog},
+       9, Stream::out,
+       " Animal_ID_in_ZPZZP-1.txt ends after line 9 with 8 IDs,\n"
+       " but ZPZZP-1_first_10_lines.txt gives 2000000000 matrix animals: the counts do not fit the ID list.\n",
+       kLog},
 
       // ---- sizes beyond memory ----
       // A garbled locus count asks for 16 GB per locus vector: refused with 41 on a machine
@@ -671,6 +792,12 @@ const std::vector<BadInput>& stored_effects_run_cases() {
       {"asterisks for an effect too large",
        [](auto& d) { replace_line(d, "effects.txt", 4, "         3  0.25000000****************"); }, 1, Stream::err,
        io_error(64, "input conversion error", 5, "effects.txt"), kLog},
+      {"fewer SNPs than matrix SNPs", [](auto& d) { d.write("ZPZZP-1_first_10_lines.txt", "16 8 15\n"); }, 9,
+       Stream::out,
+       " ZPZZP-1_first_10_lines.txt gives the matrix          16 SNPs,\n"
+       " more than the          15 SNPs of the whole genotype set.\n"
+       " Program is stopped!\n",
+       kLog},
       {"stored locus beyond the loci", [](auto& d) { replace_line(d, "effects.txt", 5, "17 0.5 0.5"); }, 9,
        Stream::out, "effects.txt, line 5", kLog},
       {"stored locus 0", [](auto& d) { replace_line(d, "effects.txt", 5, "0 0.5 0.5"); }, 9, Stream::out,

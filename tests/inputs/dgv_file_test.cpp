@@ -52,11 +52,11 @@ struct DgvRun {
 };
 
 TEST(DgvFile, PlacesTraitColumnsByMatrixPositionLogsUnknownAnimalsAndCentres) {
-  // Traits in columns 3 and 4; lines in any order, numbers or text after column 4 ignored.
+  // Traits in columns 3 and 4; lines in any order, a number or text after column 4 ignored.
   DgvRun run({10, 20, 30}, 3, 4,
-             "20 9.0 1.0 2.0 text after\n"
-             "99991 0 5 6\n"
-             "10,9,3,4\n"
+             "20 9.0 1.0 2.0 text\n"
+             "99991 0 5 6 7\n"
+             "10,9,3,4,x\n"
              "30\t9\t5.0D0\t6e0\t7\n");
   ASSERT_EQ(run.result.end, PhaseEnd::completed) << run.result;
   EXPECT_EQ(run.result.out, "           4 animals were detected in file dgv.txt" + kPadding + "\n");
@@ -68,19 +68,78 @@ TEST(DgvFile, PlacesTraitColumnsByMatrixPositionLogsUnknownAnimalsAndCentres) {
   EXPECT_EQ(values_of(run.animals.dgv_mean), (std::vector<double>{3.0, 4.0}));
 }
 
-TEST(DgvFile, RepeatedIdFillsTheLowestPositionAndAnUnfilledAnimalIsLogged) {
-  // ID 10 stands at matrix positions 1 and 3: both of its lines go to position 1, the
-  // later one winning; three lines matched for three animals, but position 3 got none.
-  DgvRun run({10, 20, 10}, 2, 2, "10 4\n20 1\n10 7\n");
-  ASSERT_EQ(run.result.end, PhaseEnd::completed) << run.result;
-  EXPECT_EQ(run.result.out, "           3 animals were detected in file dgv.txt" + kPadding + "\n");
-  EXPECT_EQ(run.log,
-            " Animal          10 (position           3) of Animal_ID_in_ZPZZP-1.txt received no DGV line;"
-            " its DGVs are taken as 0.0\n");
-  // Rows before centring: 7, 1, 0; mean 8/3.
-  const double mean = 8.0 / 3.0;
-  EXPECT_EQ(run.animals.dgv_mean[0], mean);
-  EXPECT_EQ(run.dgv_column(0), (std::vector<double>{7.0 - mean, 1.0 - mean, 0.0 - mean}));
+// An animal's DGVs come from one line: a second line for it stops, naming both. An ID
+// that the ID list repeats leaves its second matrix position without a line, which the
+// count of matched lines then says. Animals outside the matrix are only logged, each time.
+TEST(DgvFile, OneLinePerMatrixAnimal) {
+  DgvRun twice({10, 20}, 2, 2, "10 4\n20 1\n\n10 7\n");
+  EXPECT_EQ(twice.result.end, PhaseEnd::stopped) << twice.result;
+  EXPECT_EQ(twice.result.out,
+            " Line           4 of dgv.txt gives the DGVs of animal          10 again, after line           1,\n"
+            " but each animal must have one line: which of the two holds its DGVs?\n"
+            " Program is stopped!\n");
+
+  DgvRun repeated_in_list({10, 20, 10}, 2, 2, "10 4\n20 1\n");
+  EXPECT_EQ(repeated_in_list.result.end, PhaseEnd::stopped) << repeated_in_list.result;
+  EXPECT_NE(repeated_in_list.result.out.find(" was            2\n"), std::string::npos) << repeated_in_list.result.out;
+
+  DgvRun outside({10}, 2, 2, "77 1\n10 4\n77 2\n");
+  ASSERT_EQ(outside.result.end, PhaseEnd::completed) << outside.result;
+  const std::string logged = " Animal          77is present in the DGV file but not in the file Animal_ID_in_ZPZZP-1.txt\n";
+  EXPECT_EQ(outside.log, logged + logged);
+}
+
+// Every animal line holds as many values as the first one: a line with one more or one
+// fewer has its trait columns shifted. A comma between digits, the usual cause, is named.
+TEST(DgvFile, EveryLineHoldsTheFirstLinesNumberOfValues) {
+  struct Case {
+    const char* what;
+    const char* dgv;
+    std::string out;  // empty: the file passes
+  };
+  const Case cases[] = {
+      {"a decimal comma on a later line", "10 1.5 2\n20 -4,25 3\n",
+       " Line           2 of dgv.txt holds           4 values, but line           1, the first animal line, holds"
+       "           3:\n"
+       " every animal line must hold the same columns.\n"
+       " Line 2 holds \"-4,25\": a comma between digits separates two values. Write decimal points.\n"
+       " Program is stopped!\n"},
+      {"a decimal comma on the first line", "\n10 1,5 2\n20 2.5 3\n",
+       " Line           3 of dgv.txt holds           3 values, but line           2, the first animal line, holds"
+       "           4:\n"
+       " every animal line must hold the same columns.\n"
+       " Line 2 holds \"1,5\": a comma between digits separates two values. Write decimal points.\n"
+       " Program is stopped!\n"},
+      {"a value more, no comma", "10 1 2\n20 1 2 3\n",
+       " Line           2 of dgv.txt holds           4 values, but line           1, the first animal line, holds"
+       "           3:\n"
+       " every animal line must hold the same columns.\n"
+       " Program is stopped!\n"},
+      {"a word after the traits on one line only", "10 1 2\n20 1 2\n30 1 2 x\n",
+       " Line           3 of dgv.txt holds           4 values, but line           1, the first animal line, holds"
+       "           3:\n"},
+      {"commas as separators on every line", "10,1.5,2\n20,2.5,3\n30,0.5,1\n", ""},
+      {"a comment after a slash", "10 1 2 / first\n20 1 2\n30 1 2 / a, b, c\n", ""},
+      {"a word after the traits on every line", "10 1 2 a\n20 1 2 b\n30 1 2 c\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DgvRun run({10, 20}, 2, 3, c.dgv);
+    EXPECT_EQ(run.result.end, c.out.empty() ? PhaseEnd::completed : PhaseEnd::stopped) << run.result;
+    if (!c.out.empty()) EXPECT_EQ(run.result.out.substr(0, c.out.size()), c.out);
+  }
+}
+
+// GEBVs.txt writes an ID in 10 characters: the lowest one that fits passes, the next stops.
+TEST(DgvFile, AnIdBelowItsFieldStops) {
+  DgvRun lowest({-999999999}, 2, 2, "-999999999 1\n");
+  EXPECT_EQ(lowest.result.end, PhaseEnd::completed) << lowest.result;
+  DgvRun below({-999999999}, 2, 2, "-999999999 1\n-1000000000 2\n");
+  EXPECT_EQ(below.result.end, PhaseEnd::stopped) << below.result;
+  EXPECT_EQ(below.result.out,
+            " Line           2 of dgv.txt holds the animal ID -1000000000,\n"
+            " but an animal ID must be at least  -999999999 to fit its field in GEBVs.txt.\n"
+            " Program is stopped!\n");
 }
 
 TEST(DgvFile, CentredColumnsSumToZero) {
@@ -126,8 +185,14 @@ TEST(DgvFile, TooFewMatchedLinesStop) {
        "           0 animals were detected in file dgv.txt" + kPadding + "\n" + stop_lines + "           0" + tail +
            " Line 3 of dgv.txt is not an animal line: its first value, \"ID\", is not an animal ID (an integer "
            "within 32 bits); the DGV file has no heading line.\n"},
+      // With some, a last line names the line that ended them.
       {"text in column 2 ends the reading at that line", "10 1\n20 x\n",
-       "           1 animals were detected in file dgv.txt" + kPadding + "\n" + stop_lines + "           1" + tail},
+       "           1 animals were detected in file dgv.txt" + kPadding + "\n" + stop_lines + "           1" + tail +
+           " Line 2 of dgv.txt ends the animal lines: value 2, \"x\", is not a number.\n"},
+      {"an ID that is not a number", "10 1\n\n2O 2\n",
+       "           1 animals were detected in file dgv.txt" + kPadding + "\n" + stop_lines + "           1" + tail +
+           " Line 3 of dgv.txt ends the animal lines: its first value, \"2O\", is not an animal ID (an integer within "
+           "32 bits).\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,6 +81,21 @@ TEST(MatrixDimensions, ANegativeCountStops) {
     EXPECT_EQ(run.end, PhaseEnd::stopped) << run;
     EXPECT_EQ(run.out, std::string(first_line) + " but a count cannot be negative.\n Program is stopped!\n");
   }
+}
+
+// More matrix rows than loci: a count is wrong, and the dimension file is named for it
+// before any file that the count describes is read.
+TEST(MatrixDimensions, MoreMatrixSnpsThanSnpsStops) {
+  WorkingScratchDir dir;
+  dir.write("ZPZZP-1_first_10_lines.txt", "300 8 299\n");
+  auto run = run_phase([] { read_matrix_dimensions(); });
+  EXPECT_EQ(run.end, PhaseEnd::stopped) << run;
+  EXPECT_EQ(run.out,
+            " ZPZZP-1_first_10_lines.txt gives the matrix         300 SNPs,\n"
+            " more than the         299 SNPs of the whole genotype set.\n"
+            " Program is stopped!\n");
+  dir.write("ZPZZP-1_first_10_lines.txt", "299 8 299\n");
+  EXPECT_EQ(run_phase([] { read_matrix_dimensions(); }).end, PhaseEnd::completed);
 }
 
 TEST(MatrixDimensions, MissingFileIsFileNotFoundAndIsNotCreated) {
@@ -171,9 +187,9 @@ TEST(MatrixFile, FileCutAfterTheCheckIsEndOfFile) {
   EXPECT_EQ(late.message, io_error_text(IoErrorCode::end_of_file, 4, dir.full_path("ZPZZP-1.bin")));
 }
 
-TEST(MatrixFile, ExtraDataFurtherRecordsAndAMissingLastTrailingMarkerAreNotRead) {
+TEST(MatrixFile, ExtraColumnsFurtherRecordsAndAMissingLastTrailingMarkerAreNotRead) {
   const std::vector<double> values = matrix_values(kRows * kCols);
-  const std::vector<double> longer = matrix_values(kRows * kCols + 2);
+  const std::vector<double> longer = matrix_values(kRows * (kCols + 2));  // two whole columns more
   std::string exact = matrix_record(values, {40});
   exact.resize(exact.size() - 4);  // the file ends where the matrix does
   const std::string cases[] = {
@@ -201,8 +217,6 @@ TEST(MatrixFile, ShortTruncatedEmptyAndMissingFilesAreIoErrorsOnUnit4) {
     IoErrorCode code;
   };
   const Case cases[] = {
-      {"one element too short", matrix_record(matrix_values(kRows * kCols - 1)), IoErrorCode::too_much_data},
-      {"too short, split", matrix_record(matrix_values(kRows * kCols - 1), {9, 9}), IoErrorCode::too_much_data},
       {"ends inside a subrecord", whole.substr(0, 60), IoErrorCode::end_of_file},
       {"ends inside the first subrecord", whole.substr(0, 10), IoErrorCode::end_of_file},
       {"no trailing marker after a continued subrecord", whole.substr(0, 24), IoErrorCode::end_of_file},
@@ -217,6 +231,121 @@ TEST(MatrixFile, ShortTruncatedEmptyAndMissingFilesAreIoErrorsOnUnit4) {
     auto run = run_phase([] { read_zpzzp(matrix_dimensions()); });
     ASSERT_EQ(run.end, PhaseEnd::io_error) << run;
     EXPECT_EQ(run.message, io_error_text(c.code, 4, dir.full_path("ZPZZP-1.bin")));
+  }
+}
+
+// A record of another size than the counts give, unless longer by whole columns, cannot be
+// the matrix they describe: every column would be read shifted. The stop names both sizes
+// and the counts that fit the record.
+TEST(MatrixFile, ARecordTheCountsCannotDescribeStops) {
+  const std::string size_line = " ZPZZP-1.bin's first record holds ";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string out;
+    MatrixDimensions dimensions = matrix_dimensions();
+  };
+  MatrixDimensions six_by_four = matrix_dimensions();
+  six_by_four.n_matrix_snps = 6;
+  std::string half_a_value = matrix_record(matrix_values(kRows * kCols));
+  half_a_value.insert(4 + 96, "abcd");
+  const std::int32_t hundred = 100;
+  half_a_value.replace(0, 4, reinterpret_cast<const char*>(&hundred), 4);
+  half_a_value.replace(104, 4, reinterpret_cast<const char*>(&hundred), 4);
+  const Case cases[] = {
+      {"one element too short", matrix_record(matrix_values(kRows * kCols - 1)),
+       size_line + "88 bytes, but ZPZZP-1_first_10_lines.txt gives 3 matrix SNPs of 4 animals, 96 bytes.\n"
+                   " The counts cannot describe this matrix: no count of SNPs for 4 animals and no count of animals "
+                   "for 3 SNPs fits its 11 values.\n"
+                   " Program is stopped!\n"},
+      {"too short, split", matrix_record(matrix_values(kRows * kCols - 1), {9, 9}), size_line + "88 bytes,"},
+      {"a column short", matrix_record(matrix_values(kRows * (kCols - 1))),
+       size_line + "72 bytes, but ZPZZP-1_first_10_lines.txt gives 3 matrix SNPs of 4 animals, 96 bytes.\n"
+                   " The counts cannot describe this matrix: 3 SNPs of 3 animals would fit its 9 values.\n"},
+      {"a row more per column (a locus count one short)", matrix_record(matrix_values((kRows + 1) * kCols)),
+       size_line + "128 bytes, but ZPZZP-1_first_10_lines.txt gives 3 matrix SNPs of 4 animals, 96 bytes.\n"
+                   " The counts cannot describe this matrix: 4 SNPs of 4 animals would fit its 16 values.\n"},
+      {"two values more", matrix_record(matrix_values(kRows * kCols + 2)),
+       size_line + "112 bytes, but ZPZZP-1_first_10_lines.txt gives 3 matrix SNPs of 4 animals, 96 bytes.\n"
+                   " The counts cannot describe this matrix: no count of SNPs for 4 animals and no count of animals "
+                   "for 3 SNPs fits its 14 values.\n"},
+      {"half the values of a 6 x 4 matrix", matrix_record(matrix_values(12)),
+       size_line + "96 bytes, but ZPZZP-1_first_10_lines.txt gives 6 matrix SNPs of 4 animals, 192 bytes.\n"
+                   " The counts cannot describe this matrix: 3 SNPs of 4 animals, or 6 SNPs of 2 animals would fit its "
+                   "12 values.\n",
+       six_by_four},
+      {"half a value more", half_a_value,
+       size_line + "100 bytes, but ZPZZP-1_first_10_lines.txt gives 3 matrix SNPs of 4 animals, 96 bytes.\n"
+                   " The counts cannot describe this matrix: the record is not a whole number of 8-byte values.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorkingScratchDir dir;
+    dir.write("ZPZZP-1.bin", c.bytes);
+    auto run = run_phase([&] { check_zpzzp(c.dimensions); });
+    EXPECT_EQ(run.end, PhaseEnd::stopped) << run;
+    EXPECT_EQ(run.out.substr(0, c.out.size()), c.out);
+  }
+}
+
+// The bytes of a record of `data` with 8-byte little-endian markers, or with 4-byte
+// big-endian ones, as other writers set them.
+std::string eight_byte_record(const std::string& data) {
+  std::string bytes(8, '\0');
+  const std::int64_t length = static_cast<std::int64_t>(data.size());
+  std::memcpy(bytes.data(), &length, 8);
+  return bytes + data + bytes;
+}
+std::string big_endian_record(const std::string& data) {
+  const std::uint32_t length = static_cast<std::uint32_t>(data.size());
+  const std::string marker = {static_cast<char>(length >> 24), static_cast<char>(length >> 16),
+                              static_cast<char>(length >> 8), static_cast<char>(length)};
+  return marker + data + marker;
+}
+
+// Markers that are not 4-byte little-endian lengths stop, saying which layout the file has
+// where it can be told, whether or not the record read as 4-byte markers seems to fit.
+TEST(MatrixFile, MarkersOfAnotherLayoutStop) {
+  const std::vector<double> values = matrix_values(kRows * kCols);
+  const std::string data = matrix_record(values).substr(4, 96);
+  std::string mismatched = matrix_record(values, {40});
+  mismatched[44] = 41;  // the first subrecord's trailing marker
+  const std::string eight_bytes =
+      " The record markers of ZPZZP-1.bin are 8 bytes long, but this program reads 4-byte little-endian record "
+      "lengths.\n"
+      " Write the file with 4-byte record markers.\n"
+      " Program is stopped!\n";
+  const std::string big_endian =
+      " The record markers of ZPZZP-1.bin are big-endian, but this program reads 4-byte little-endian record "
+      "lengths.\n"
+      " Write the file in little-endian byte order, its values included.\n"
+      " Program is stopped!\n";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    MatrixDimensions dimensions;
+    std::string out;
+  };
+  MatrixDimensions a_column_less = matrix_dimensions();
+  a_column_less.n_matrix_animals = kCols - 1;
+  const Case cases[] = {
+      {"8-byte markers", eight_byte_record(data), matrix_dimensions(), eight_bytes},
+      {"8-byte markers, a record longer than the matrix", eight_byte_record(data), a_column_less, eight_bytes},
+      {"big-endian markers", big_endian_record(data), matrix_dimensions(), big_endian},
+      {"big-endian markers of a record over 16 MiB", big_endian_record(std::string((16 << 20) + 8, '\0')),
+       matrix_dimensions(), big_endian},
+      {"a trailing marker of another length", mismatched, matrix_dimensions(),
+       " ZPZZP-1.bin's record marker at byte 0 gives 40 bytes, its trailing marker at byte 44 gives 41:\n"
+       " these are not the 4-byte little-endian record lengths this program reads.\n"
+       " Program is stopped!\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorkingScratchDir dir;
+    dir.write("ZPZZP-1.bin", c.bytes);
+    auto run = run_phase([&] { check_zpzzp(c.dimensions); });
+    EXPECT_EQ(run.end, PhaseEnd::stopped) << run;
+    EXPECT_EQ(run.out, c.out);
   }
 }
 

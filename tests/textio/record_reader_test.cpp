@@ -135,6 +135,47 @@ TEST(RecordReader, RestOfRecordCountsEverySubrecordLeft) {
   }
 }
 
+// Skipping up to the record's end takes what the record holds, across its subrecords,
+// and never more.
+TEST(RecordReader, SkipWithinTheRecordStopsAtItsEnd) {
+  const std::string record = matrix_record(values(12), {20, 36}) + matrix_record(values(3));
+  for (const std::uint64_t asked : {0u, 50u, 96u, 97u, 500u}) {
+    SCOPED_TRACE(asked);
+    MemorySource source(record, 4096);
+    RecordReader reader(source);
+    reader.begin_record();
+    const std::uint64_t skipped = reader.skip_data_within(asked);
+    EXPECT_EQ(skipped, std::min<std::uint64_t>(asked, 96));
+    EXPECT_EQ(reader.rest_of_record(), 96 - skipped);
+  }
+}
+
+// A trailing marker is checked by its length alone (writers differ in its sign): another
+// length is thrown with both markers' places, from a read and from the rest of a record.
+TEST(RecordReader, ATrailingMarkerOfAnotherLengthIsThrown) {
+  std::string record = matrix_record(values(12), {20, 36});  // markers at 0, 24, 28, 68, 72, 116
+  const std::int32_t wrong = 35;
+  for (const std::size_t at : {24u, 68u, 116u}) {
+    SCOPED_TRACE(at);
+    std::string bytes = record;
+    bytes.replace(at, 4, reinterpret_cast<const char*>(&wrong), 4);
+    MemorySource source(bytes, 3);
+    RecordReader reader(source);
+    reader.begin_record();
+    try {
+      char data[96];
+      reader.read_data(data, 8);
+      reader.rest_of_record();
+      ADD_FAILURE() << "no mismatch thrown";
+    } catch (const RecordMarkerMismatch& mismatch) {
+      EXPECT_EQ(mismatch.trailing_offset, at);
+      EXPECT_EQ(mismatch.leading_offset, at == 24 ? 0u : at == 68 ? 28u : 72u);
+      EXPECT_EQ(mismatch.leading_bytes, at == 24 ? 20u : at == 68 ? 36u : 40u);
+      EXPECT_EQ(mismatch.trailing, 35);
+    }
+  }
+}
+
 // A split record: the reader follows a continuation marker of any size, the largest
 // negative 32-bit value included, reading its magnitude without overflow.
 TEST(RecordReader, ContinuationMarkerOfMinusTwoToThe31) {

@@ -1,0 +1,105 @@
+// The matrix pass through a whole run: a value of the matrix that is not finite stops it,
+// and the value named is the first in the file's order on any number of threads and in
+// blocks of any size, also when finite values overflow the sums of another locus first.
+#include "app/matrix_pass.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/run_driver.h"
+#include "support/phase_run.h"
+#include "textio/output_unit.h"
+
+namespace mbs {
+namespace {
+
+using testing::matrix_record;
+using testing::PhaseEnd;
+using testing::PhaseRun;
+using testing::run_phase;
+using testing::WorkingScratchDir;
+
+constexpr int kLoci = 37, kAnimals = 11;
+
+struct Element {
+  int locus, animal;  // from 0
+  double value;
+};
+
+PhaseRun run_with(const std::vector<Element>& changes, const char* threads, std::uint64_t memory) {
+  std::vector<double> matrix;
+  for (int a = 0; a < kAnimals; ++a)
+    for (int k = 0; k < kLoci; ++k) matrix.push_back((k * 7 + a * 3) % 5 - 2);
+  for (const Element& e : changes) matrix[static_cast<std::size_t>(e.animal * kLoci + e.locus)] = e.value;
+  std::string ids = "ID\n", dgv, statistics;
+  for (int a = 0; a < kAnimals; ++a) {
+    ids += std::to_string(101 + a) + "\n";
+    dgv += std::to_string(101 + a) + " " + std::to_string(a * a % 13) + ".0 " + std::to_string(3 - a) + ".0\n";
+  }
+  for (int k = 1; k <= kLoci; ++k) statistics += std::to_string(k) + " 0.0 1.0\n";
+  WorkingScratchDir dir;
+  dir.write("marker_backsolve.inp", std::string("dgv.txt\nno\n2\n3\n") + threads + "\nVanRaden\ncompute_SNP_effects\n");
+  dir.write("ZPZZP-1_first_10_lines.txt", "37 11 37\n");
+  dir.write("Animal_ID_in_ZPZZP-1.txt", ids);
+  dir.write("dgv.txt", dgv);
+  dir.write("genotype_statistics.txt", statistics);
+  dir.write("ZPZZP-1.bin", matrix_record(matrix, {1000, 2000}));
+  RunState state;
+  state.options.working_memory = memory;
+  std::unique_ptr<OutputUnit> log;
+  PhaseRun run = run_phase([&] { run_marker_backsolve(state, log); });
+  if (run.end == PhaseEnd::stopped) EXPECT_FALSE(dir.exists("SNP-effects.txt"));
+  return run;
+}
+
+TEST(MatrixPass, TheFirstValueThatIsNotFiniteStopsTheRun) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  // 1.5e308 times the second trait's centred DGV of animal 1 (5.0) overflows: locus 6's
+  // sums become infinite in the first block, with no value that is not finite there.
+  const Element overflow{5, 0, 1.5e308};
+  struct Case {
+    const char* what;
+    std::vector<Element> changes;
+    std::string first_line;
+  };
+  const Case cases[] = {
+      {"NaN", {{30, 6, kNaN}},
+       " ZPZZP-1.bin holds NaN in locus row          31 of animal column           7 (animal         107),\n"},
+      {"the first in the file of three", {{35, 6, -kInf}, {2, 9, kInf}, {30, 6, kNaN}},
+       " ZPZZP-1.bin holds NaN in locus row          31 of animal column           7 (animal         107),\n"},
+      {"infinity in a later row of an earlier column", {{36, 3, kInf}, {0, 4, kNaN}},
+       " ZPZZP-1.bin holds Infinity in locus row          37 of animal column           4 (animal         104),\n"},
+      {"after sums that overflowed", {overflow, {5, 8, -kInf}},
+       " ZPZZP-1.bin holds -Infinity in locus row           6 of animal column           9 (animal         109),\n"},
+      {"in the last element", {{36, 10, kNaN}},
+       " ZPZZP-1.bin holds NaN in locus row          37 of animal column          11 (animal         111),\n"},
+  };
+  for (const Case& c : cases)
+  for (const char* threads : {"1", "2", "3"})
+  for (const std::uint64_t memory : {std::uint64_t{1}, RunOptions::kDefaultWorkingMemory}) {
+    SCOPED_TRACE(std::string(c.what) + ", " + threads + " threads, memory " + std::to_string(memory));
+    const PhaseRun run = run_with(c.changes, threads, memory);
+    ASSERT_EQ(run.end, PhaseEnd::stopped) << run;
+    const std::size_t at = run.out.find(" ZPZZP-1.bin holds ");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    EXPECT_EQ(run.out.substr(at), c.first_line + " but every value of the matrix must be a finite number.\n"
+                                                 " Program is stopped!\n");
+  }
+}
+
+// Sums that overflow are not a value of the file: the run goes on (their effects are the
+// writers' concern).
+TEST(MatrixPass, OverflowingSumsAloneDoNotStop) {
+  const PhaseRun run = run_with({{5, 0, 1.5e308}}, "2", 1);
+  EXPECT_NE(run.end, PhaseEnd::stopped) << run;
+  EXPECT_EQ(run.out.find("ZPZZP-1.bin holds"), std::string::npos) << run.out;
+}
+
+}  // namespace
+}  // namespace mbs
