@@ -1,57 +1,46 @@
 #include "core/id_index.h"
 
-#include <bit>
+#include <algorithm>
+#include <utility>
 
 namespace mbs {
 namespace {
 
-constexpr std::size_t kFewestSlots = 64;
-
-std::size_t slots_for(std::int64_t ids) {
-  const auto wanted = static_cast<std::size_t>(ids < 0 ? 0 : ids) * 2;
-  return std::bit_ceil(wanted < kFewestSlots ? kFewestSlots : wanted);
-}
+constexpr std::int64_t kFewestSlots = 64;
 
 }  // namespace
 
-IdIndex::IdIndex(std::int64_t expected) : slots_(slots_for(expected), Slot{0, -1}) {}
-
-// IDs are often consecutive numbers: Fibonacci hashing spreads them over the table's high
-// bits, where the slot is taken from.
-std::size_t IdIndex::home(std::int32_t id) const {
-  const std::uint64_t mixed = static_cast<std::uint64_t>(static_cast<std::uint32_t>(id)) * 0x9E3779B97F4A7C15ull;
-  return static_cast<std::size_t>(mixed >> (64 - std::countr_zero(slots_.size())));
-}
+IdIndex::IdIndex(std::int64_t expected)
+    : slots_(std::max(kFewestSlots, 2 * expected)), n_slots_(static_cast<std::uint64_t>(slots_.size())) {}
 
 std::optional<std::int64_t> IdIndex::insert(std::int32_t id, std::int64_t where) {
-  if (static_cast<std::size_t>(size_ + 1) * 2 > slots_.size()) grow();
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t s = home(id);; s = (s + 1) & mask) {
+  if ((size_ + 1) * 2 > slots_.size()) grow();
+  for (std::int64_t s = home(id);; s = s + 1 == slots_.size() ? 0 : s + 1) {
     Slot& slot = slots_[s];
-    if (slot.where < 0) {
-      slot = Slot{id, where};
+    if (slot.where_plus_1 == 0) {
+      slot = Slot{id, where + 1};
       ++size_;
       return std::nullopt;
     }
-    if (slot.id == id) return slot.where;
+    if (slot.id == id) return slot.where_plus_1 - 1;
   }
 }
 
 std::optional<std::int64_t> IdIndex::find(std::int32_t id) const {
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t s = home(id);; s = (s + 1) & mask) {
+  for (std::int64_t s = home(id);; s = s + 1 == slots_.size() ? 0 : s + 1) {
     const Slot& slot = slots_[s];
-    if (slot.where < 0) return std::nullopt;
-    if (slot.id == id) return slot.where;
+    if (slot.where_plus_1 == 0) return std::nullopt;
+    if (slot.id == id) return slot.where_plus_1 - 1;
   }
 }
 
 void IdIndex::grow() {
-  std::vector<Slot> old(slots_.size() * 2, Slot{0, -1});
-  old.swap(slots_);
+  Array1<Slot> old(slots_.size() * 2);
+  std::swap(old, slots_);
+  n_slots_ = static_cast<std::uint64_t>(slots_.size());
   size_ = 0;
-  for (const Slot& slot : old) {
-    if (slot.where >= 0) insert(slot.id, slot.where);
+  for (std::int64_t s = 0; s < old.size(); ++s) {
+    if (old[s].where_plus_1 != 0) insert(old[s].id, old[s].where_plus_1 - 1);
   }
 }
 

@@ -228,7 +228,12 @@ void GenotypeFileReader::stop_at_animal(std::int64_t line_number, std::int64_t a
 void GenotypeFileReader::check_repeated_ids(const Slot& slot) {
   const GenotypeChunk& chunk = slot.chunk;
   const auto lines = static_cast<std::size_t>(layout_.lines_per_animal());
+  // The table's slots are fetched a few IDs ahead: a large table misses the cache on
+  // nearly every insert, and the waits then overlap.
+  constexpr std::int64_t kAhead = 16;
+  for (std::int64_t a = 0; a < std::min(kAhead, chunk.n_animals); ++a) ids_seen_.prefetch(chunk.ids[a]);
   for (std::int64_t a = 0; a < chunk.n_animals; ++a) {
+    if (a + kAhead < chunk.n_animals) ids_seen_.prefetch(chunk.ids[a + kAhead]);
     const std::int64_t line = slot.text.line_numbers[static_cast<std::size_t>(a) * lines];
     const std::int32_t id = chunk.ids[a];
     if (const std::optional<std::int64_t> earlier = ids_seen_.insert(id, line)) {
@@ -311,6 +316,9 @@ void GenotypeFileReader::start(std::uint64_t working_memory, int workers, OnAnim
   std::error_code unknown;
   const std::uintmax_t file_size = std::filesystem::file_size(unit_.path(), unknown);
   bar_.emplace("genotypes", unknown ? 0 : file_size);
+  // The table of IDs sized once for the animals that the file's size suggests (a few more,
+  // since the IDs are not counted in the text; it grows if a compressed file holds more).
+  if (!unknown) ids_seen_ = IdIndex(static_cast<std::int64_t>(file_size / (text_per_animal + 1)));
 }
 
 void GenotypeFileReader::read_chunk_text(ChunkText& text) {

@@ -29,21 +29,24 @@ TEST(IdIndex, KeepsTheFirstPlaceOfEveryId) {
 }
 
 // Against a hash map: 300,000 inserts of IDs drawn from a range that makes repeats
-// common, from a table sized for none of them, through every growth; then every ID
-// found, and IDs outside the range not found.
+// common, or rare, from a table sized for none of them or for 1000 (a size that is no
+// power of two), through every growth; then every ID found, and IDs outside the range
+// not found.
 TEST(IdIndex, AgreesWithAHashMapThroughEveryGrowth) {
   for (const std::int32_t range : {1000, 700'000, 2'000'000'000}) {
     SCOPED_TRACE(range);
     std::mt19937_64 random(range);
     std::uniform_int_distribution<std::int32_t> draw(-range, range);
-    IdIndex index;
+    IdIndex index(range == 1000 ? 0 : 1000);
     std::unordered_map<std::int32_t, std::int64_t> oracle;
     for (std::int64_t where = 0; where < 300'000; ++where) {
       const std::int32_t id = draw(random);
       const auto [at, added] = oracle.emplace(id, where);
       const std::optional<std::int64_t> first = index.insert(id, where);
       ASSERT_EQ(first.has_value(), !added) << id;
-      if (first) ASSERT_EQ(*first, at->second) << id;
+      if (first) {
+        ASSERT_EQ(*first, at->second) << id;
+      }
     }
     EXPECT_EQ(index.size(), static_cast<std::int64_t>(oracle.size()));
     for (const auto& [id, where] : oracle) ASSERT_EQ(index.find(id), std::optional<std::int64_t>(where)) << id;
