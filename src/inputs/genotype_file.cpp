@@ -228,6 +228,14 @@ void GenotypeFileReader::stop_at_animal(std::int64_t line_number, std::int64_t a
 void GenotypeFileReader::check_repeated_ids(const Slot& slot) {
   const GenotypeChunk& chunk = slot.chunk;
   const auto lines = static_cast<std::size_t>(layout_.lines_per_animal());
+  // The table sized once, for as many animals as the file holds if its lines are as long
+  // as the first chunk's (it grows if they are shorter, or a compressed file holds more).
+  if (ids_seen_.size() == 0 && chunk.n_animals > 0 && file_size_ > 0) {
+    const std::size_t text_bytes = slot.text.line_ends.back() - slot.text.line_begins.front();
+    const double animals = static_cast<double>(file_size_) * static_cast<double>(chunk.n_animals) /
+                           static_cast<double>(std::max<std::size_t>(text_bytes, 1));
+    ids_seen_ = IdIndex(static_cast<std::int64_t>(std::min(animals, 1e9)));
+  }
   // The table's slots are fetched a few IDs ahead: a large table misses the cache on
   // nearly every insert, and the waits then overlap.
   constexpr std::int64_t kAhead = 16;
@@ -316,9 +324,7 @@ void GenotypeFileReader::start(std::uint64_t working_memory, int workers, OnAnim
   std::error_code unknown;
   const std::uintmax_t file_size = std::filesystem::file_size(unit_.path(), unknown);
   bar_.emplace("genotypes", unknown ? 0 : file_size);
-  // The table of IDs sized once for the animals that the file's size suggests (a few more,
-  // since the IDs are not counted in the text; it grows if a compressed file holds more).
-  if (!unknown) ids_seen_ = IdIndex(static_cast<std::int64_t>(file_size / (text_per_animal + 1)));
+  file_size_ = unknown ? 0 : file_size;
 }
 
 void GenotypeFileReader::read_chunk_text(ChunkText& text) {

@@ -147,6 +147,7 @@ class GenotypeFileReader {
   std::int64_t animals_handed_ = 0;
   std::optional<ChunkText::StrayLine> pending_stray_;  // ends the data after the chunk handed out
   IdIndex ids_seen_;                      // the IDs handed out, each with its animal's first line
+  std::uint64_t file_size_ = 0;           // bytes, when known: a plain file's size
   std::optional<ProgressBar> bar_;
 
   // Chunk i lives in slot i % slots_.size(), so a slot is reused once its chunk is handed
