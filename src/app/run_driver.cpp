@@ -279,10 +279,13 @@ void recompute_breeding_values(RunState& state, OutputUnit& log) {
 
   if (parameters.validation_requested && genotyped.count_matches_matrix) {
     if (parameters.compute_effects) {
-      print_dgv_validation(validate_dgv(genotyped, state.matrix_animals));
-      if (state.options.plots) {
+      // Each animal beside its own DGV, found by its ID.
+      const PairedAnimals paired = pair_by_id(genotyped, state.matrix_animals);
+      print_dgv_validation(validate_dgv(paired));
+      const bool none_paired = paired.n_paired() == 0 && paired.without_dgv > 0;  // no report either
+      if (state.options.plots && !none_paired) {
         phase_start("Start writing validation plots");
-        write_validation_plots(genotyped.gebv, state.matrix_animals.dgv, state.matrix_animals.dgv_mean);
+        write_validation_plots(paired.recomputed, paired.dgv, paired.dgv_mean);
         phase_end("Done writing validation plots");
       }
     } else {

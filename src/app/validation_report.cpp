@@ -11,15 +11,20 @@ namespace mbs {
 
 void print_dgv_validation(const DgvValidation& validation) {
   OutputUnit& console = OutputUnit::console();
-  if (const auto& order_break = validation.first_order_break) {
-    static const Format warning = Format::parse("(A,I0,A,I0,A,I0,A)");
-    const WriteItem items[] = {"WARNING: animal ", static_cast<std::int32_t>(order_break->position + 1),
-                               " of the genotype file has ID ", order_break->genotype_id,
-                               " where Animal_ID_in_ZPZZP-1.txt has ", order_break->matrix_id,
-                               "; the report pairs animals by position."};
-    std::string text;
-    append_formatted(text, warning, items);
-    list_write(console, {text});
+  if (validation.without_dgv > 0) {
+    const std::string count = std::to_string(validation.without_dgv);
+    if (validation.n_paired == 0) {
+      list_write(console, {"No validation report: none of the " + count +
+                           " animals of the genotype file has an ID of Animal_ID_in_ZPZZP-1.txt, so none has an "
+                           "initial DGV."});
+      return;
+    }
+    list_write(console, {validation.without_dgv == 1
+                             ? "The report leaves out 1 animal of the genotype file: its ID is not in "
+                               "Animal_ID_in_ZPZZP-1.txt, so it has no initial DGV."
+                             : "The report leaves out " + count +
+                                   " animals of the genotype file: their IDs are not in Animal_ID_in_ZPZZP-1.txt, so "
+                                   "they have no initial DGV."});
   }
 
   const auto n_traits = static_cast<std::int32_t>(validation.fits.size());

@@ -5,7 +5,8 @@
 
 namespace mbs {
 
-// The warning on matrix order (when there is one), then the report.
+// The line that counts the animals left out (when there are any), then the report; when
+// no animal has an initial DGV, one line that says so instead.
 void print_dgv_validation(const DgvValidation& validation);
 // The banner that says why the animals cannot be paired: the counts differ.
 void print_count_mismatch();

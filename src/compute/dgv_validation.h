@@ -1,29 +1,35 @@
 #pragma once
 // How well the recomputed values reproduce the initial DGVs: what the validation report
-// prints (app/validation_report.h).
+// prints (app/validation_report.h) and the validation plots draw.
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 #include "compute/trait_fit.h"
+#include "core/arrays.h"
 #include "core/run_state.h"
 
 namespace mbs {
 
-struct DgvValidation {
-  // The first animal whose ID is not the matrix animal's at its position: the report
-  // pairs animals by position, so the reader is told where the genotype file leaves
-  // matrix order.
-  struct OrderBreak {
-    std::int64_t position;      // 0-based, in both files
-    std::int32_t genotype_id;   // ID in the genotype file
-    std::int32_t matrix_id;     // ID in Animal_ID_in_ZPZZP-1.txt
-  };
-  std::optional<OrderBreak> first_order_break;
-  std::vector<TraitFit> fits;  // n_traits
+// The genotyped animals that have an initial DGV, each beside its own, in genotype file
+// order.
+struct PairedAnimals {
+  Array2<double> recomputed;     // n_traits x n_paired: the recomputed values, a column per animal
+  Array2<double> dgv;            // n_paired x n_traits: the same animals' initial DGVs, centred on dgv_mean
+  Array1<double> dgv_mean;       // n_traits: the mean initial DGV, as read, of the paired animals
+  std::int64_t without_dgv = 0;  // genotyped animals whose ID no matrix animal has: left out
+  std::int64_t n_paired() const { return dgv.rows(); }
 };
 
-// Pairs the genotyped animals with the matrix animals by position (the counts agree).
-DgvValidation validate_dgv(const GenotypedAnimals& genotyped, const MatrixAnimals& matrix_animals);
+// Pairs each genotyped animal with the matrix animal of its ID (the first, should the ID
+// list name one twice).
+PairedAnimals pair_by_id(const GenotypedAnimals& genotyped, const MatrixAnimals& matrix_animals);
+
+struct DgvValidation {
+  std::int64_t n_paired = 0;     // animals compared
+  std::int64_t without_dgv = 0;  // genotyped animals left out: no initial DGV
+  std::vector<TraitFit> fits;    // n_traits
+};
+
+DgvValidation validate_dgv(const PairedAnimals& paired);
 
 }  // namespace mbs

@@ -6,7 +6,7 @@
 // buffer; worker threads parse chunks side by side, each with its own work vectors, into
 // one reused genotype block per chunk slot, and run the caller's work on it while it is in
 // their cache. Chunks are handed out in file order, so every message keeps the file's
-// order. Nothing here grows with the number of animals.
+// order. Nothing here grows with the number of animals but the table of the IDs seen.
 #include "inputs/genotype_file.h"
 
 #include <algorithm>
@@ -78,6 +78,10 @@ std::int64_t store_real_codes(const double* __restrict codes, const double* __re
 
 // The unit's own buffer holds only the first lines, from which the layout is read.
 constexpr std::size_t kLayoutBufferBytes = std::size_t{256} << 10;
+
+// GEBVs.txt writes an ID in 10 columns: a lower ID would print as asterisks there. The
+// other ID readers hold the same limit.
+constexpr std::int32_t kLowestWritableId = -999'999'999;
 
 bool begins_with_id(std::string_view line) {
   std::int32_t id = 0;
@@ -204,6 +208,8 @@ void GenotypeFileReader::stop_on_stray_line(const ChunkText::StrayLine& stray) c
   std::string what;
   if (!stray.is_text) {
     what = kNotTextFault;
+  } else if (stray.joined) {
+    what = *stray.joined;
   } else if (stray.heading) {
     what = "the line does not begin with an animal ID (an integer within 32 bits): genotype files have no "
            "heading line.";
@@ -212,6 +218,47 @@ void GenotypeFileReader::stop_on_stray_line(const ChunkText::StrayLine& stray) c
            "it: every line between the animals must be an animal's.";
   }
   stop_at_genotype_line(name_, stray.line_number, "", what);
+}
+
+void GenotypeFileReader::stop_at_animal(std::int64_t line_number, std::int64_t animal, const std::string& what) {
+  if (on_animal_count_) on_animal_count_(count_rest());
+  stop_at_genotype_line(name_, line_number, animal_label(animal), what);
+}
+
+void GenotypeFileReader::check_repeated_ids(const Slot& slot) {
+  const GenotypeChunk& chunk = slot.chunk;
+  const auto lines = static_cast<std::size_t>(layout_.lines_per_animal());
+  // The table sized once, for as many animals as the file holds if its lines are as long
+  // as the first chunk's (it grows if they are shorter, or a compressed file holds more).
+  if (ids_seen_.size() == 0 && chunk.n_animals > 0 && file_size_ > 0) {
+    const std::size_t text_bytes = slot.text.line_ends.back() - slot.text.line_begins.front();
+    const double animals = static_cast<double>(file_size_) * static_cast<double>(chunk.n_animals) /
+                           static_cast<double>(std::max<std::size_t>(text_bytes, 1));
+    ids_seen_ = IdIndex(static_cast<std::int64_t>(std::min(animals, 1e9)));
+  }
+  // The table's slots are fetched a few IDs ahead: a large table misses the cache on
+  // nearly every insert, and the waits then overlap.
+  constexpr std::int64_t kAhead = 16;
+  for (std::int64_t a = 0; a < std::min(kAhead, chunk.n_animals); ++a) ids_seen_.prefetch(chunk.ids[a]);
+  for (std::int64_t a = 0; a < chunk.n_animals; ++a) {
+    if (a + kAhead < chunk.n_animals) ids_seen_.prefetch(chunk.ids[a + kAhead]);
+    const std::int64_t line = slot.text.line_numbers[static_cast<std::size_t>(a) * lines];
+    const std::int32_t id = chunk.ids[a];
+    if (const std::optional<std::int64_t> earlier = ids_seen_.insert(id, line)) {
+      std::string what = "its ID, " + std::to_string(id) + ", is also that of line " + std::to_string(*earlier);
+      // The first two lines under one ID are how allele codes, two lines per animal,
+      // begin: such a file read with a statistics file of genotype codes.
+      if (!layout_.allele_coding && chunk.first_animal + a == 1) {
+        what += ": the first two lines under one ID are allele codes, two lines per animal, which need the two "
+                "allele columns of " + std::string(files::kStatistics.name) +
+                " (5 columns); with its 3 columns every line is read as one animal's genotype codes.";
+      } else {
+        what += ": every animal is listed once.";
+      }
+      // No count first: lines under repeated IDs do not count animals.
+      stop_at_genotype_line(name_, line, animal_label(chunk.first_animal + a), what);
+    }
+  }
 }
 
 void GenotypeFileReader::start(std::uint64_t working_memory, int workers, OnAnimalCount on_animal_count,
@@ -277,6 +324,7 @@ void GenotypeFileReader::start(std::uint64_t working_memory, int workers, OnAnim
   std::error_code unknown;
   const std::uintmax_t file_size = std::filesystem::file_size(unit_.path(), unknown);
   bar_.emplace("genotypes", unknown ? 0 : file_size);
+  file_size_ = unknown ? 0 : file_size;
 }
 
 void GenotypeFileReader::read_chunk_text(ChunkText& text) {
@@ -298,7 +346,7 @@ void GenotypeFileReader::read_chunk_text(ChunkText& text) {
     }
     if (begins_with_id(line)) {
       if (stray_at_) {  // an animal line after a stray one: the stray one lost animals
-        text.stray = ChunkText::StrayLine{*stray_at_, false, stray_is_text_};
+        text.stray = ChunkText::StrayLine{*stray_at_, false, stray_is_text_, stray_joined_};
         data_ended_ = true;
         break;
       }
@@ -313,13 +361,16 @@ void GenotypeFileReader::read_chunk_text(ChunkText& text) {
       continue;
     }
     if (id_lines_ == 0) {  // nothing but this before it: a heading, or not text at all
-      text.stray = ChunkText::StrayLine{lines_->line_number(), true, looks_like_text(line)};
+      text.stray = ChunkText::StrayLine{lines_->line_number(), true, looks_like_text(line),
+                                        missing_blank_after_id(line, layout_)};
       data_ended_ = true;
       break;
     }
     if (!stray_at_) {
       stray_at_ = lines_->line_number();
       stray_is_text_ = looks_like_text(line);
+      // Only line 1 can make a file of such lines look separated.
+      if (layout_.fixed) stray_joined_ = missing_blank_after_id(line, layout_);
     }
   }
   // The first line of an allele pair whose second line never came is not an animal.
@@ -371,6 +422,13 @@ void GenotypeFileReader::parse(Slot& slot, AnimalParser& parser) const {
             text.line_numbers[line], text.first_animal + a,
             "its ID, " + std::to_string(line_id) + ", differs from the ID " + std::to_string(id) + " on line " +
                 std::to_string(text.line_numbers[line - 1]) + ": both lines of an allele pair carry the animal's ID."};
+        return;
+      }
+      if (part == 0 && line_id < kLowestWritableId) {
+        chunk.fault = GenotypeChunk::Fault{text.line_numbers[line], text.first_animal + a,
+                                           "its ID, " + std::to_string(line_id) + ", is below " +
+                                               std::to_string(kLowestWritableId) +
+                                               ", the lowest that the 10 columns of an ID in GEBVs.txt can hold."};
         return;
       }
       id = line_id;
@@ -470,10 +528,8 @@ const GenotypeChunk* GenotypeFileReader::next() {
   ++chunks_handed_;
   if (slot.failure) std::rethrow_exception(slot.failure);
   const GenotypeChunk& chunk = slot.chunk;
-  if (chunk.fault) {
-    if (on_animal_count_) on_animal_count_(count_rest());
-    stop_at_genotype_line(name_, chunk.fault->line_number, animal_label(chunk.fault->animal), chunk.fault->what);
-  }
+  check_repeated_ids(slot);  // the animals before a faulty line come first
+  if (chunk.fault) stop_at_animal(chunk.fault->line_number, chunk.fault->animal, chunk.fault->what);
   if (slot.text.stray) {
     if (chunk.n_animals == 0) stop_on_stray_line(*slot.text.stray);
     pending_stray_ = slot.text.stray;  // raised once the animals before it are used

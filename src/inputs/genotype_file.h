@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/arrays.h"
+#include "core/id_index.h"
 #include "core/progress_bar.h"
 #include "core/run_state.h"
 #include "inputs/genotype_layout.h"
@@ -41,6 +42,7 @@ struct ChunkText {
     std::int64_t line_number;
     bool heading;  // no animal line came before it
     bool is_text;
+    std::optional<std::string> joined;  // one word of digits: an ID run into its codes, in words
   };
   std::optional<StrayLine> stray;
 };
@@ -75,11 +77,13 @@ struct GenotypeChunk {
 // An animal is a line (or a pair of lines) whose first item is an ID, an integer within
 // 32 bits. A line that holds something else stops the run when an animal line follows it,
 // or when no animal line comes before it (a heading, a file that is not text); after the
-// last animal such lines are ignored.
+// last animal such lines are ignored. An ID that comes a second time stops the run: two
+// breeding values under one ID could not be told apart.
 class GenotypeFileReader {
  public:
   // Told the number of animals once it is known: at the end of the data, or before the
-  // run stops on a faulty animal line (the count then runs to the end of the data).
+  // run stops on a faulty animal line (the count then runs to the end of the data), but
+  // not before a stop on a repeated ID.
   using OnAnimalCount = std::function<void(std::int64_t n_animals)>;
   // Work on a chunk's genotypes done on the thread that parsed it, so that the genotypes
   // are used while they are in the cache, and in parallel; it fills chunk.results.
@@ -117,6 +121,10 @@ class GenotypeFileReader {
   // the buffers themselves, since a text buffer may grow meanwhile.
   std::vector<std::pair<void*, std::size_t>> slot_blocks();
   [[noreturn]] void stop_on_stray_line(const ChunkText::StrayLine& stray) const;
+  // Stops on a fault of an animal's line, once the count that the run reports is known.
+  [[noreturn]] void stop_at_animal(std::int64_t line_number, std::int64_t animal, const std::string& what);
+  // Adds the IDs of the chunk handed out; stops on the first that came before.
+  void check_repeated_ids(const Slot& slot);
 
   std::string name_;
   InputUnit unit_;
@@ -133,10 +141,13 @@ class GenotypeFileReader {
   bool data_ended_ = false;               // the end of the file, or a stray line, was met
   std::optional<std::int64_t> stray_at_; // a non-animal line after the animals so far
   bool stray_is_text_ = true;
+  std::optional<std::string> stray_joined_;  // its fault when it is an ID run into its codes
   std::int64_t chunks_read_ = 0;          // chunk texts read
   std::int64_t chunks_handed_ = 0;        // chunks handed out by next()
   std::int64_t animals_handed_ = 0;
   std::optional<ChunkText::StrayLine> pending_stray_;  // ends the data after the chunk handed out
+  IdIndex ids_seen_;                      // the IDs handed out, each with its animal's first line
+  std::uint64_t file_size_ = 0;           // bytes, when known: a plain file's size
   std::optional<ProgressBar> bar_;
 
   // Chunk i lives in slot i % slots_.size(), so a slot is reused once its chunk is handed

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/file_names.h"
 #include "textio/list_read.h"
 
 namespace mbs {
@@ -47,6 +48,39 @@ std::optional<std::string> id_and_gap_fault(std::string_view line, const FixedCo
   return std::nullopt;
 }
 
+// The line, without its trailing blanks, when it is one word of digits after leading
+// blanks.
+std::optional<std::string_view> one_word_of_digits(std::string_view line) {
+  line = without_trailing_blanks_and_returns(line);
+  const std::size_t start = line.find_first_not_of(' ');
+  if (start == std::string_view::npos || line.find_first_not_of("0123456789", start) != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return line;
+}
+
+// The fixed layout: line 1 gives the column of the blank after the ID.
+std::optional<std::string> no_blank_after_id(std::string_view line, const FixedColumns& columns,
+                                             std::size_t n_codes) {
+  const std::optional<std::string_view> word = one_word_of_digits(line);
+  const auto blank_column = static_cast<std::size_t>(columns.id_width);
+  if (!word || word->size() <= blank_column) return std::nullopt;
+  return "the line has no blank after its ID: column " + std::to_string(blank_column + 1) + " holds " +
+         quoted(word->substr(blank_column, 1)) + ", where line 1 has a blank (" +
+         fixed_columns_text(columns, n_codes) + ").";
+}
+
+// The separated layout (line 1 itself is one word): the codes would be the last digits.
+std::optional<std::string> joined_id_and_codes(std::string_view line, std::size_t n_codes) {
+  const std::optional<std::string_view> word = one_word_of_digits(line);
+  if (!word) return std::nullopt;
+  const std::size_t digits = word->size() - word->find_first_not_of(' ');
+  if (digits <= n_codes) return std::nullopt;
+  return "the line is one word of " + std::to_string(digits) + " digits, with no blank after the ID: in the "
+         "fixed layout a blank separates the ID from the " + std::to_string(n_codes) +
+         " one-digit codes (here after column " + std::to_string(word->size() - n_codes) + ").";
+}
+
 // Which column failed to read: a code column that holds no digit, else the ID field.
 std::string fixed_conversion_fault(std::string_view line, const FixedColumns& columns) {
   for (std::size_t i = static_cast<std::size_t>(columns.codes_start()); i < line.size(); ++i) {
@@ -57,11 +91,20 @@ std::string fixed_conversion_fault(std::string_view line, const FixedColumns& co
   return "its ID field, columns 1 to " + std::to_string(columns.id_width) + ", does not hold an integer.";
 }
 
-// All the codes of a line that holds too many (the fault path only).
-std::string count_codes(std::string_view line) {
+// The codes after the ID of a line that holds too many (the fault path only); -1 when
+// repeat counts make them more than the line has bytes.
+std::int64_t count_codes(std::string_view line) {
   std::vector<double> values(line.size() + 1);
   LineReadResult all = list_read_line(line, {std::span<double>(values)});
-  return (all.more_values ? "more than " : "") + std::to_string(all.values_read - 1);
+  return all.more_values ? -1 : static_cast<std::int64_t>(all.values_read) - 1;
+}
+
+// Two codes per locus where genotype codes are read: allele pairs on one line, read with
+// the statistics file of genotype codes.
+std::string twice_the_loci(std::int64_t n_codes, std::size_t expected, bool allele_codes) {
+  if (allele_codes || n_codes != 2 * static_cast<std::int64_t>(expected)) return "";
+  return " Two codes per locus are allele codes, which need the two allele columns of " +
+         std::string(files::kStatistics.name) + " (5 columns); with its 3 columns, genotype codes are read.";
 }
 
 // The value that failed to convert is the one after the `values_read` read before it.
@@ -95,16 +138,25 @@ std::string unusable_code_fault(std::string_view line, std::span<const double> c
 
 }  // namespace
 
+std::optional<std::string> missing_blank_after_id(std::string_view line, const GenotypeLayout& layout) {
+  const auto n_codes = static_cast<std::size_t>(layout.codes_per_line);
+  return layout.fixed ? no_blank_after_id(line, layout.columns, n_codes) : joined_id_and_codes(line, n_codes);
+}
+
 std::optional<std::string> read_fixed_line(std::string_view line, const GenotypeLayout& layout, std::int32_t& id,
                                            std::span<std::int8_t> codes) {
   line = without_trailing_blanks_and_returns(line);
   const auto length = static_cast<std::int64_t>(line.size());
   const std::int64_t expected_length = layout.columns.codes_start() + static_cast<std::int64_t>(codes.size());
   if (length != expected_length) {
+    if (std::optional<std::string> fault = no_blank_after_id(line, layout.columns, codes.size())) return fault;
     return "the line is " + std::to_string(length) + " columns long, but " + std::to_string(expected_length) +
-           " are expected (" + fixed_columns_text(layout.columns, codes.size()) + ").";
+           " are expected (" + fixed_columns_text(layout.columns, codes.size()) + ")." +
+           twice_the_loci(length - layout.columns.codes_start(), codes.size(), layout.allele_coding);
   }
-  if (std::optional<std::string> fault = id_and_gap_fault(line, layout.columns)) return fault;
+  if (std::optional<std::string> fault = id_and_gap_fault(line, layout.columns)) {
+    return no_blank_after_id(line, layout.columns, codes.size()).value_or(*fault);
+  }
   if (formatted_read_line(line, layout.format, {id, codes}) != ReadStatus::ok) {
     return fixed_conversion_fault(line, layout.columns);
   }
@@ -119,12 +171,19 @@ std::optional<std::string> read_separated_line(std::string_view line, std::int32
     return separated_conversion_fault(line, result.values_read);
   }
   if (result.status != ReadStatus::ok || result.values_read != expected + 1) {
+    if (result.values_read == 1) {
+      if (std::optional<std::string> fault = joined_id_and_codes(line, expected)) {
+        return fault;
+      }
+    }
     return "the line holds " + std::to_string(result.values_read == 0 ? 0 : result.values_read - 1) +
            " codes after the ID, but " + std::to_string(expected) + " are expected.";
   }
   if (result.more_values) {
-    return "the line holds " + count_codes(line) + " codes after the ID, but " + std::to_string(expected) +
-           " are expected.";
+    const std::int64_t n_codes = count_codes(line);
+    const std::string count = n_codes < 0 ? "more than " + std::to_string(line.size()) : std::to_string(n_codes);
+    return "the line holds " + count + " codes after the ID, but " + std::to_string(expected) + " are expected." +
+           twice_the_loci(n_codes, expected, allele_codes);
   }
   // One pass that decides; the position is looked for only on a fault.
   bool all_usable = true;

@@ -28,6 +28,12 @@ std::optional<std::string> read_separated_line(std::string_view line, std::int32
 // same values as read_separated_line gives); false leaves it to read_separated_line.
 bool read_separated_digit_line(std::string_view line, std::int32_t& id, std::span<std::int8_t> codes);
 
+// A line that is one word of digits where an ID and its codes belong: the fixed layout
+// with no blank after the ID. In the fixed layout line 1 gives the blank's column; in the
+// separated layout (line 1 itself was one word) the codes are taken as the last digits.
+// The fault in words, or nothing.
+std::optional<std::string> missing_blank_after_id(std::string_view line, const GenotypeLayout& layout);
+
 // A line of blanks, tabs or nothing stands between animals, as for any free-form read.
 bool is_blank_line(std::string_view line);
 

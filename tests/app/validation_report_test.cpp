@@ -1,5 +1,5 @@
-// The validation's console lines: the report of what the validation finds, the warning on
-// matrix order, and the line that says why a run has no report.
+// The validation's console lines: the report of what the validation finds, the line that
+// counts the animals it leaves out, and the lines that say why a run has no report.
 #include "app/validation_report.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +34,7 @@ const std::string kClosing = " +++++++++++++++++++++++++++++++++++++++++++++++++
 
 // The report of one pairing, with how it ended: it stops nothing and prints no diagnostic.
 std::string report(const GenotypedAnimals& genotyped, const MatrixAnimals& matrix_animals) {
-  const auto run = run_phase([&] { print_dgv_validation(validate_dgv(genotyped, matrix_animals)); });
+  const auto run = run_phase([&] { print_dgv_validation(validate_dgv(pair_by_id(genotyped, matrix_animals))); });
   EXPECT_EQ(run.end, PhaseEnd::completed) << run;
   EXPECT_EQ(run.err, "");
   return run.out;
@@ -88,15 +88,61 @@ TEST(PrintDgvValidation, NoTraitsStillPrintsTheFrame) {
   EXPECT_EQ(report(genotyped, matrix), kOpening + kRegressionHeading + "  \n" + kClosing);
 }
 
-// The report pairs rows by position: when the genotype file leaves matrix order, the first
-// difference is named before the report, which follows unchanged.
-TEST(PrintDgvValidation, WarnsWhereTheGenotypeFileLeavesMatrixOrder) {
+// Animals are paired by ID: a genotype file in another order gives the report of matrix
+// order, and nothing more.
+TEST(PrintDgvValidation, AnotherOrderGivesTheSameReport) {
   FourAnimals four;
-  four.genotyped.ids = vector_of<std::int32_t>({11, 12, 14, 13});
-  EXPECT_EQ(report(four.genotyped, four.matrix),
-            " WARNING: animal 3 of the genotype file has ID 14 where Animal_ID_in_ZPZZP-1.txt has 13;"
-            " the report pairs animals by position.\n" +
-                kFourAnimalsReport);
+  four.genotyped.ids = vector_of<std::int32_t>({13, 11, 14, 12});
+  four.genotyped.gebv = columns_of<double>(2, 4, {6, 4,
+                                                  2, 2,
+                                                  8, -4,
+                                                  4, -2});
+  EXPECT_EQ(report(four.genotyped, four.matrix), kFourAnimalsReport);
+}
+
+// Animals without an initial DGV are counted in one line before the report of the others;
+// when none has one, one line says so and there is no report.
+TEST(PrintDgvValidation, OneLineCountsTheAnimalsLeftOut) {
+  struct Case {
+    const char* title;
+    std::vector<std::int32_t> ids;
+    std::string first_line;
+    bool report_follows;
+  };
+  const Case cases[] = {
+      {"one animal",
+       {11, 12, 13, 99},
+       " The report leaves out 1 animal of the genotype file: its ID is not in Animal_ID_in_ZPZZP-1.txt, so it has "
+       "no initial DGV.\n",
+       true},
+      {"two animals",
+       {98, 12, 13, 99},
+       " The report leaves out 2 animals of the genotype file: their IDs are not in Animal_ID_in_ZPZZP-1.txt, so "
+       "they have no initial DGV.\n",
+       true},
+      {"every animal",
+       {1, 2, 3, 4},
+       " No validation report: none of the 4 animals of the genotype file has an ID of Animal_ID_in_ZPZZP-1.txt, so "
+       "none has an initial DGV.\n",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    FourAnimals four;
+    four.genotyped.ids = vector_of(c.ids);
+    const std::string out = report(four.genotyped, four.matrix);
+    EXPECT_EQ(out.substr(0, c.first_line.size()), c.first_line);
+    if (c.report_follows) {
+      EXPECT_EQ(out.substr(c.first_line.size(), kOpening.size()), kOpening);
+      EXPECT_EQ(out.substr(out.size() - kClosing.size()), kClosing);
+      // Trait 1 of the animals that remain is still recomputed exactly: their own mean
+      // DGV is compared with their mean recomputed value.
+      EXPECT_NE(out.find("   Correlation for trait   1, is:  1.000000\n"), std::string::npos) << out;
+      EXPECT_NE(out.find(" The intercept for trait   1, is:  0.000000\n"), std::string::npos) << out;
+    } else {
+      EXPECT_EQ(out, c.first_line);
+    }
+  }
 }
 
 // Stored effects come without initial DGVs: one line says so (the driver decides when).

@@ -726,9 +726,83 @@ const std::vector<BadInput>& computing_run_cases() {
          append_line(d, "genotype_statistics.txt", "17 1.0 0.5");
        },
        9, Stream::out, "Genotype file genotypes.txt, line 1", kLog | kSnpEffects | kSingleSnpFiles},
+      {"ID on two lines of the genotype file",
+       [](auto& d) {
+         replace_word(d, "genotypes.txt", 2, 0, "4242");
+         replace_word(d, "genotypes.txt", 5, 0, "4242");
+       },
+       9, Stream::out,
+       " Genotype file genotypes.txt, line 5 (animal 5):\n  its ID, 4242, is also that of line 2: every animal is "
+       "listed once.\n Program is stopped!\n",
+       kLog | kSnpEffects | kSingleSnpFiles},
+      {"allele pairs on two lines read with the statistics of genotype codes",
+       [](auto& d) {
+         const std::string statistics = d.read("genotype_statistics.txt");
+         make_allele_pairs(d);
+         d.write("genotype_statistics.txt", statistics);
+       },
+       9, Stream::out,
+       ", is also that of line 1: the first two lines under one ID are allele codes, two lines per animal, which "
+       "need the two allele columns of genotype_statistics.txt (5 columns); with its 3 columns every line is read as "
+       "one animal's genotype codes.\n Program is stopped!\n",
+       kLog | kSnpEffects | kSingleSnpFiles, {}, " Genotype file genotypes.txt, line 2 (animal 2):\n  its ID, "},
+      {"allele pairs on one line read with the statistics of genotype codes",
+       [](auto& d) {
+         std::string pairs;
+         for (const std::string& line : split_lines(d.read("genotypes.txt"))) {
+           const std::vector<std::string_view> words = e2e::split_words(line);
+           pairs += words.at(0);
+           for (std::size_t i = 1; i < words.size(); ++i) pairs += words[i] == "0" ? " 1 1" : words[i] == "1" ? " 1 2" : " 2 2";
+           pairs += "\n";
+         }
+         d.write("genotypes.txt", pairs);
+       },
+       9, Stream::out,
+       " Genotype file genotypes.txt, line 1 (animal 1):\n  the line holds 32 codes after the ID, but 16 are "
+       "expected. Two codes per locus are allele codes, which need the two allele columns of "
+       "genotype_statistics.txt (5 columns); with its 3 columns, genotype codes are read.\n",
+       kLog | kSnpEffects | kSingleSnpFiles},
+      {"fixed layout with no blank after the ID",
+       [](auto& d) {
+         std::string text;
+         for (std::string line : split_lines(d.read("genotypes_fixed.txt"))) {
+           line.erase(line.find(' ', line.find_first_not_of(' ')), 1);
+           text += line + "\n";
+         }
+         d.write("genotypes.txt", text);
+       },
+       9, Stream::out,
+       " Genotype file genotypes.txt, line 1:\n  the line is one word of 25 digits, with no blank after the ID: in "
+       "the fixed layout a blank separates the ID from the 16 one-digit codes (here after column 10).\n",
+       kLog | kSnpEffects | kSingleSnpFiles},
+      {"genotype ID below -999999999", [](auto& d) { replace_word(d, "genotypes.txt", 3, 0, "-1000000000"); }, 9,
+       Stream::out,
+       " Genotype file genotypes.txt, line 3 (animal 3):\n  its ID, -1000000000, is below -999999999, the lowest "
+       "that the 10 columns of an ID in GEBVs.txt can hold.\n",
+       kLog | kSnpEffects | kSingleSnpFiles},
+      // The report pairs each animal with its own DGV: another order reproduces them as
+      // well as matrix order; an animal without one is left out and counted.
+      {"genotype file in reverse matrix order",
+       [](auto& d) {
+         std::vector<std::string> lines = split_lines(d.read("genotypes.txt"));
+         std::reverse(lines.begin(), lines.end());
+         d.write("genotypes.txt", join_lines(lines));
+       },
+       0, Stream::out,
+       "  Strong deviations from 1.0 may indicate an error.\n  \n   Correlation for trait   1, is:  1.000000\n"
+       "   Correlation for trait   2, is:  1.000000\n",
+       kAll},
+      {"a genotyped animal without a DGV", [](auto& d) { replace_word(d, "genotypes.txt", 3, 0, "4242"); }, 0,
+       Stream::out,
+       " The report leaves out 1 animal of the genotype file: its ID is not in Animal_ID_in_ZPZZP-1.txt, so it has "
+       "no initial DGV.\n +++++",
+       kAll},
       {"genotype file of another animal count",
-       [](auto& d) { append_line(d, "genotypes.txt", split_lines(d.read("genotypes.txt")).at(0)); }, 0, Stream::out,
-       "+ The number of animals in the genotype file \n", kAll},
+       [](auto& d) {
+         append_line(d, "genotypes.txt", split_lines(d.read("genotypes.txt")).at(0));
+         replace_word(d, "genotypes.txt", 9, 0, "4242");
+       },
+       0, Stream::out, "+ The number of animals in the genotype file \n", kAll},
       {"fewer matrix animals than IDs",  // the eighth DGV line names no matrix animal
        [](auto& d) { d.write("ZPZZP-1_first_10_lines.txt", "16 7 16\n"); }, 0, Stream::out,
        "+ The number of animals in the genotype file \n", kAll},

@@ -405,6 +405,66 @@ TEST_F(GenotypeFileTest, LinesThatWouldBeMisreadStopTheRun) {
       {"1 0 1 2 0\n2 0 1 2 0\n3 0 1\n",
        " Genotype file genotypes.txt, line 3 (animal 3):\n"
        "  the line holds 2 codes after the ID, but 4 are expected.\n"},
+      // An ID on a second line, also across blank lines and chunks, and before a faulty
+      // line (the first fault in file order is the one reported), but not after one.
+      {"1 0 1 2 0\n2 0 1 2 0\n3 0 1 2 0\n2 1 1 1 1\n",
+       " Genotype file genotypes.txt, line 4 (animal 4):\n"
+       "  its ID, 2, is also that of line 2: every animal is listed once.\n"},
+      {"  1234 0120\n\n    56 0120\n  1234 0000\n",
+       " Genotype file genotypes.txt, line 4 (animal 3):\n"
+       "  its ID, 1234, is also that of line 1: every animal is listed once.\n"},
+      {"1 0 1 2 0\n2 0 1 2 0\n1 0 1 2 0\n3 0 x\n",
+       " Genotype file genotypes.txt, line 3 (animal 3):\n"
+       "  its ID, 1, is also that of line 1: every animal is listed once.\n"},
+      {"1 0 1 2 0\n2 0 x\n1 0 1 2 0\n",
+       " Genotype file genotypes.txt, line 2 (animal 2):\n"
+       "  value 3 of the line, \"x\", is not a number.\n"},
+      // Allele codes on two lines per animal, read as genotype codes.
+      {"7 1 2 1 2\n7 2 2 1 1\n8 1 1 1 1\n8 2 2 2 2\n",
+       " Genotype file genotypes.txt, line 2 (animal 2):\n"
+       "  its ID, 7, is also that of line 1: the first two lines under one ID are allele codes, two lines per "
+       "animal, which need the two allele columns of genotype_statistics.txt (5 columns); with its 3 columns every "
+       "line is read as one animal's genotype codes.\n"},
+      {"   7 1212\n   7 2211\n",
+       " Genotype file genotypes.txt, line 2 (animal 2):\n"
+       "  its ID, 7, is also that of line 1: the first two lines under one ID are allele codes, two lines per "
+       "animal, which need the two allele columns of genotype_statistics.txt (5 columns); with its 3 columns every "
+       "line is read as one animal's genotype codes.\n"},
+      // Allele codes on one line per animal, read as genotype codes: twice the codes.
+      {"1 1 2 1 2 2 2 1 1\n",
+       " Genotype file genotypes.txt, line 1 (animal 1):\n"
+       "  the line holds 8 codes after the ID, but 4 are expected. Two codes per locus are allele codes, which "
+       "need the two allele columns of genotype_statistics.txt (5 columns); with its 3 columns, genotype codes are "
+       "read.\n"},
+      {"  1234 12122211\n",
+       " Genotype file genotypes.txt, line 1 (animal 1):\n"
+       "  the line is 15 columns long, but 11 are expected (ID in columns 1 to 6, 4 codes from column 8). Two "
+       "codes per locus are allele codes, which need the two allele columns of genotype_statistics.txt (5 "
+       "columns); with its 3 columns, genotype codes are read.\n"},
+      // An ID run into its codes: a whole file (one word on line 1, so not the fixed
+      // layout), as an ID that fits 32 bits and as one that does not, and a line of a
+      // fixed-layout file, as an animal line and as a line between animals.
+      {"12340120\n56780120\n",
+       " Genotype file genotypes.txt, line 1 (animal 1):\n"
+       "  the line is one word of 8 digits, with no blank after the ID: in the fixed layout a blank separates the "
+       "ID from the 4 one-digit codes (here after column 4).\n"},
+      {"  123456789010120\n",
+       " Genotype file genotypes.txt, line 1:\n"
+       "  the line is one word of 15 digits, with no blank after the ID: in the fixed layout a blank separates the "
+       "ID from the 4 one-digit codes (here after column 13).\n"},
+      {"  1234 0120\n  56780120\n",
+       " Genotype file genotypes.txt, line 2 (animal 2):\n"
+       "  the line has no blank after its ID: column 7 holds \"0\", where line 1 has a blank (ID in columns 1 to "
+       "6, 4 codes from column 8).\n"},
+      {"  1234 0120\n123456789010120\n    56 0120\n",
+       " Genotype file genotypes.txt, line 2:\n"
+       "  the line has no blank after its ID: column 7 holds \"7\", where line 1 has a blank (ID in columns 1 to "
+       "6, 4 codes from column 8).\n"},
+      // The lowest ID that GEBVs.txt can write is -999999999.
+      {"1 0 1 2 0\n-1000000000 0 1 2 0\n",
+       " Genotype file genotypes.txt, line 2 (animal 2):\n"
+       "  its ID, -1000000000, is below -999999999, the lowest that the 10 columns of an ID in GEBVs.txt can "
+       "hold.\n"},
   };
   for (const Case& c : cases) {
     set_loci({0, 0, 0, 0});
@@ -414,6 +474,14 @@ TEST_F(GenotypeFileTest, LinesThatWouldBeMisreadStopTheRun) {
     if (out.starts_with(kFixedGenotypes)) out.erase(0, kFixedGenotypes.size());
     EXPECT_EQ(out, c.message + " Program is stopped!\n") << c.content;
   }
+}
+
+// IDs from the lowest that GEBVs.txt can write to the highest of 32 bits.
+TEST_F(GenotypeFileTest, IdsFromTheLowestWritableToTheHighestOf32Bits) {
+  set_loci({0, 0});
+  PhaseRun o = read("-999999999 0 1\n2147483647 1 2\n0 2 2\n");
+  ASSERT_EQ(o.end, PhaseEnd::completed) << o;
+  EXPECT_EQ(ids(), (std::vector<std::int32_t>{-999999999, 2147483647, 0}));
 }
 
 TEST_F(GenotypeFileTest, MissingOrEmptyFileIsAnIoFailure) {
