@@ -19,6 +19,7 @@
 #include <string>
 #include <type_traits>
 
+#include "core/animal_id.h"
 #include "core/digit_codes.h"
 #include "core/file_names.h"
 #include "core/memory_plan.h"
@@ -78,10 +79,6 @@ std::int64_t store_real_codes(const double* __restrict codes, const double* __re
 
 // The unit's own buffer holds only the first lines, from which the layout is read.
 constexpr std::size_t kLayoutBufferBytes = std::size_t{256} << 10;
-
-// GEBVs.txt writes an ID in 10 columns: a lower ID would print as asterisks there. The
-// other ID readers hold the same limit.
-constexpr std::int32_t kLowestWritableId = -999'999'999;
 
 bool begins_with_id(std::string_view line) {
   std::int32_t id = 0;
@@ -424,10 +421,10 @@ void GenotypeFileReader::parse(Slot& slot, AnimalParser& parser) const {
                 std::to_string(text.line_numbers[line - 1]) + ": both lines of an allele pair carry the animal's ID."};
         return;
       }
-      if (part == 0 && line_id < kLowestWritableId) {
+      if (part == 0 && line_id < kLowestAnimalId) {
         chunk.fault = GenotypeChunk::Fault{text.line_numbers[line], text.first_animal + a,
                                            "its ID, " + std::to_string(line_id) + ", is below " +
-                                               std::to_string(kLowestWritableId) +
+                                               std::to_string(kLowestAnimalId) +
                                                ", the lowest that the 10 columns of an ID in GEBVs.txt can hold."};
         return;
       }

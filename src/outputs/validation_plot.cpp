@@ -69,7 +69,7 @@ void draw_heading(SvgWriter& svg, const std::string& trait_name, std::int64_t n,
            " font-size=\"17\" font-weight=\"bold\"");
   const std::string grey = " fill=\"" + std::string(kSvgGrey) + "\"";
   svg.text(kFitLeft - 60, 46, "start",
-           grouped(n) + " animals of the matrix, paired by position as in the validation report. Each dot",
+           grouped(n) + " animals of the matrix, paired by ID as in the validation report. Each dot",
            grey.c_str());
   svg.text(kFitLeft - 60, 61, "start",
            "stands for the animals in a " + std::to_string(kCell) + "-pixel cell; darker dots hold more animals.",

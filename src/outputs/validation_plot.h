@@ -15,8 +15,8 @@ namespace mbs {
 // One file per trait. recomputed: the recomputed breeding values, n_traits x n_animals
 // (a column per animal); dgv: the initial DGVs, n_animals x n_traits, with their per-trait
 // mean taken off, dgv_mean that mean (the plot shows the DGVs as read, mean added back).
-// Animals are paired by position, as in the validation report; the first dgv.rows()
-// animals of recomputed are used.
+// The caller pairs each animal with its own DGV by ID, as the validation report does:
+// column a of recomputed and row a of dgv are one animal; the first dgv.rows() are drawn.
 void write_validation_plots(const Array2<double>& recomputed, const Array2<double>& dgv, const Array1<double>& dgv_mean);
 
 // The SVG text of one trait's plot, for the writer above and for tests: n animals, the
