@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "core/pending_outputs.h"
 #include "core/temporary_files.h"
 
 namespace mbs {
@@ -180,13 +181,17 @@ void OutputUnit::close() {
   fd_ = -1;
   int failure = ::close(fd) != 0 ? errno : 0;
   if (!temp_path_.empty()) {
-    if (failure == 0 && ::rename(temp_path_.c_str(), target_path_.c_str()) != 0) failure = errno;
+    // What would make the rename fail is found now, on this unit, rather than at the end
+    // of the run: a folder in the target's place.
+    struct stat existing;
+    if (failure == 0 && ::stat(target_path_.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) failure = EISDIR;
     if (failure != 0) {
       drop_temporary();
     } else {
-      forget_temporary(temp_slot_);
+      // The rename waits for the end of the run; the temporary stays listed and locked.
+      await_publication({temp_path_, target_path_, number_, path_, temp_slot_, lock_fd_});
       temp_slot_ = -1;
-      release_lock();
+      lock_fd_ = -1;
     }
     temp_path_.clear();
   }

@@ -1,9 +1,11 @@
 #pragma once
 // A text file open for writing on a unit number, with a large reused buffer.
 //
-// Output files are written to a temporary file beside the target and renamed over it at
-// close(), so that an interrupted or failed run never leaves a half-written file under
-// the final name, and a file that receives no line ends up empty. A name that is a
+// Output files are written to a temporary file beside the target, and at close() handed
+// over to wait for the end of the run, when publish_outputs() renames all of them into
+// place together (core/pending_outputs.h): an interrupted or failed run never leaves a
+// half-written file under the final name, nor one file of its own beside an earlier
+// run's others. A file that receives no line ends up empty. A name that is a
 // symbolic link is written at the link's target (core/temporary_files.h says how the
 // temporaries are cleaned up after a signal or a killed run). The log is written in
 // place (it starts empty in every run) and the console is standard output, flushed at
@@ -20,7 +22,7 @@ namespace mbs {
 class OutputUnit {
  public:
   enum class Mode {
-    replace_atomically,  // output files: temporary file, renamed over the target at close()
+    replace_atomically,  // output files: temporary file, renamed over the target when the run publishes
     truncate_in_place,   // the log: emptied at open, written as the run goes
   };
 
@@ -47,8 +49,9 @@ class OutputUnit {
   void end_line();
 
   void flush();
-  // Flushes, closes, and for an atomic unit renames the temporary file over the target.
-  // Any failure (full disk, lost directory) is error 38 on this unit.
+  // Flushes, closes, and for an atomic unit hands the temporary file over for publication
+  // at the end of the run. Any failure (full disk, lost directory, a folder in the
+  // target's place) is error 38 on this unit, and drops the temporary.
   void close();
 
   // Error 63 on this unit (asterisks were written); the run goes on.

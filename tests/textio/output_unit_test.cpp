@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/pending_outputs.h"
 #include "support/run_program.h"
 #include "textio/format.h"
 
@@ -60,7 +61,9 @@ int with_file_size_limit(rlim_t limit, const std::string& expected_what, const s
   return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
 }
 
-TEST(OutputUnit, ReplacesTheTargetAtClose) {
+// The target changes only when the run publishes its outputs; until then the closed
+// temporary waits beside it.
+TEST(OutputUnit, ReplacesTheTargetWhenTheRunPublishes) {
   testing::ScratchDir dir;
   dir.write("out.txt", "old content\n");
   OutputUnit unit(5, (dir / "out.txt").string());
@@ -68,9 +71,14 @@ TEST(OutputUnit, ReplacesTheTargetAtClose) {
   unit.write_line("first");
   unit.write_line("second");
   unit.flush();
-  EXPECT_EQ(dir.read("out.txt"), "old content\n");  // the target changes only at close
-  EXPECT_EQ(names_in(dir.path()).size(), 2u);       // beside it, the temporary file
+  EXPECT_EQ(dir.read("out.txt"), "old content\n");
+  EXPECT_EQ(names_in(dir.path()).size(), 2u);  // beside it, the temporary file
   unit.close();
+  EXPECT_EQ(dir.read("out.txt"), "old content\n");
+  EXPECT_EQ(names_in(dir.path()).size(), 2u);
+  EXPECT_EQ(outputs_awaiting_publication(), 1u);
+  publish_outputs();
+  EXPECT_EQ(outputs_awaiting_publication(), 0u);
   EXPECT_EQ(dir.read("out.txt"), "first\nsecond\n");
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"out.txt"});
 }
@@ -82,6 +90,17 @@ TEST(OutputUnit, UnclosedUnitLeavesTheEarlierFileIntact) {
     OutputUnit unit(8, (dir / "GEBVs.txt").string());
     for (int i = 0; i < 100000; ++i) unit.write_line("a line of the interrupted run");  // several flushes
   }
+  EXPECT_EQ(dir.read("GEBVs.txt"), "complete earlier file\n");
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"GEBVs.txt"});
+}
+
+TEST(OutputUnit, ClosedUnitOfAFailedRunLeavesTheEarlierFileIntact) {
+  testing::ScratchDir dir;
+  dir.write("GEBVs.txt", "complete earlier file\n");
+  OutputUnit unit(8, (dir / "GEBVs.txt").string());
+  unit.write_line("a line of the failed run");
+  unit.close();
+  discard_outputs();
   EXPECT_EQ(dir.read("GEBVs.txt"), "complete earlier file\n");
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"GEBVs.txt"});
 }
@@ -99,8 +118,10 @@ TEST(OutputUnit, UnitWithoutLinesEndsUpEmpty) {
   testing::ScratchDir dir;
   dir.write("GEBVs.txt", "stale content\n");
   OutputUnit(8, (dir / "GEBVs.txt").string()).close();
+  publish_outputs();
   EXPECT_EQ(dir.read("GEBVs.txt"), "");
   OutputUnit(8, (dir / "new.txt").string()).close();
+  publish_outputs();
   EXPECT_EQ(dir.read("new.txt"), "");
 }
 
@@ -111,11 +132,13 @@ TEST(OutputUnit, KeepsThePermissionsOfAReplacedFile) {
   OutputUnit unit(5, (dir / "private.txt").string());
   unit.write_line("y");
   unit.close();
+  publish_outputs();
   EXPECT_EQ(fs::status(dir / "private.txt").permissions(), fs::perms::owner_read | fs::perms::owner_write);
 
   mode_t old_mask = umask(022);
   OutputUnit fresh(5, (dir / "fresh.txt").string());
   fresh.close();
+  publish_outputs();
   umask(old_mask);
   EXPECT_EQ(fs::status(dir / "fresh.txt").permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
@@ -134,6 +157,7 @@ TEST(OutputUnit, TemporaryOfTheSamePidIsKeptWhileHeldAndRemovedOnceAbandoned) {
   OutputUnit unit(5, (dir / "out.txt").string());
   unit.write_line("fresh");
   unit.close();
+  publish_outputs();
   EXPECT_EQ(dir.read("out.txt"), "fresh\n");
   EXPECT_EQ(dir.read(held), "written by a live run\n");
 
@@ -141,6 +165,7 @@ TEST(OutputUnit, TemporaryOfTheSamePidIsKeptWhileHeldAndRemovedOnceAbandoned) {
   OutputUnit next(5, (dir / "out.txt").string());
   next.write_line("again");
   next.close();
+  publish_outputs();
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"out.txt"});
   EXPECT_EQ(dir.read("out.txt"), "again\n");
 }
@@ -165,11 +190,13 @@ TEST(OutputUnit, RelativeNamesAreReportedWithTheirFullPath) {
   OutputUnit unit(5, "SNP-effects.txt");
   fs::current_path(here);
   EXPECT_EQ(unit.path(), (dir / "SNP-effects.txt").string());
-  unit.close();  // the rename uses the full path, not the working directory of the moment
+  unit.close();
+  publish_outputs();  // the rename uses the full path, not the working directory of the moment
   EXPECT_TRUE(dir.exists("SNP-effects.txt"));
 }
 
-TEST(OutputUnit, FailedRenameIsAWriteError) {
+// A folder where the file is to go cannot be replaced by it: found at close, on the unit.
+TEST(OutputUnit, AFolderInTheTargetsPlaceIsAWriteErrorAtClose) {
   testing::ScratchDir dir;
   fs::create_directory(dir / "taken");
   dir.write("taken/inside", "x");  // a non-empty directory cannot be replaced by a file
@@ -223,6 +250,7 @@ TEST(OutputUnit, WithinTheLimitTheSameWritesSucceed) {
     OutputUnit unit(8, target.string());
     for (int i = 0; i < 2000; ++i) unit.write_line("         1      1.00000000      2.00000000");
     unit.close();
+    publish_outputs();
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(fs::file_size(target), 2000u * 43u);
@@ -249,6 +277,7 @@ TEST(OutputUnit, ReserveGrowsForLinesLongerThanTheBuffer) {
   unit.commit(p + n);
   unit.end_line();
   unit.close();
+  publish_outputs();
   EXPECT_EQ(dir.read("long.txt"), "short\n" + std::string(n, '7') + "\n");
 }
 
@@ -268,6 +297,7 @@ TEST(OutputUnit, FormattedWriteReportsAsterisksOnStandardError) {
   ::close(capture);
   ::close(saved);
   unit.close();
+  publish_outputs();
   EXPECT_EQ(dir.read("SNP-effects.txt"),
             "         1      0.50000000     -0.25000000\n"
             "         2****************     -0.25000000\n");
@@ -292,6 +322,7 @@ TEST(OutputUnit, FormattedWriteRevertsOntoNewLines) {
   OutputUnit unit(5, (dir / "out.txt").string());
   formatted_write(unit, Format::parse("(I3,I3)"), {1, 2, 3});
   unit.close();
+  publish_outputs();
   EXPECT_EQ(dir.read("out.txt"), "  1  2\n  3\n");
 }
 
@@ -323,6 +354,7 @@ TEST(OutputUnit, SymbolicLinkIsWrittenAtItsTarget) {
     OutputUnit unit(8, (dir / name).string());
     unit.write_line("new");
     unit.close();
+    publish_outputs();
     for (const auto& [link, points_to] : c.links) {
       EXPECT_TRUE(fs::is_symlink(dir / link)) << link;
       EXPECT_EQ(fs::read_symlink(dir / link), points_to) << link;
