@@ -205,6 +205,9 @@ void install_signal_handling() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   (void)sigaction(SIGPIPE, &ignore, nullptr);
+  // A file-size limit (ulimit -f) then fails the write with EFBIG, which is reported and
+  // cleaned up as a full disk is, instead of killing the run beside its temporary.
+  (void)sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 }  // namespace mbs

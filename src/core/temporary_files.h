@@ -38,9 +38,9 @@ int remember_new_folder(const std::string& path) noexcept;
 void forget_temporary(int slot) noexcept;
 
 // SIGINT, SIGTERM and SIGHUP (unless the run was started with it ignored, as nohup does)
-// remove the listed temporaries and end the process by the signal. SIGPIPE is ignored,
-// so that a standard output closed by its reader shows up as a failed write (EPIPE)
-// instead of killing the run.
+// remove the listed temporaries and end the process by the signal. SIGPIPE and SIGXFSZ
+// are ignored, so that a standard output closed by its reader (EPIPE) and a file growing
+// past the file-size limit (EFBIG) show up as failed writes instead of killing the run.
 void install_signal_handling();
 
 }  // namespace mbs

@@ -9,6 +9,7 @@
 // The starting point is a generated computing run of eight animals, 16 loci and two
 // traits, with the genotype file, the report and the single-SNP files asked for.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -542,6 +543,17 @@ const std::vector<BadInput>& computing_run_cases() {
        Stream::err,
        io_error(38, "error during write", 8, "GEBVs.txt") + "marker_backsolve: the system reports: No space left on device\n",
        kLog},
+      // A file-size limit (ulimit -f) below the first output's size: a failed write like a
+      // full disk's, not a signal that kills the run beside its temporary. (Standard output
+      // goes to a terminal, as it would, so that the limit meets the output file first.)
+      {"file-size limit at the first output", [](auto&) {}, 1, Stream::err,
+       io_error(38, "error during write", 5, "SNP-effects.txt") + "marker_backsolve: the system reports: File too large\n",
+       kLog, [] {
+         if (!freopen("/dev/null", "w", stdout)) _exit(126);
+         signal(SIGXFSZ, SIG_DFL);
+         rlimit limit{200, 200};
+         setrlimit(RLIMIT_FSIZE, &limit);
+       }},
 
       // ---- sizes beyond memory ----
       // A garbled locus count asks for 16 GB per locus vector: refused with 41 on a machine
