@@ -40,7 +40,7 @@ std::optional<std::string> followed_links(const std::string& path) {
 }  // namespace
 
 OutputUnit::OutputUnit(int unit_number, std::string_view file_name, Mode mode)
-    : number_(unit_number), path_(full_path(file_name)) {
+    : number_(unit_number), path_(full_path(file_name)), name_(file_name) {
   if (mode == Mode::truncate_in_place) {
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     flush_each_line_ = true;
@@ -90,7 +90,7 @@ OutputUnit::OutputUnit(int unit_number, std::string_view file_name, Mode mode)
   buffer_ = Array1<char>(static_cast<std::int64_t>(capacity_));
 }
 
-OutputUnit::OutputUnit() : number_(6), path_("stdout"), fd_(STDOUT_FILENO), is_console_(true), flush_each_line_(true) {
+OutputUnit::OutputUnit() : number_(6), path_("stdout"), name_("stdout"), fd_(STDOUT_FILENO), is_console_(true), flush_each_line_(true) {
   capacity_ = kConsoleBuffer;
   buffer_ = Array1<char>(static_cast<std::int64_t>(capacity_));
 }
@@ -121,6 +121,7 @@ void OutputUnit::write_line(std::string_view line) {
   std::memcpy(p, line.data(), line.size());
   p[line.size()] = '\n';
   commit(p + line.size() + 1);
+  ++lines_written_;
   if (flush_each_line_) flush();
 }
 
@@ -142,6 +143,7 @@ void OutputUnit::end_line() {
   char* p = reserve(1);
   *p = '\n';
   commit(p + 1);
+  ++lines_written_;
   if (flush_each_line_) flush();
 }
 

@@ -11,6 +11,7 @@
 // place (it starts empty in every run) and the console is standard output, flushed at
 // every line so that progress lines appear as they happen.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,12 @@ class OutputUnit {
 
   int number() const { return number_; }
   const std::string& path() const { return path_; }
+  // The name as the writer gave it ("1/ase10000.sol"), for the lines that explain a failure.
+  const std::string& name() const { return name_; }
+  bool is_console() const { return is_console_; }
+  // Lines ended so far by write_line() and end_line() (a text that holds line ends of its
+  // own counts once): the line a formatted write is at.
+  std::int64_t lines_written() const { return lines_written_; }
 
   // Appends one line and its terminator.
   void write_line(std::string_view line);
@@ -54,7 +61,8 @@ class OutputUnit {
   // target's place) is error 38 on this unit, and drops the temporary.
   void close();
 
-  // Error 63 on this unit (asterisks were written); the run goes on.
+  // Error 63 on the console (asterisks were written); the run goes on. On a file it is a
+  // failure (textio/list_write.h: fail_output_conversion).
   void warn_output_conversion() const { mbs::warn_output_conversion(number_, path_); }
 
  private:
@@ -65,6 +73,7 @@ class OutputUnit {
 
   int number_;
   std::string path_;         // full path of the name given, as diagnostics print it
+  std::string name_;         // the name given
   std::string target_path_;  // path_ with its symbolic links followed: what the rename replaces (atomic units)
   std::string temp_path_;    // full path of the temporary file (atomic units)
   int temp_slot_ = -1;       // the temporary's entry in the signal handler's list, or -1
@@ -77,6 +86,7 @@ class OutputUnit {
   Array1<char> buffer_;  // a file's 1 MiB in a huge page: 256 fresh small pages cost ~3 ms
   std::size_t capacity_ = 0;
   std::size_t used_ = 0;
+  std::int64_t lines_written_ = 0;
 };
 
 }  // namespace mbs

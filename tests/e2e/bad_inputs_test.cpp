@@ -356,6 +356,11 @@ const std::vector<BadInput>& computing_run_cases() {
        kLog},
       {"infinity as a DGV", [](auto& d) { replace_word(d, "dgv.txt", 6, 4, "-Inf"); }, 9, Stream::out,
        " Line           6 of dgv.txt holds \"-Inf\" in column           5,\n", kLog},
+      // A finite DGV whose effects SNP-effects.txt cannot take (the intercept is near
+      // -5e298): the file fails at its first such value, and the run publishes nothing.
+      {"a DGV of 1e300", [](auto& d) { replace_word(d, "dgv.txt", 3, 3, "1e300"); }, 1, Stream::err,
+       io_error(63, "output conversion error", 5, "SNP-effects.txt"), kLog, {},
+       " Start writing SNP-effects to file\n Line           1 of SNP-effects.txt would hold -5.00"},
 
       // ---- "genotype_statistics.txt", unit 54 ----
       {"statistics missing", [](auto& d) { remove(d, "genotype_statistics.txt"); }, 1, Stream::err,

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <csignal>
+#include <limits>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -17,7 +19,9 @@
 #include <vector>
 
 #include "core/pending_outputs.h"
+#include "support/phase_run.h"
 #include "support/run_program.h"
+#include "textio/list_write.h"
 #include "textio/format.h"
 
 namespace mbs {
@@ -281,28 +285,75 @@ TEST(OutputUnit, ReserveGrowsForLinesLongerThanTheBuffer) {
   EXPECT_EQ(dir.read("long.txt"), "short\n" + std::string(n, '7') + "\n");
 }
 
-TEST(OutputUnit, FormattedWriteReportsAsterisksOnStandardError) {
+// A value a file cannot take fails the write, error 63 on the unit, with a console line
+// naming the file's line and the value; the file is not published.
+TEST(OutputUnit, ValueAFileCannotTakeIsError63NamingTheLineAndValue) {
+  struct Case {
+    const char* title;
+    const char* format;
+    std::vector<WriteItem> items;  // written as line 3, after two good lines
+    std::string console_line;
+  };
+  const Case cases[] = {
+      {"real too wide for F16.8", "(i10,002f16.8)", {3, 1e7, -0.25},
+       " Line           3 of out.txt would hold 1e+07, which does not fit its field F16.8.\n"},
+      {"the second value of the line", "(i10,002f16.8)", {3, -0.25, -1e300},
+       " Line           3 of out.txt would hold -1e+300, which does not fit its field F16.8.\n"},
+      {"ID too wide for I10", "(i10,002f16.8)", {-1000000000, 0.5, 0.5},
+       " Line           3 of out.txt would hold -1000000000, which does not fit its field I10.\n"},
+      {"NaN", "(i10,002f16.8)", {3, 0.5, std::nan("")},
+       " Line           3 of out.txt would hold NaN, which is not a finite number.\n"},
+      {"infinity under G", "(I10,1X,G15.8E3)", {3, -HUGE_VAL},
+       " Line           3 of out.txt would hold -Infinity, which is not a finite number.\n"},
+      {"a 4-byte real too wide for F9.3 on the record's second line", "(I3,F9.3)", {3, 0.5f, 4, 1e20f},
+       " Line           4 of out.txt would hold 1e+20, which does not fit its field F9.3.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    testing::WorkingScratchDir dir;
+    dir.write("out.txt", "earlier\n");
+    const std::string target = dir.full_path("out.txt");
+    const auto run = testing::run_phase([&] {
+      OutputUnit unit(5, "out.txt");
+      unit.write_line("line 1");
+      formatted_write(unit, Format::parse("(A)"), {"line 2"});
+      formatted_write(unit, Format::parse(c.format), c.items);
+      unit.close();
+    });
+    EXPECT_EQ(run.end, testing::PhaseEnd::io_error) << run;
+    EXPECT_EQ(run.message, "error 63: output conversion error, unit 5, file " + target);
+    EXPECT_EQ(run.out, c.console_line);
+    EXPECT_EQ(dir.read("out.txt"), "earlier\n");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"out.txt"});
+  }
+}
+
+// A list-directed line on a file takes no NaN or infinity either (the intercept of the
+// single-SNP tool's file); text and integers pass as ever.
+TEST(OutputUnit, ListDirectedNonFiniteRealOnAFileIsError63) {
   testing::ScratchDir dir;
-  fs::path target = dir / "SNP-effects.txt";
-  fs::path captured = dir / "stderr.txt";
-  OutputUnit unit(5, target.string());
-  Format format = Format::parse("(i10,002f16.8)");
-  int saved = dup(STDERR_FILENO);
-  int capture = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ASSERT_GE(capture, 0);
-  dup2(capture, STDERR_FILENO);
-  formatted_write(unit, format, {1, 0.5, -0.25});
-  formatted_write(unit, format, {2, 1e7, -0.25});
-  dup2(saved, STDERR_FILENO);
-  ::close(capture);
-  ::close(saved);
-  unit.close();
-  publish_outputs();
-  EXPECT_EQ(dir.read("SNP-effects.txt"),
-            "         1      0.50000000     -0.25000000\n"
-            "         2****************     -0.25000000\n");
-  EXPECT_EQ(dir.read("stderr.txt"), "marker_backsolve: error 63: output conversion error, unit 5, file " +
-                                        target.string() + "\n");
+  const std::string target = (dir / "ebv10000.sol").string();
+  const auto run = testing::run_phase([&] {
+    OutputUnit unit(53, target);
+    list_write(unit, {" "});
+    list_write(unit, {"1 1 1 ", std::numeric_limits<double>::quiet_NaN()});
+    unit.close();
+  });
+  EXPECT_EQ(run.end, testing::PhaseEnd::io_error) << run;
+  EXPECT_EQ(run.message, "error 63: output conversion error, unit 53, file " + target);
+  EXPECT_EQ(run.out, " Line           2 of " + target + " would hold NaN, which is not a finite number.\n");
+  EXPECT_TRUE(names_in(dir.path()).empty());
+}
+
+// On the console the asterisks stay, with error 63 on standard error, and the run goes on.
+TEST(OutputUnit, AsterisksOnTheConsoleWarnAndTheRunGoesOn) {
+  const auto run = testing::run_phase([] {
+    formatted_write(OutputUnit::console(), Format::parse("(I3,F5.1)"), {1, 1e6});
+    OutputUnit::console().flush();
+  });
+  EXPECT_EQ(run.end, testing::PhaseEnd::completed) << run;
+  EXPECT_EQ(run.out, "  1*****\n");
+  EXPECT_EQ(run.err, "marker_backsolve: error 63: output conversion error, unit 6, file stdout\n");
 }
 
 TEST(OutputUnit, FormattedWriteMismatchIsError61OnTheUnit) {
