@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/pending_outputs.h"
 #include "textio/format.h"
 #include "textio/number_format.h"
 #include "textio/output_unit.h"
@@ -175,6 +176,7 @@ void BM_Formatted_GebvFile(benchmark::State& state) {
       mbs::formatted_write(unit, format, items);
     }
     unit.close();
+    mbs::publish_outputs();  // the rename into place, as at the end of a run
   }
   ::unlink(path.c_str());
   state.SetItemsProcessed(state.iterations() * kLines);

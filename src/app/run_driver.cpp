@@ -24,6 +24,7 @@
 #include "compute/snp_variance.h"
 #include "compute/snp_weights.h"
 #include "core/file_names.h"
+#include "core/pending_outputs.h"
 #include "core/run_stop.h"
 #include "inputs/animal_ids.h"
 #include "inputs/dgv_file.h"
@@ -301,6 +302,11 @@ void recompute_breeding_values(RunState& state, OutputUnit& log) {
 }  // namespace
 
 void run_marker_backsolve(RunState& state, std::unique_ptr<OutputUnit>& log) {
+  // The outputs are published together once the run has succeeded; a run that ends any
+  // other way removes them (an earlier run's files stay as they were).
+  struct DiscardUnpublished {
+    ~DiscardUnpublished() { discard_outputs(); }
+  } discard_unpublished;
   state.parameters = read_parameter_file();
   const int cores = usable_cores();
   state.threads = plan_threads(state.parameters.n_threads, environment_thread_limit(cores), cores);
@@ -318,6 +324,7 @@ void run_marker_backsolve(RunState& state, std::unique_ptr<OutputUnit>& log) {
   // Taken out first, so that a failing close is not attempted twice.
   std::unique_ptr<OutputUnit> closing = std::move(log);
   closing->close();
+  publish_outputs();
 }
 
 }  // namespace mbs

@@ -9,7 +9,8 @@
 namespace mbs {
 
 // log: the run's log, opened after the parameter file and closed at the end; owned by the
-// caller so that an early end can still close it.
+// caller so that an early end can still close it. The output files appear only when the
+// run returns: a run that throws leaves none of its own.
 void run_marker_backsolve(RunState& state, std::unique_ptr<OutputUnit>& log);
 
 }  // namespace mbs

@@ -19,7 +19,7 @@ enum class IoErrorCode : int {
   list_syntax = 59,           // "list-directed I/O syntax error, unit %d, file %s"
   format_mismatch = 61,       // "format/variable-type mismatch, unit %d, file %s"
   format_syntax = 62,         // "syntax error in format, unit %d, file %s"
-  output_conversion = 63,     // "output conversion error, unit %d, file %s" (not fatal)
+  output_conversion = 63,     // "output conversion error, unit %d, file %s" (a warning on the console)
   input_conversion = 64,      // "input conversion error, unit %d, file %s"
   too_much_data = 67,         // "input statement requires too much data, unit %d, file %s"
   already_allocated = 151,    // "allocatable array is already allocated"
@@ -50,8 +50,8 @@ class IoError : public std::runtime_error {
 [[noreturn]] void fail_io(IoErrorCode code, int unit, std::string_view path, int os_error = 0);
 [[noreturn]] void fail_io(IoErrorCode code);  // 41, 151, 179: no unit involved
 
-// Error 63: a field too narrow for its value was written as asterisks. One line on
-// standard error; the run goes on.
+// Error 63 on the console: a field too narrow for its value was written as asterisks. One
+// line on standard error; the run goes on. (On a file it is a failure.)
 void warn_output_conversion(int unit, std::string_view path);
 
 // Absolute form of a file name relative to the working directory, for diagnostics.

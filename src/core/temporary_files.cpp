@@ -9,30 +9,99 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 namespace mbs {
 namespace {
 
-// A run has one or two output files open at a time; the table leaves ample room.
-constexpr int kSlots = 32;
+// A run holds every output it has written until it ends, a few per trait: the list grows
+// by blocks, which the main thread links in and never frees, so that the handler can walk
+// it at any moment without allocating.
+constexpr int kBlockSlots = 64;
+constexpr int kMostBlocks = 1024;            // 65,536 listed paths at most
 constexpr std::size_t kPathCapacity = 4096;  // PATH_MAX on Linux
 
 enum SlotState : int { kFree = 0, kFilling = 1, kListed = 2 };
 
 struct Slot {
   std::atomic<int> state{kFree};
-  char path[kPathCapacity];
+  bool folder = false;      // a folder the run made: removed (when empty) after the files
+  char* path = nullptr;     // owned; kept for reuse when the slot is freed
+  std::size_t capacity = 0;
 };
 
-// Static, so that the handler touches no allocator; lock-free atomics are safe to read
-// from a handler.
-Slot g_slots[kSlots];
+struct Block {
+  Slot slots[kBlockSlots];
+  std::atomic<Block*> next{nullptr};
+};
+
+// The first block is static; lock-free atomics are safe to read from a handler.
+Block g_first_block;
 static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<Block*>::is_always_lock_free);
+
+Slot* slot_at(int index) noexcept {
+  Block* block = &g_first_block;
+  for (int b = index / kBlockSlots; b > 0 && block != nullptr; --b) block = block->next.load(std::memory_order_acquire);
+  return block == nullptr ? nullptr : &block->slots[index % kBlockSlots];
+}
+
+void remove_listed(bool folders) noexcept {
+  for (Block* block = &g_first_block; block != nullptr; block = block->next.load(std::memory_order_acquire)) {
+    for (Slot& slot : block->slots) {
+      if (slot.state.load(std::memory_order_acquire) != kListed || slot.folder != folders) continue;
+      if (folders) {
+        (void)rmdir(slot.path);
+      } else {
+        (void)unlink(slot.path);
+      }
+    }
+  }
+}
+
+int list_path(const std::string& path, bool folder) noexcept {
+  if (path.size() >= kPathCapacity) return -1;
+  Block* block = &g_first_block;
+  for (int b = 0; b < kMostBlocks; ++b) {
+    for (int i = 0; i < kBlockSlots; ++i) {
+      Slot& slot = block->slots[i];
+      int expected = kFree;
+      if (!slot.state.compare_exchange_strong(expected, kFilling, std::memory_order_acquire)) continue;
+      // A slot being filled is not read by the handler: its buffer may change here.
+      if (slot.capacity <= path.size()) {
+        char* bigger = new (std::nothrow) char[path.size() + 1];
+        if (bigger == nullptr) {
+          slot.state.store(kFree, std::memory_order_release);
+          return -1;
+        }
+        delete[] slot.path;
+        slot.path = bigger;
+        slot.capacity = path.size() + 1;
+      }
+      std::memcpy(slot.path, path.c_str(), path.size() + 1);
+      slot.folder = folder;
+      slot.state.store(kListed, std::memory_order_release);
+      return b * kBlockSlots + i;
+    }
+    Block* next = block->next.load(std::memory_order_acquire);
+    if (next == nullptr) {
+      Block* fresh = new (std::nothrow) Block;
+      if (fresh == nullptr) return -1;
+      Block* none = nullptr;
+      if (!block->next.compare_exchange_strong(none, fresh, std::memory_order_acq_rel)) {
+        delete fresh;  // another thread linked one first
+      }
+      next = block->next.load(std::memory_order_acquire);
+    }
+    block = next;
+  }
+  return -1;
+}
 
 const int kCleanedSignals[] = {SIGHUP, SIGINT, SIGTERM};
 
-// Everything here is async-signal-safe: atomic loads, unlink, getpid, gettid, tgkill,
+// Everything here is async-signal-safe: atomic loads, unlink, rmdir, getpid, gettid, tgkill,
 // sigaction, raise.
 void on_terminating_signal(int signal_number) {
   const int saved_errno = errno;
@@ -45,9 +114,9 @@ void on_terminating_signal(int signal_number) {
       return;
     }
   }
-  for (Slot& slot : g_slots) {
-    if (slot.state.load(std::memory_order_acquire) == kListed) (void)unlink(slot.path);
-  }
+  // The files first, then the folders they emptied.
+  remove_listed(false);
+  remove_listed(true);
   // The default action, raised again: it is held until this handler returns (the signal
   // is blocked while it runs), then ends the process with the status a caller expects.
   struct sigaction default_action {};
@@ -112,20 +181,13 @@ void remove_abandoned_temporaries(const std::string& target) noexcept {
   closedir(directory);
 }
 
-int remember_temporary(const std::string& path) noexcept {
-  if (path.size() >= kPathCapacity) return -1;
-  for (int i = 0; i < kSlots; ++i) {
-    int expected = kFree;
-    if (!g_slots[i].state.compare_exchange_strong(expected, kFilling, std::memory_order_acquire)) continue;
-    std::memcpy(g_slots[i].path, path.c_str(), path.size() + 1);
-    g_slots[i].state.store(kListed, std::memory_order_release);
-    return i;
-  }
-  return -1;
-}
+int remember_temporary(const std::string& path) noexcept { return list_path(path, false); }
+
+int remember_new_folder(const std::string& path) noexcept { return list_path(path, true); }
 
 void forget_temporary(int slot) noexcept {
-  if (slot >= 0 && slot < kSlots) g_slots[slot].state.store(kFree, std::memory_order_release);
+  if (slot < 0) return;
+  if (Slot* listed = slot_at(slot)) listed->state.store(kFree, std::memory_order_release);
 }
 
 void install_signal_handling() {
@@ -143,6 +205,9 @@ void install_signal_handling() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   (void)sigaction(SIGPIPE, &ignore, nullptr);
+  // A file-size limit (ulimit -f) then fails the write with EFBIG, which is reported and
+  // cleaned up as a full disk is, instead of killing the run beside its temporary.
+  (void)sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 }  // namespace mbs

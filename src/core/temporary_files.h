@@ -4,9 +4,10 @@
 //
 // A temporary is named ".<name>.tmp.<pid>[.<n>]" beside its target, and its writer holds
 // an exclusive flock on it for as long as it exists. While it exists its path also sits in
-// a fixed table that a signal handler can read without allocating: on SIGINT, SIGTERM or
-// SIGHUP the handler unlinks every listed path, then ends the process by the same signal
-// with its default action, so that the caller sees the usual status. SIGKILL cannot be
+// a list that a signal handler can read without allocating: on SIGINT, SIGTERM or SIGHUP
+// the handler unlinks every listed path, then removes the listed folders that the run
+// made (those left empty), then ends the process by the same signal with its default
+// action, so that the caller sees the usual status. SIGKILL cannot be
 // caught: the kernel drops the dead writer's lock, and the next run that writes the same
 // target removes every temporary of it that nobody holds. The lock, not the pid, tells
 // an abandoned file from a live one, because pids repeat (a container's run is often
@@ -27,15 +28,19 @@ bool hold_temporary(int fd) noexcept;
 void remove_abandoned_temporaries(const std::string& target) noexcept;
 
 // Lists `path` for removal on a signal, before the file is created; returns a slot for
-// forget_temporary, or -1 when the table is full (the file is then left to the next run).
+// forget_temporary, or -1 when the path is longer than PATH_MAX or memory runs out (the
+// file is then left to the next run). The list grows as the run needs.
 int remember_temporary(const std::string& path) noexcept;
-// Takes the slot off the list once the temporary is renamed or removed; -1 is ignored.
+// Lists a folder the run has just made, for removal on a signal when it is empty.
+int remember_new_folder(const std::string& path) noexcept;
+// Takes the slot off the list once the temporary is renamed or removed, or the folder is
+// kept; -1 is ignored.
 void forget_temporary(int slot) noexcept;
 
 // SIGINT, SIGTERM and SIGHUP (unless the run was started with it ignored, as nohup does)
-// remove the listed temporaries and end the process by the signal. SIGPIPE is ignored,
-// so that a standard output closed by its reader shows up as a failed write (EPIPE)
-// instead of killing the run.
+// remove the listed temporaries and end the process by the signal. SIGPIPE and SIGXFSZ
+// are ignored, so that a standard output closed by its reader (EPIPE) and a file growing
+// past the file-size limit (EFBIG) show up as failed writes instead of killing the run.
 void install_signal_handling();
 
 }  // namespace mbs

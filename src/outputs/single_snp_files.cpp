@@ -2,7 +2,8 @@
 // holding "ase10000.sol" (one line per SNP: its effect and fixed statistics), "ebv10000.sol"
 // (the intercept) and "metrmul8.inp" (the tool's parameters). The tool reads fixed texts,
 // so every line is written exactly so. The directory is made with mkdir(2), never through
-// a shell; one that exists already is reused.
+// a shell; one that exists already is reused. One made by this run is removed again when
+// the run fails, with the files it was to hold (core/pending_outputs.h).
 #include "outputs/single_snp_files.h"
 
 #include <sys/stat.h>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "core/file_names.h"
+#include "core/io_error.h"
+#include "core/pending_outputs.h"
 #include "textio/fixed_text.h"
 #include "textio/format.h"
 #include "textio/list_write.h"
@@ -85,7 +88,7 @@ void write_single_snp_files(const SnpEffects& effects, const LocusTable& loci) {
     // An existing directory is reused; one that cannot be made shows up as the failed
     // open of its first file, named with its unit and full path.
     const std::string directory(trim_trailing_blanks(internal_write(20, "(I0)", {trait})));
-    (void)mkdir(directory.c_str(), 0755);
+    if (mkdir(directory.c_str(), 0755) == 0) note_new_folder(full_path(directory));
     write_ase_file(effects, loci, trait);
     write_ebv_file(effects, trait);
     write_parameter_file(trait, n_snps);

@@ -12,6 +12,7 @@
 
 #include "core/file_names.h"
 #include "core/io_error.h"
+#include "core/pending_outputs.h"
 #include "textio/output_unit.h"
 
 namespace mbs {
@@ -145,7 +146,9 @@ std::string printf_text(const char* format, ...) {
 }
 
 void make_plot_directory() {
-  if (::mkdir(files::kPlots.name, 0777) != 0 && errno != EEXIST) {
+  if (::mkdir(files::kPlots.name, 0777) == 0) {
+    note_new_folder(full_path(files::kPlots.name));
+  } else if (errno != EEXIST) {
     fail_io(IoErrorCode::open_failure, files::kPlots.unit, files::kPlots.name, errno);
   }
 }

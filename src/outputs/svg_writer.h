@@ -73,7 +73,8 @@ std::string tick_label(double value, double step);
 // printf into a string.
 [[gnu::format(printf, 1, 2)]] std::string printf_text(const char* format, ...);
 
-// The directory of the plots, made when missing (one that exists is reused).
+// The directory of the plots, made when missing (one that exists is reused; one made by
+// this run is removed again when the run fails).
 void make_plot_directory();
 
 // plots/<name>, written whole or not at all, like every other output file.

@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 
+#include "textio/list_write.h"
 #include "textio/number_format.h"
 
 namespace mbs {
@@ -249,12 +251,24 @@ char* put_item(char* p, const EditDescriptor& d, const WriteItem& item, bool& ov
   }
 }
 
+bool is_non_finite(const WriteItem& item) {
+  return (item.kind() == WriteItem::Kind::real64 || item.kind() == WriteItem::Kind::real32) &&
+         !std::isfinite(item.real_value());
+}
+
+// The item that a file cannot take, and the descriptor it met.
+struct Culprit {
+  std::size_t item = 0;
+  const EditDescriptor* descriptor = nullptr;  // none found
+};
+
 // One record: the plan from its start until it ends or reaches a data descriptor with
 // no item left. Literals are copied as reached; X columns become blanks only when
 // something follows them on the record. Returns the record's end; `next` moves past
-// the items written.
+// the items written. With `culprit`, the first item that overflows its field or is not a
+// finite number is noted there (a second pass, taken only once a record has failed).
 char* put_record(char* p, const std::vector<Format::Step>& plan, std::span<const WriteItem> items, std::size_t& next,
-                 bool& overflow) {
+                 bool& overflow, Culprit* culprit = nullptr) {
   std::int64_t pending_blanks = 0;
   auto place_pending = [&] {
     if (pending_blanks > 0) {
@@ -281,6 +295,10 @@ char* put_record(char* p, const std::vector<Format::Step>& plan, std::span<const
       if (next == items.size()) return p;
       place_pending();
       p = put_item(p, d, items[next++], overflow);
+      if (culprit != nullptr && culprit->descriptor == nullptr && (overflow || is_non_finite(items[next - 1]))) {
+        culprit->item = next - 1;
+        culprit->descriptor = &d;
+      }
     }
   }
   return p;
@@ -293,6 +311,40 @@ std::size_t record_room(const Format& format, std::span<const WriteItem> items) 
     if (item.kind() == WriteItem::Kind::text) room += item.text_value().size();
   }
   return room;
+}
+
+// "F16.8", "G15.8E3", "I10": the descriptor as a format writes it.
+std::string descriptor_text(const EditDescriptor& d) {
+  std::string text;
+  switch (d.kind) {
+    case EditDescriptor::Kind::I: text = "I" + std::to_string(d.w); break;
+    case EditDescriptor::Kind::F: text = "F" + std::to_string(d.w) + "." + std::to_string(d.d); break;
+    case EditDescriptor::Kind::G: text = "G" + std::to_string(d.w) + "." + std::to_string(d.d); break;
+    case EditDescriptor::Kind::A: text = "A" + (d.w > 0 ? std::to_string(d.w) : std::string()); break;
+    default: break;
+  }
+  if (d.kind == EditDescriptor::Kind::G && d.e > 0) text += "E" + std::to_string(d.e);
+  if (d.kind == EditDescriptor::Kind::I && d.m >= 0) text += "." + std::to_string(d.m);
+  return text;
+}
+
+// A write on a file unit met a field it cannot fill: finds the item and its line again,
+// and fails the run naming them.
+[[noreturn]] void fail_on_field(OutputUnit& unit, const Format& format, std::span<const WriteItem> items,
+                                std::int64_t first_line) {
+  std::string scratch(record_room(format, items), '\0');
+  std::size_t next = 0;
+  for (std::int64_t line = first_line;; ++line) {
+    bool overflow = false;
+    Culprit culprit;
+    put_record(scratch.data(), format.plan(), items, next, overflow, &culprit);
+    if (culprit.descriptor != nullptr) {
+      const WriteItem& item = items[culprit.item];
+      fail_output_conversion(unit, line, item, is_non_finite(item) ? "" : descriptor_text(*culprit.descriptor));
+    }
+    if (next >= items.size()) break;
+  }
+  fail_io(IoErrorCode::output_conversion, unit.number(), unit.path());
 }
 
 [[noreturn]] void no_data_descriptor(const Format&) {
@@ -333,6 +385,7 @@ bool append_formatted(std::string& out, const Format& format, std::span<const Wr
 void formatted_write(OutputUnit& unit, const Format& format, std::span<const WriteItem> items) {
   if (!items.empty() && !format.has_data_descriptor()) fail_io(IoErrorCode::format_syntax, unit.number(), unit.path());
   const std::size_t room = record_room(format, items) + 1;
+  const std::int64_t first_line = unit.lines_written() + 1;
   std::size_t next = 0;
   bool overflow = false;
   try {
@@ -344,7 +397,15 @@ void formatted_write(OutputUnit& unit, const Format& format, std::span<const Wri
   } catch (const FormatMismatchError&) {
     fail_io(IoErrorCode::format_mismatch, unit.number(), unit.path());
   }
-  if (overflow) unit.warn_output_conversion();
+  if (unit.is_console()) {
+    if (overflow) unit.warn_output_conversion();
+    return;
+  }
+  // A file takes no asterisks and no NaN or infinity: they would be read back as numbers,
+  // or not at all.
+  bool non_finite = false;
+  for (const WriteItem& item : items) non_finite |= is_non_finite(item);
+  if (overflow || non_finite) fail_on_field(unit, format, items, first_line);
 }
 
 void formatted_write(OutputUnit& unit, const Format& format, std::initializer_list<WriteItem> items) {

@@ -71,7 +71,10 @@ class FormatMismatchError : public std::runtime_error {
 // narrow for its value and holds asterisks.
 bool append_formatted(std::string& out, const Format& format, std::span<const WriteItem> items);
 
-// One formatted write on the unit (one or more lines); reports error 63 for asterisks.
+// One formatted write on the unit (one or more lines). On the console a field of asterisks
+// warns with error 63 and the run goes on; on a file a field of asterisks, or a real that
+// is not a finite number, fails the run with error 63 naming the line and the value
+// (fail_output_conversion in textio/list_write.h).
 void formatted_write(OutputUnit& unit, const Format& format, std::span<const WriteItem> items);
 void formatted_write(OutputUnit& unit, const Format& format, std::initializer_list<WriteItem> items);
 

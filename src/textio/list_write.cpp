@@ -1,5 +1,7 @@
 #include "textio/list_write.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstring>
 
 #include "textio/number_format.h"
@@ -55,9 +57,49 @@ std::string list_line(std::initializer_list<WriteItem> items) {
 }
 
 void list_write(OutputUnit& unit, std::initializer_list<WriteItem> items) {
+  if (!unit.is_console()) {
+    for (const WriteItem& item : items) {
+      if (item.kind() != WriteItem::Kind::text && item.kind() != WriteItem::Kind::int32 &&
+          !std::isfinite(item.real_value())) {
+        fail_output_conversion(unit, unit.lines_written() + 1, item, "");
+      }
+    }
+  }
   char* p = unit.reserve(line_room(items));
   unit.commit(put_list_line(p, items));
   unit.end_line();
+}
+
+void fail_output_conversion(OutputUnit& unit, std::int64_t line, const WriteItem& item, std::string_view field) {
+  std::string value;
+  switch (item.kind()) {
+    case WriteItem::Kind::int32: value = std::to_string(item.int_value()); break;
+    case WriteItem::Kind::text: value = '"' + std::string(item.text_value()) + '"'; break;
+    case WriteItem::Kind::real64:
+    case WriteItem::Kind::real32: {
+      const double real = item.real_value();
+      if (std::isnan(real)) {
+        value = "NaN";
+      } else if (std::isinf(real)) {
+        value = real > 0 ? "Infinity" : "-Infinity";
+      } else {
+        // The shortest text that reads back as the value, a 4-byte real as itself.
+        char text[32];
+        const auto end = item.kind() == WriteItem::Kind::real32
+                             ? std::to_chars(text, text + sizeof text, static_cast<float>(real)).ptr
+                             : std::to_chars(text, text + sizeof text, real).ptr;
+        value.assign(text, end);
+      }
+      break;
+    }
+  }
+  // The line number as list-directed output writes an integer (I12), wider when it must be.
+  std::string number = std::to_string(line);
+  if (number.size() < 12) number.insert(0, 12 - number.size(), ' ');
+  const std::string reason = field.empty() ? "which is not a finite number."
+                                           : "which does not fit its field " + std::string(field) + ".";
+  list_write(OutputUnit::console(), {"Line" + number + " of " + unit.name() + " would hold " + value + ", " + reason});
+  fail_io(IoErrorCode::output_conversion, unit.number(), unit.path());
 }
 
 }  // namespace mbs

@@ -10,6 +10,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "core/pending_outputs.h"
 #include "core/temporary_files.h"
 
 namespace mbs {
@@ -39,7 +40,7 @@ std::optional<std::string> followed_links(const std::string& path) {
 }  // namespace
 
 OutputUnit::OutputUnit(int unit_number, std::string_view file_name, Mode mode)
-    : number_(unit_number), path_(full_path(file_name)) {
+    : number_(unit_number), path_(full_path(file_name)), name_(file_name) {
   if (mode == Mode::truncate_in_place) {
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     flush_each_line_ = true;
@@ -89,7 +90,7 @@ OutputUnit::OutputUnit(int unit_number, std::string_view file_name, Mode mode)
   buffer_ = Array1<char>(static_cast<std::int64_t>(capacity_));
 }
 
-OutputUnit::OutputUnit() : number_(6), path_("stdout"), fd_(STDOUT_FILENO), is_console_(true), flush_each_line_(true) {
+OutputUnit::OutputUnit() : number_(6), path_("stdout"), name_("stdout"), fd_(STDOUT_FILENO), is_console_(true), flush_each_line_(true) {
   capacity_ = kConsoleBuffer;
   buffer_ = Array1<char>(static_cast<std::int64_t>(capacity_));
 }
@@ -120,6 +121,7 @@ void OutputUnit::write_line(std::string_view line) {
   std::memcpy(p, line.data(), line.size());
   p[line.size()] = '\n';
   commit(p + line.size() + 1);
+  ++lines_written_;
   if (flush_each_line_) flush();
 }
 
@@ -141,6 +143,7 @@ void OutputUnit::end_line() {
   char* p = reserve(1);
   *p = '\n';
   commit(p + 1);
+  ++lines_written_;
   if (flush_each_line_) flush();
 }
 
@@ -180,13 +183,17 @@ void OutputUnit::close() {
   fd_ = -1;
   int failure = ::close(fd) != 0 ? errno : 0;
   if (!temp_path_.empty()) {
-    if (failure == 0 && ::rename(temp_path_.c_str(), target_path_.c_str()) != 0) failure = errno;
+    // What would make the rename fail is found now, on this unit, rather than at the end
+    // of the run: a folder in the target's place.
+    struct stat existing;
+    if (failure == 0 && ::stat(target_path_.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) failure = EISDIR;
     if (failure != 0) {
       drop_temporary();
     } else {
-      forget_temporary(temp_slot_);
+      // The rename waits for the end of the run; the temporary stays listed and locked.
+      await_publication({temp_path_, target_path_, number_, path_, temp_slot_, lock_fd_});
       temp_slot_ = -1;
-      release_lock();
+      lock_fd_ = -1;
     }
     temp_path_.clear();
   }

@@ -78,21 +78,24 @@ TEST(TemporaryFiles, AbandonedTemporaryThatIsAFolderOrLinkStays) {
   EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{".GEBVs.txt.tmp.5", ".GEBVs.txt.tmp.6", "elsewhere.txt"}));
 }
 
-TEST(TemporaryFiles, TheSignalListHasRoomForManyAndRefusesBeyond) {
+// A run keeps every output it wrote listed until it ends: thousands for many traits.
+TEST(TemporaryFiles, TheSignalListGrowsAndRefusesOnlyOverlongPaths) {
   std::vector<int> slots;
-  for (;;) {
-    const int slot = remember_temporary("/tmp/.x.tmp." + std::to_string(slots.size()));
-    if (slot < 0) break;
+  for (int i = 0; i < 5000; ++i) {
+    const int slot = remember_temporary("/tmp/.x.tmp." + std::to_string(i));
+    ASSERT_GE(slot, 0) << "after " << i;
     slots.push_back(slot);
-    ASSERT_LT(slots.size(), 1000u) << "the list never fills";
   }
-  EXPECT_GE(slots.size(), 8u);
+  slots.push_back(remember_new_folder("/tmp/new-folder"));
+  ASSERT_GE(slots.back(), 0);
   std::vector<int> sorted = slots;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());  // each slot given once
   forget_temporary(slots[3]);
-  EXPECT_EQ(remember_temporary("/tmp/.again"), slots[3]);
-  EXPECT_EQ(remember_temporary(std::string(5000, 'a')), -1);  // too long for the fixed buffer
+  EXPECT_EQ(remember_temporary("/tmp/.again-with-a-longer-path-than-before"), slots[3]);
+  forget_temporary(slots[4000]);
+  EXPECT_EQ(remember_temporary("/tmp/.again"), slots[4000]);
+  EXPECT_EQ(remember_temporary(std::string(5000, 'a')), -1);  // beyond PATH_MAX
   for (const int slot : slots) forget_temporary(slot);
   forget_temporary(-1);
 }

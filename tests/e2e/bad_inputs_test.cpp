@@ -9,6 +9,7 @@
 // The starting point is a generated computing run of eight animals, 16 loci and two
 // traits, with the genotype file, the report and the single-SNP files asked for.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -461,6 +462,11 @@ const std::vector<BadInput>& computing_run_cases() {
        " but an animal ID must be at least  -999999999 to fit its field in GEBVs.txt.\n"
        " Program is stopped!\n",
        kLog},
+      // A finite DGV whose effects SNP-effects.txt cannot take (the intercept is near
+      // -5e298): the file fails at its first such value, and the run publishes nothing.
+      {"a DGV of 1e300", [](auto& d) { replace_word(d, "dgv.txt", 3, 3, "1e300"); }, 1, Stream::err,
+       io_error(63, "output conversion error", 5, "SNP-effects.txt"), kLog, {},
+       " Start writing SNP-effects to file\n Line           1 of SNP-effects.txt would hold -5.00"},
 
       // ---- "genotype_statistics.txt", unit 54 ----
       {"statistics missing", [](auto& d) { remove(d, "genotype_statistics.txt"); }, 1, Stream::err,
@@ -628,32 +634,33 @@ const std::vector<BadInput>& computing_run_cases() {
        [](auto& d) { d.write("ZPZZP-1.bin", matrix_record(std::vector<double>(16 * 8, 0.5), {800}).substr(0, 808)); },
        1, Stream::err, io_error(24, "end-of-file during read", 4, "ZPZZP-1.bin"), kLog},
 
-      // ---- the genotype file, unit 2: read after "SNP-effects.txt" and the single-SNP files ----
+      // ---- the genotype file, unit 2: read after "SNP-effects.txt" and the single-SNP files are ----
+      // ---- written; a stop there publishes neither, and the earlier run's stay as they were ----
       {"genotype file missing", [](auto& d) { remove(d, "genotypes.txt"); }, 1, Stream::err,
-       io_error(29, "file not found", 2, "genotypes.txt"), kLog | kSnpEffects | kSingleSnpFiles},
+       io_error(29, "file not found", 2, "genotypes.txt"), kLog},
       {"genotype file empty", [](auto& d) { d.write("genotypes.txt", ""); }, 1, Stream::err,
-       io_error(24, "end-of-file during read", 2, "genotypes.txt"), kLog | kSnpEffects | kSingleSnpFiles},
+       io_error(24, "end-of-file during read", 2, "genotypes.txt"), kLog},
       {"genotype file cut inside line 5",
        [](auto& d) {
          keep_lines(d, "genotypes.txt", 5);
          keep_bytes(d, "genotypes.txt", d.read("genotypes.txt").size() - 10);
        },
-       9, Stream::out, "Genotype file genotypes.txt, line 5", kLog | kSnpEffects | kSingleSnpFiles},
+       9, Stream::out, "Genotype file genotypes.txt, line 5", kLog},
       {"letter among the codes",
        [](auto& d) {
          std::string line = split_lines(d.read("genotypes.txt")).at(2);
          line[line.size() - 3] = 'x';
          replace_line(d, "genotypes.txt", 3, line);
        },
-       9, Stream::out, "Genotype file genotypes.txt, line 3", kLog | kSnpEffects | kSingleSnpFiles},
+       9, Stream::out, "Genotype file genotypes.txt, line 3", kLog},
       {"a code too few",
        [](auto& d) {
          std::string line = split_lines(d.read("genotypes.txt")).at(3);
          replace_line(d, "genotypes.txt", 4, line.substr(0, line.size() - 2));
        },
-       9, Stream::out, "Genotype file genotypes.txt, line 4", kLog | kSnpEffects | kSingleSnpFiles},
+       9, Stream::out, "Genotype file genotypes.txt, line 4", kLog},
       {"a code too many", [](auto& d) { replace_line(d, "genotypes.txt", 6, split_lines(d.read("genotypes.txt")).at(5) + " 1"); },
-       9, Stream::out, "Genotype file genotypes.txt, line 6", kLog | kSnpEffects | kSingleSnpFiles},
+       9, Stream::out, "Genotype file genotypes.txt, line 6", kLog},
       // A .bed counting the other allele at four loci whose means lie far from 1 (those of
       // the eight animals the statistics come from): more than chance gives.
       {"a .bed counting the other allele at 4 of 16 loci", [](auto& d) { make_bed(d, {2, 5, 10, 12}); }, 9,
@@ -664,7 +671,7 @@ const std::vector<BadInput>& computing_run_cases() {
        "WARNING_ERROR_marker_backsolv.log).\n"
        " Name each locus's counted allele with --map and the evaluation's .bim file (its first allele is counted).\n"
        " Program is stopped!\n",
-       kLog | kSnpEffects | kSingleSnpFiles, {}, {},
+       kLog, {}, {},
        " Counted-allele check of young.bed: 4 of 16 loci nearer the flipped mean genotype (locus, name, mean in the "
        "file, mean in genotype_statistics.txt):\n"
        " 2 snp2 0.1250 1.8750\n 5 snp5 1.7500 0.2500\n 10 snp10 1.7500 0.2500\n 12 snp12 1.8750 0.1250\n"},
@@ -686,7 +693,7 @@ const std::vector<BadInput>& computing_run_cases() {
          std::string line = split_lines(d.read("genotypes.txt")).at(1);
          replace_line(d, "genotypes.txt", 2, line.substr(0, line.size() - 1));
        },
-       9, Stream::out, "Genotype file genotypes.txt, line 2", kLog | kSnpEffects | kSingleSnpFiles},
+       9, Stream::out, "Genotype file genotypes.txt, line 2", kLog},
       {"fixed layout: a tab between ID and codes on line 1",
        [](auto& d) {
          d.write("genotypes.txt", d.read("genotypes_fixed.txt"));
@@ -694,23 +701,23 @@ const std::vector<BadInput>& computing_run_cases() {
          line[line.find(' ', line.find_first_not_of(' '))] = '\t';
          replace_line(d, "genotypes.txt", 1, line);  // one word: read as the separated layout
        },
-       9, Stream::out, "Genotype file genotypes.txt, line 1", kLog | kSnpEffects | kSingleSnpFiles},
+       9, Stream::out, "Genotype file genotypes.txt, line 1", kLog},
       {"fixed layout: ID field over 99 columns",
        [](auto& d) {
          std::string text;
          for (const std::string& line : split_lines(d.read("genotypes_fixed.txt"))) text += std::string(100, ' ') + line + "\n";
          d.write("genotypes.txt", text);
        },
-       9, Stream::out, "Genotype file genotypes.txt, line 1", kLog | kSnpEffects | kSingleSnpFiles},
+       9, Stream::out, "Genotype file genotypes.txt, line 1", kLog},
       {"genotype code -9 of another tool", [](auto& d) { replace_word(d, "genotypes.txt", 3, 5, "-9"); }, 9,
        Stream::out,
        "Genotype file genotypes.txt, line 3 (animal 3):\n"
        "  code 5, \"-9\" in column 19, is negative: a code above 2.9999 (such as 5 or 9) marks a missing "
        "genotype.\n",
-       kLog | kSnpEffects | kSingleSnpFiles},
+       kLog},
       {"NaN as a genotype code", [](auto& d) { replace_word(d, "genotypes.txt", 4, 2, "NaN"); }, 9, Stream::out,
        "Genotype file genotypes.txt, line 4 (animal 4):\n  code 2, \"NaN\" in column 13, is not a finite number.\n",
-       kLog | kSnpEffects | kSingleSnpFiles},
+       kLog},
       {"allele pairs on two lines per animal", make_allele_pairs, 0, Stream::out,
        "         8 genotypes were read from file", kAll},
       {"allele pair of two animals",
@@ -719,13 +726,13 @@ const std::vector<BadInput>& computing_run_cases() {
          replace_word(d, "genotypes.txt", 6, 0, "12345678");
        },
        9, Stream::out, "Genotype file genotypes.txt, line 6 (animal 3):\n  its ID, 12345678, differs from the ID ",
-       kLog | kSnpEffects | kSingleSnpFiles},
+       kLog},
       {"more loci than the genotype lines hold",
        [](auto& d) {
          d.write("ZPZZP-1_first_10_lines.txt", "16 8 17\n");
          append_line(d, "genotype_statistics.txt", "17 1.0 0.5");
        },
-       9, Stream::out, "Genotype file genotypes.txt, line 1", kLog | kSnpEffects | kSingleSnpFiles},
+       9, Stream::out, "Genotype file genotypes.txt, line 1", kLog},
       {"ID on two lines of the genotype file",
        [](auto& d) {
          replace_word(d, "genotypes.txt", 2, 0, "4242");
@@ -734,7 +741,7 @@ const std::vector<BadInput>& computing_run_cases() {
        9, Stream::out,
        " Genotype file genotypes.txt, line 5 (animal 5):\n  its ID, 4242, is also that of line 2: every animal is "
        "listed once.\n Program is stopped!\n",
-       kLog | kSnpEffects | kSingleSnpFiles},
+       kLog},
       {"allele pairs on two lines read with the statistics of genotype codes",
        [](auto& d) {
          const std::string statistics = d.read("genotype_statistics.txt");
@@ -745,7 +752,7 @@ const std::vector<BadInput>& computing_run_cases() {
        ", is also that of line 1: the first two lines under one ID are allele codes, two lines per animal, which "
        "need the two allele columns of genotype_statistics.txt (5 columns); with its 3 columns every line is read as "
        "one animal's genotype codes.\n Program is stopped!\n",
-       kLog | kSnpEffects | kSingleSnpFiles, {}, " Genotype file genotypes.txt, line 2 (animal 2):\n  its ID, "},
+       kLog, {}, " Genotype file genotypes.txt, line 2 (animal 2):\n  its ID, "},
       {"allele pairs on one line read with the statistics of genotype codes",
        [](auto& d) {
          std::string pairs;
@@ -761,7 +768,7 @@ const std::vector<BadInput>& computing_run_cases() {
        " Genotype file genotypes.txt, line 1 (animal 1):\n  the line holds 32 codes after the ID, but 16 are "
        "expected. Two codes per locus are allele codes, which need the two allele columns of "
        "genotype_statistics.txt (5 columns); with its 3 columns, genotype codes are read.\n",
-       kLog | kSnpEffects | kSingleSnpFiles},
+       kLog},
       {"fixed layout with no blank after the ID",
        [](auto& d) {
          std::string text;
@@ -774,12 +781,12 @@ const std::vector<BadInput>& computing_run_cases() {
        9, Stream::out,
        " Genotype file genotypes.txt, line 1:\n  the line is one word of 25 digits, with no blank after the ID: in "
        "the fixed layout a blank separates the ID from the 16 one-digit codes (here after column 10).\n",
-       kLog | kSnpEffects | kSingleSnpFiles},
+       kLog},
       {"genotype ID below -999999999", [](auto& d) { replace_word(d, "genotypes.txt", 3, 0, "-1000000000"); }, 9,
        Stream::out,
        " Genotype file genotypes.txt, line 3 (animal 3):\n  its ID, -1000000000, is below -999999999, the lowest "
        "that the 10 columns of an ID in GEBVs.txt can hold.\n",
-       kLog | kSnpEffects | kSingleSnpFiles},
+       kLog},
       // The report pairs each animal with its own DGV: another order reproduces them as
       // well as matrix order; an animal without one is left out and counted.
       {"genotype file in reverse matrix order",
@@ -811,6 +818,26 @@ const std::vector<BadInput>& computing_run_cases() {
        " Animal_ID_in_ZPZZP-1.txt ends after line 9 with 8 IDs,\n"
        " but ZPZZP-1_first_10_lines.txt gives 2000000000 matrix animals: the counts do not fit the ID list.\n",
        kLog},
+
+      // ---- the outputs ----
+      // The disk fills while the last output, GEBVs.txt, is written (a link to the full
+      // device stands in its place): the run publishes none of its files, and the earlier
+      // run's SNP-effects.txt and single-SNP files stay.
+      {"full disk at the last output", [](auto& d) { fs::create_symlink("/dev/full", d / "GEBVs.txt"); }, 1,
+       Stream::err,
+       io_error(38, "error during write", 8, "GEBVs.txt") + "marker_backsolve: the system reports: No space left on device\n",
+       kLog},
+      // A file-size limit (ulimit -f) below the first output's size: a failed write like a
+      // full disk's, not a signal that kills the run beside its temporary. (Standard output
+      // goes to a terminal, as it would, so that the limit meets the output file first.)
+      {"file-size limit at the first output", [](auto&) {}, 1, Stream::err,
+       io_error(38, "error during write", 5, "SNP-effects.txt") + "marker_backsolve: the system reports: File too large\n",
+       kLog, [] {
+         if (!freopen("/dev/null", "w", stdout)) _exit(126);
+         signal(SIGXFSZ, SIG_DFL);
+         rlimit limit{200, 200};
+         setrlimit(RLIMIT_FSIZE, &limit);
+       }},
 
       // ---- sizes beyond memory ----
       // A garbled locus count asks for 16 GB per locus vector: refused with 41 on a machine
@@ -953,6 +980,11 @@ void run_case(const BadInput& c, const std::function<void(const ScratchDir&)>& m
   c.change(dir);
   if (earlier & ~c.outputs & kSnpEffects) dir.write("SNP-effects.txt", "an earlier run's SNP effects\n");
   if (earlier & ~c.outputs & kGebvs) dir.write("GEBVs.txt", "an earlier run's breeding values\n");
+  if (earlier & ~c.outputs & kSingleSnpFiles) {
+    for (const std::string& name : output_names(kSingleSnpFiles)) {
+      if (name.find('/') != std::string::npos) dir.write(name, "an earlier run's " + name + "\n");
+    }
+  }
   const std::set<std::string> inputs = listing(dir);
   const std::map<std::string, std::string> input_bytes = contents(dir);
 
@@ -1006,7 +1038,7 @@ std::string case_name(const ::testing::TestParamInfo<BadInput>& info) {
 
 class ComputingRun : public ::testing::TestWithParam<BadInput> {};
 TEST_P(ComputingRun, EndsWithItsStatusMessageAndOutputs) {
-  run_case(GetParam(), [](const ScratchDir&) {}, kSnpEffects | kGebvs);
+  run_case(GetParam(), [](const ScratchDir&) {}, kSnpEffects | kGebvs | kSingleSnpFiles);
 }
 INSTANTIATE_TEST_SUITE_P(BadInputs, ComputingRun, ::testing::ValuesIn(computing_run_cases()), case_name);
 
@@ -1015,6 +1047,40 @@ TEST_P(StoredEffectsRun, EndsWithItsStatusMessageAndOutputs) {
   run_case(GetParam(), make_stored_effects_run, kGebvs);
 }
 INSTANTIATE_TEST_SUITE_P(BadInputs, StoredEffectsRun, ::testing::ValuesIn(stored_effects_run_cases()), case_name);
+
+// A real rerun: the first run's outputs, every one of them, are what a rerun that stops in
+// the genotype file leaves, byte for byte; only the log starts empty. The folders for the
+// single-SNP files and the plots exist only if an earlier run left them.
+TEST(BadInputs, ARerunThatStopsInTheGenotypeFileLeavesTheEarlierRunsOutputs) {
+  ScratchDir dir;
+  dir.copy_from(good_run_inputs().path());
+  const std::vector<std::string> options = {"--plots", "--weights", "u2", "--regions"};
+  const RunResult first = run_program(dir, MBS_BINARY, options);
+  ASSERT_EQ(first.exit_status, 0) << first.out << first.err;
+  std::map<std::string, std::string> before = contents(dir);
+  for (const char* output : {"SNP-effects.txt", "GEBVs.txt", "1/ase10000.sol", "2/metrmul8.inp", "SNP-weights.txt",
+                             "SNP-regions.txt", "SNP-variance.txt", "SNP-windows.txt",
+                             "plots/GEBV-vs-DGV-trait1.svg"}) {
+    EXPECT_EQ(before.count(output), 1u) << output << " was not written by the first run";
+  }
+
+  replace_word(dir, "genotypes.txt", 4, 2, "NaN");
+  const RunResult rerun = run_program(dir, MBS_BINARY, options);
+  EXPECT_EQ(rerun.exit_status, 9) << rerun.out << rerun.err;
+  EXPECT_NE(rerun.out.find("Genotype file genotypes.txt, line 4 (animal 4):"), std::string::npos) << rerun.out;
+  // The earlier run also published its log; this one emptied it at its start.
+  before["WARNING_ERROR_marker_backsolv.log"] = "";
+  before["genotypes.txt"] = dir.read("genotypes.txt");
+  EXPECT_EQ(contents(dir), before);
+  EXPECT_EQ(listing(dir).size(), before.size() + 3);  // and the folders 1/, 2/ and plots/, nothing else
+
+  // Without the earlier run's folders, the stopped run leaves none of its own.
+  for (const char* folder : {"1", "2", "plots"}) fs::remove_all(dir / folder);
+  const std::set<std::string> without_folders = listing(dir);
+  const RunResult again = run_program(dir, MBS_BINARY, options);
+  EXPECT_EQ(again.exit_status, 9) << again.out << again.err;
+  EXPECT_EQ(listing(dir), without_folders);
+}
 
 // Lines far beyond the 2000 columns that decide the layout, with more than 30000 codes:
 // the animals' breeding values are those of the 16 loci alone.

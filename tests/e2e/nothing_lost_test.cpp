@@ -1,9 +1,10 @@
 // Nothing lost: an output file is written in full under a temporary name and only then
 // renamed over the earlier file. A run killed while it writes, or one whose write fails
 // (a full disk, simulated by a file-size limit), leaves the earlier file as it was and
-// never a partial file under the final name. An interrupted run (SIGINT, SIGTERM, SIGHUP)
-// also removes its temporary files; a killed one's go with the next run. A standard
-// output whose reader is gone ends the progress lines, not the run.
+// never a partial file under the final name; a file-size limit fails the write as a full
+// disk does. An interrupted run (SIGINT, SIGTERM, SIGHUP) also removes its temporary
+// files; a killed one's go with the next run. A standard output whose reader is gone ends
+// the progress lines, not the run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -143,31 +144,40 @@ TEST(NothingLost, FailedWriteIsError38AndLeavesTheEarlierFile) {
       {"SNP-effects.txt", 5, [](const ScratchDir& d) { write_computing_run(d, 100000, false); }, 100001, 10 + 3 * 16},
       {"GEBVs.txt", 8, [](const ScratchDir& d) { write_stored_effects_run(d, 100000); }, 100000, 10 + 3 * 16},
   };
+  struct Start {
+    const char* title;
+    void (*sigxfsz)(int);  // the disposition the program is started with
+  };
+  const Start starts[] = {{"SIGXFSZ ignored", SIG_IGN}, {"SIGXFSZ as a shell leaves it", SIG_DFL}};
   for (const FullDiskCase& c : cases) {
-    SCOPED_TRACE(c.target);
-    ScratchDir dir;
-    c.inputs(dir);
-    dir.write(c.target, kEarlier);
+    for (const Start& start : starts) {
+      SCOPED_TRACE(std::string(c.target) + ", " + start.title);
+      ScratchDir dir;
+      c.inputs(dir);
+      dir.write(c.target, kEarlier);
 
-    // Files may grow to 1 MiB only; a write beyond fails with EFBIG instead of a signal.
-    RunResult result = run_program(dir, MBS_BINARY, {}, [] {
-      signal(SIGXFSZ, SIG_IGN);
-      rlimit limit{rlim_t{1} << 20, rlim_t{1} << 20};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    });
+      // Files may grow to 1 MiB only (ulimit -f 1024); a write beyond fails with EFBIG, not
+      // a SIGXFSZ that would kill the run beside its temporary, whether or not the program
+      // was started with the signal ignored.
+      RunResult result = run_program(dir, MBS_BINARY, {}, [&start] {
+        signal(SIGXFSZ, start.sigxfsz);
+        rlimit limit{rlim_t{1} << 20, rlim_t{1} << 20};
+        setrlimit(RLIMIT_FSIZE, &limit);
+      });
 
-    EXPECT_EQ(result.exit_status, 1) << result.out;
-    EXPECT_EQ(result.err, "marker_backsolve: error 38: error during write, unit " + std::to_string(c.unit) +
-                              ", file " + (fs::canonical(dir.path()) / c.target).string() +
-                              "\nmarker_backsolve: the system reports: File too large\n");
-    EXPECT_EQ(dir.read(c.target), kEarlier);
-    EXPECT_TRUE(temporaries(dir).empty());
+      EXPECT_EQ(result.exit_status, 1) << result.out;
+      EXPECT_EQ(result.err, "marker_backsolve: error 38: error during write, unit " + std::to_string(c.unit) +
+                                ", file " + (fs::canonical(dir.path()) / c.target).string() +
+                                "\nmarker_backsolve: the system reports: File too large\n");
+      EXPECT_EQ(dir.read(c.target), kEarlier);
+      EXPECT_TRUE(temporaries(dir).empty());
 
-    // With room again, the next run replaces the earlier file with a complete one.
-    result = run_program(dir);
-    ASSERT_EQ(result.exit_status, 0) << result.out << result.err;
-    EXPECT_EQ(dir.read(c.target).size(), c.lines * (c.line_length + 1));
-    EXPECT_TRUE(temporaries(dir).empty());
+      // With room again, the next run replaces the earlier file with a complete one.
+      result = run_program(dir);
+      ASSERT_EQ(result.exit_status, 0) << result.out << result.err;
+      EXPECT_EQ(dir.read(c.target).size(), c.lines * (c.line_length + 1));
+      EXPECT_TRUE(temporaries(dir).empty());
+    }
   }
 }
 

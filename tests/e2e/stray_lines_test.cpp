@@ -1,8 +1,8 @@
 // Lines that are not data in the genotype file and in "genotype_statistics.txt": a heading,
 // a stray line between the data, a file that is not text. Each stops the run with exit 9
 // and a message that names the file and the line, before the file's data are used; the
-// outputs written before the stop remain, an earlier "GEBVs.txt" is kept. Lines after the
-// last data line are ignored, as they always were.
+// run publishes none of its outputs (only its empty log), an earlier "GEBVs.txt" is kept.
+// Lines after the last data line are ignored, as they always were.
 //
 // The starting point is a generated computing run of 200 animals, 50 loci and two
 // traits, with the validation report asked for and an earlier run's "GEBVs.txt" present.
@@ -68,19 +68,17 @@ struct StrayCase {
   std::function<void(const ScratchDir&)> change;
   int exit_status;
   std::string message;  // the end of standard output; empty for a complete run
-  bool snp_effects_written;
   bool stored_effects = false;
 };
 
 void PrintTo(const StrayCase& c, std::ostream* os) { *os << c.title; }
 
 const StrayCase kCases[] = {
-    // ---- the genotype file, read after "SNP-effects.txt" is written ----
+    // ---- the genotype file, read after "SNP-effects.txt" is written (and left unpublished) ----
     {"genotype file with a heading line",
-     [](auto& d) { insert_line(d, "genotypes.txt", 1, "ID SNP1 SNP2 SNP3"); }, 9, stray_genotype_line(1, kNoHeading),
-     true},
+     [](auto& d) { insert_line(d, "genotypes.txt", 1, "ID SNP1 SNP2 SNP3"); }, 9, stray_genotype_line(1, kNoHeading)},
     {"abc on line 101 of 200 animals", [](auto& d) { insert_line(d, "genotypes.txt", 101, "abc"); }, 9,
-     stray_genotype_line(101, kBetweenAnimals), true},
+     stray_genotype_line(101, kBetweenAnimals)},
     {"fixed layout, ID 3000000000 on line 5",
      [](auto& d) {
        d.write("genotypes.txt", d.read("genotypes_fixed.txt"));
@@ -88,32 +86,32 @@ const StrayCase kCases[] = {
        line.replace(0, 10, "3000000000");
        replace_line(d, "genotypes.txt", 5, line);
      },
-     9, stray_genotype_line(5, kBetweenAnimals), true},
+     9, stray_genotype_line(5, kBetweenAnimals)},
     {"the matrix given as genotype file", [](auto& d) { d.write("genotypes.txt", d.read("ZPZZP-1.bin")); }, 9,
-     stray_genotype_line(1, kNotText), true},
+     stray_genotype_line(1, kNotText)},
     {"stored effects, abc on line 101 of 200 animals", [](auto& d) { insert_line(d, "genotypes.txt", 101, "abc"); },
-     9, stray_genotype_line(101, kBetweenAnimals), false, true},
+     9, stray_genotype_line(101, kBetweenAnimals), true},
 
     // ---- "genotype_statistics.txt", read before anything is written ----
     {"statistics line 6 too short", [](auto& d) { replace_line(d, "genotype_statistics.txt", 6, "6 1.0"); }, 9,
-     stray_statistics_line(6, true), false},
+     stray_statistics_line(6, true)},
     {"statistics heading", [](auto& d) { insert_line(d, "genotype_statistics.txt", 1, "SNP mean SD"); }, 9,
-     stray_statistics_line(1, false), false},
+     stray_statistics_line(1, false)},
     {"statistics line 6 of 6 1.0 oops", [](auto& d) { replace_line(d, "genotype_statistics.txt", 6, "6 1.0 oops"); },
-     9, stray_statistics_line(6, true), false},
+     9, stray_statistics_line(6, true)},
     {"stored effects, statistics heading",
      [](auto& d) { insert_line(d, "genotype_statistics.txt", 1, "SNP mean SD"); }, 9, stray_statistics_line(1, false),
-     false, true},
+     true},
 
     // ---- lines after the last data line: ignored ----
     {"trailing lines after the animals",
      [](auto& d) { d.write("genotypes.txt", d.read("genotypes.txt") + "end of file\n# 200 animals, 50 loci\n"); }, 0,
-     "", true},
+     ""},
     {"trailing lines after the statistics",
      [](auto& d) {
        d.write("genotype_statistics.txt", d.read("genotype_statistics.txt") + "end\ntotal of 50 loci\n");
      },
-     0, "", true},
+     0, ""},
 };
 
 // The outputs of the unchanged run, made once per kind of run.
@@ -150,7 +148,6 @@ TEST_P(StrayLines, StopWithTheFileAndLineOrAreIgnoredAfterTheData) {
     EXPECT_EQ(dir.read("GEBVs.txt"), kEarlierGebvs);
     std::set<std::string> expected = inputs;
     expected.insert("WARNING_ERROR_marker_backsolv.log");
-    if (c.snp_effects_written) expected.insert("SNP-effects.txt");
     EXPECT_EQ(listing(dir), expected);
     return;
   }

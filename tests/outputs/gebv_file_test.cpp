@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "support/arrays_of.h"
@@ -27,21 +28,28 @@ GenotypedAnimals animals_of(Array1<std::int32_t> ids, Array2<double> gebv) {
 // step prints no console line of its own (the driver frames it).
 TEST(WriteGebvFile, LinesOfTheFile) {
   testing::FileCase<GenotypedAnimals> cases[] = {
-      // An ID of -1000000000 does not fit I10: ten asterisks and diagnostic 63.
-      {"one trait: 26-character lines, asterisks for an ID too wide",
-       animals_of(vector_of<std::int32_t>({1234, -1000000000, 2147483647}), columns_of<double>(1, 3, {-0.5, 2.0, 0.0})),
+      {"one trait: 26-character lines", animals_of(vector_of<std::int32_t>({1234, 2147483647}), columns_of<double>(1, 2, {-0.5, 0.0})),
        {"      1234     -0.50000000\n"
-        "**********      2.00000000\n"
-        "2147483647      0.00000000\n",
-        true}},
-      {"three traits: an animal's values side by side",
+        "2147483647      0.00000000\n"}},
+      {"three traits: an animal's values side by side, the widest filling their fields",
+       animals_of(vector_of<std::int32_t>({79620740, 5}), columns_of<double>(3, 2, {-12.25, 1.0, 0.125,
+                                                                                    3.0, -1e5, 1234567.0})),
+       {"  79620740    -12.25000000      1.00000000      0.12500000\n"
+        "         5      3.00000000-100000.000000001234567.00000000\n"}},
+      // Asterisks or a NaN would be read back as no number, or a wrong one: the file fails,
+      // naming the line and the value, and an earlier file stays.
+      {"an ID too wide for I10",
+       animals_of(vector_of<std::int32_t>({1234, -1000000000}), columns_of<double>(1, 2, {-0.5, 2.0})),
+       {"", " Line           2 of GEBVs.txt would hold -1000000000, which does not fit its field I10.\n",
+        "an earlier file\n"}},
+      {"a value too wide for F16.8",
        animals_of(vector_of<std::int32_t>({79620740, 5}), columns_of<double>(3, 2, {-12.25, 1.0, 0.125,
                                                                                     3.0, -1e7, 1234567.0})),
-       {"  79620740    -12.25000000      1.00000000      0.12500000\n"
-        "         5      3.00000000****************1234567.00000000\n",
-        true}},
+       {"", " Line           2 of GEBVs.txt would hold -1e+07, which does not fit its field F16.8.\n"}},
+      {"a NaN", animals_of(vector_of<std::int32_t>({7}), columns_of<double>(1, 1, {std::nan("")})),
+       {"", " Line           1 of GEBVs.txt would hold NaN, which is not a finite number.\n"}},
       {"no animals: an empty file replacing an earlier one", animals_of(Array1<std::int32_t>(0), Array2<double>(1, 0)),
-       {"", false, "         1      1.00000000\n"}},
+       {"", "", "         1      1.00000000\n"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);

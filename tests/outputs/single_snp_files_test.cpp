@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/io_error.h"
 #include "support/arrays_of.h"
 #include "support/phase_run.h"
 
@@ -139,6 +142,22 @@ TEST(WriteSingleSnpFiles, UnmakeableDirectoryFailsOnItsFirstFile) {
   ASSERT_EQ(run.end, PhaseEnd::io_error) << run;
   EXPECT_NE(run.message.find("unit 52"), std::string::npos) << run.message;
   EXPECT_EQ(dir.read("1"), "a file, not a directory\n");
+}
+
+// The run fails after the files are written: the trait directories it made go with them,
+// and one that an earlier run left keeps that run's files.
+TEST(WriteSingleSnpFiles, AFailedRunLeavesNoDirectoryOfItsOwn) {
+  WorkingScratchDir dir;
+  dir.write("1/ase10000.sol", "an earlier run's\n");
+  TwoTraitsTwoSnps model;
+  const PhaseRun run = run_phase([&] {
+    write_single_snp_files(model.effects, model.loci);
+    fail_io(IoErrorCode::write_error, 8, "GEBVs.txt");
+  });
+  ASSERT_EQ(run.end, PhaseEnd::io_error) << run;
+  EXPECT_EQ(dir.read("1/ase10000.sol"), "an earlier run's\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "1"), std::filesystem::directory_iterator()), 1);
+  EXPECT_FALSE(dir.exists("2"));
 }
 
 }  // namespace

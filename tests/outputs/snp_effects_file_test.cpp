@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "support/arrays_of.h"
@@ -54,15 +55,17 @@ TEST(WriteSnpEffectsFile, LinesOfTheFile) {
       {"two traits: 42-character lines", seventeen_loci(),
        {"         0      1.50000000     -2.00000000\n" + zero_lines(1, 16) +
         "        17      0.00123456     -0.04560000\n"}},
-      {"a value too large for F16.8 is 16 asterisks, and the run goes on",
+      {"a value too large for F16.8 fails the file, and an earlier file stays",
        effects_of(rows_of<double>(1, 2, {1e7, 9999999.5}), vector_of<double>({0.0, 0.0})),
-       {"         0      0.00000000      0.00000000\n"
-        "         1****************9999999.50000000\n",
-        true}},
+       {"", " Line           2 of SNP-effects.txt would hold 1e+07, which does not fit its field F16.8.\n",
+        "an earlier file\n"}},
+      {"an infinite intercept fails the file",
+       effects_of(rows_of<double>(1, 2, {0.5, 9999999.5}), vector_of<double>({0.0, -HUGE_VAL})),
+       {"", " Line           1 of SNP-effects.txt would hold -Infinity, which is not a finite number.\n"}},
       {"no loci: the intercept line alone", effects_of(Array2<double>(0, 1), vector_of<double>({0.5})),
        {"         0      0.50000000\n"}},
       {"an earlier file is replaced completely", effects_of(Array2<double>(0, 1), vector_of<double>({1.0})),
-       {"         0      1.00000000\n", false, std::string(500, 'x') + "\n"}},
+       {"         0      1.00000000\n", "", std::string(500, 'x') + "\n"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);

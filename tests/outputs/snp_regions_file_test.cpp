@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/pending_outputs.h"
 #include "support/phase_run.h"
 
 namespace mbs {
@@ -50,6 +51,7 @@ TEST(WriteSnpRegionsFile, RegionsNumberedWithinEachTrait) {
       {0, 0, 1, 1, 40.0}, {0, 3, 3, 3, 5.0}, {1, 2, 2, 2, 100.0}};
   const VarianceWindows windows = windows_of(1, 0, true);
   write_snp_regions_file(regions, kMap, windows, RegionRule{});
+  publish_outputs();
   EXPECT_EQ(scratch.read("SNP-regions.txt"),
             snp_regions_heading(windows, RegionRule{}) + "\n" +
                 "trait\tregion\tchromosome\tfirst_base_pair_location\tlast_base_pair_location\tfirst_locus\t"
@@ -62,6 +64,7 @@ TEST(WriteSnpRegionsFile, RegionsNumberedWithinEachTrait) {
 TEST(WriteSnpRegionsFile, NoRegionsLeavesTheHeadingsAlone) {
   WorkingScratchDir scratch;
   write_snp_regions_file({}, {}, windows_of(20, 0, false), RegionRule{});
+  publish_outputs();
   const std::string text = scratch.read("SNP-regions.txt");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
   EXPECT_TRUE(text.ends_with("\tvariance_percent\n")) << text;

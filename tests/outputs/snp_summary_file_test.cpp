@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/pending_outputs.h"
 #include "support/arrays_of.h"
 #include "support/phase_run.h"
 
@@ -71,6 +72,7 @@ TEST(SnpSummaryRow, WithoutWeightsTheirColumnsAreLeftOut) {
 TEST(WriteSnpSummaryFile, HeaderThenARowPerLocus) {
   WorkingScratchDir scratch;
   write_snp_summary_file({kMap, kEffects, kPercent, &kWeights});
+  publish_outputs();
   EXPECT_EQ(scratch.read("SNP-summary.tsv"),
             snp_summary_header(2, true) + "\n" +
                 "1\t752566\trs1\t0.1\t0.3333333333333333\t0.75\t-2.5e-07\t100\t1.5\n"

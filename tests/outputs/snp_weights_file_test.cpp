@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/pending_outputs.h"
 #include "support/arrays_of.h"
 #include "support/phase_run.h"
 
@@ -29,6 +30,7 @@ TEST(SnpWeightsHeading, NamesTheMethodItsFormulaAndTheScaling) {
 TEST(WriteSnpWeightsFile, HeadingThenLocusAndOneWeightPerTrait) {
   WorkingScratchDir scratch;
   write_snp_weights_file(rows_of<double>(2, 2, {2.0, 0.0, 1e-9, 0.5}), WeightMethod::u2, 1.125);
+  publish_outputs();
   EXPECT_EQ(scratch.read("SNP-weights.txt"), snp_weights_heading(WeightMethod::u2, 1.125) + "\n" +
                                                  "         1  2.0000000       0.0000000     \n"
                                                  "         2 0.10000000E-008 0.50000000     \n");

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/io_error.h"
+#include "core/pending_outputs.h"
 #include "support/phase_run.h"
 
 namespace mbs {
@@ -138,6 +139,7 @@ TEST(PlotFiles, AreWrittenIntoThePlotDirectory) {
   make_plot_directory();
   make_plot_directory();  // an existing directory is reused
   write_plot_file("a.svg", "<svg/>");
+  publish_outputs();
   EXPECT_EQ(scratch.read("plots/a.svg"), "<svg/>\n");
 }
 
@@ -147,6 +149,7 @@ TEST(PlotFiles, AFileInPlaceOfTheDirectoryFailsOnThePlotUnit) {
   make_plot_directory();
   try {
     write_plot_file("a.svg", "<svg/>");
+    publish_outputs();
     ADD_FAILURE() << "no error";
   } catch (const IoError& e) {
     EXPECT_NE(std::string(e.what()).find("unit 58"), std::string::npos) << e.what();

@@ -10,6 +10,7 @@
 
 #include "compute/trait_fit.h"
 #include "core/io_error.h"
+#include "core/pending_outputs.h"
 #include "support/phase_run.h"
 #include "support/svg_check.h"
 
@@ -53,6 +54,7 @@ TEST(ValidationPlots, ScatterWithFittedLineAndTheReportFigures) {
   testing::WorkingScratchDir scratch;
   const Validation v = validation(2000);
   write_validation_plots(v.recomputed, v.dgv, v.mean);
+  publish_outputs();
   for (std::int64_t t = 0; t < 2; ++t) {
     const std::string name = "plots/GEBV-vs-DGV-trait" + std::to_string(t + 1) + ".svg";
     const testing::RenderedSvg png = testing::render_svg(scratch, name);
@@ -107,6 +109,7 @@ TEST(ValidationPlots, APlotsFileInTheWayIsAnIoError) {
   const Validation v = validation(10);
   try {
     write_validation_plots(v.recomputed, v.dgv, v.mean);
+    publish_outputs();
     ADD_FAILURE() << "no error";
   } catch (const IoError& e) {
     EXPECT_NE(std::string(e.what()).find("unit 58"), std::string::npos) << e.what();

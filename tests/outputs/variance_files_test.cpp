@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/pending_outputs.h"
 #include "support/arrays_of.h"
 #include "support/phase_run.h"
 
@@ -30,6 +31,7 @@ LocusVariance three_loci() {
 TEST(WriteSnpVarianceFile, HeadingThenLocusVarianceAndPercentPerTrait) {
   WorkingScratchDir scratch;
   write_snp_variance_file(three_loci());
+  publish_outputs();
   // Trait 1: 9 and 1 of 10. Trait 2: 1e-8 of 1e-8, then 0 and 0 (SD 0).
   EXPECT_EQ(scratch.read("SNP-variance.txt"),
             kVarianceHeading +
@@ -62,6 +64,7 @@ TEST(WriteSnpWindowsFile, HeadingNamesTheWidthAndWhereWindowsAreCut) {
   for (const Case& c : cases) {
     WorkingScratchDir scratch;
     write_snp_windows_file(moving_windows(three_loci(), 2, c.starts));
+    publish_outputs();
     EXPECT_EQ(scratch.read("SNP-windows.txt"), c.expected) << c.title;
   }
 }
@@ -69,6 +72,7 @@ TEST(WriteSnpWindowsFile, HeadingNamesTheWidthAndWhereWindowsAreCut) {
 TEST(WriteSnpVarianceFile, NoTraitsGivesLocusNumbersOnly) {
   WorkingScratchDir scratch;
   write_snp_variance_file(locus_variance(Array2<double>(2, 0), vector_of<double>({1.0, 1.0})));
+  publish_outputs();
   EXPECT_EQ(scratch.read("SNP-variance.txt"), kVarianceHeading + "         1\n         2\n");
 }
 
@@ -101,6 +105,7 @@ TEST(WriteSnpWindowsFile, OtherShapesNameThemselvesAndTheirFirstLocus) {
   for (const Case& c : cases) {
     WorkingScratchDir scratch;
     write_snp_windows_file(variance_windows(three_loci(), c.shape, map));
+    publish_outputs();
     EXPECT_EQ(scratch.read("SNP-windows.txt"), c.expected) << c.title;
   }
 }

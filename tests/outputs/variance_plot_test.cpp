@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/pending_outputs.h"
 #include "support/arrays_of.h"
 #include "support/phase_run.h"
 #include "support/svg_check.h"
@@ -58,6 +59,7 @@ TEST(VariancePlots, OneWellFormedRenderedFilePerTraitWithPointsAndCurve) {
   WorkingScratchDir scratch;
   const Genome g = genome(400, 20, {});
   write_variance_plots(g.loci, g.windows, {});
+  publish_outputs();
   for (const char* name : {"plots/SNP-variance-trait1.svg", "plots/SNP-variance-trait2.svg"}) {
     const RenderedSvg png = render_svg(scratch, name);
     ASSERT_EQ(png.error, "") << name;
@@ -87,6 +89,7 @@ TEST(VariancePlots, WithAMapChromosomesAlternateColoursAndAreLabelled) {
   const std::vector<MapLocus> map = two_chromosome_map(250, 150);
   const Genome g = genome(400, 20, chromosome_starts(map));
   write_variance_plots(g.loci, g.windows, map);
+  publish_outputs();
   const RenderedSvg png = render_svg(scratch, "plots/SNP-variance-trait1.svg");
   ASSERT_EQ(png.error, "");
   EXPECT_GT(png.count_near(kPointBlue, 30), 300);
@@ -193,6 +196,7 @@ TEST(VariancePlots, BasePairWindowsSideBySide) {
   const VarianceWindows windows = variance_windows(g.loci, WindowShape{20, 100000, true}, map);
   ASSERT_LT(windows.first.size(), 300u);
   write_variance_plots(g.loci, windows, map);
+  publish_outputs();
   const std::string svg = read_file(scratch, "plots/SNP-variance-trait1.svg");
   EXPECT_NE(svg.find("Window of 100,000 bp (within a chromosome), windows side by side:"), std::string::npos);
   const std::size_t list = svg.find("1.  loci ");
@@ -212,6 +216,7 @@ TEST(VariancePlots, MapTextIsEscaped) {
   const std::vector<MapLocus> map = two_chromosome_map(30, 30, "<&\"'>\x01\xff");
   const Genome g = genome(60, 5, chromosome_starts(map));
   write_variance_plots(g.loci, g.windows, map);
+  publish_outputs();
   const RenderedSvg png = render_svg(scratch, "plots/SNP-variance-trait1.svg");
   EXPECT_EQ(png.error, "");
   EXPECT_NE(read_file(scratch, "plots/SNP-variance-trait1.svg").find("&lt;&amp;&quot;&apos;&gt;??"),
@@ -228,6 +233,7 @@ TEST(VariancePlots, NoLociStillGivesAnEmptyFrame) {
   WorkingScratchDir scratch;
   const LocusVariance loci = locus_variance(Array2<double>(0, 1), Array1<double>(0));
   write_variance_plots(loci, moving_windows(loci, 20, {}), {});
+  publish_outputs();
   const RenderedSvg png = render_svg(scratch, "plots/SNP-variance-trait1.svg");
   EXPECT_EQ(png.error, "");
   EXPECT_GT(png.count_inked(), 1000) << "title and frame";

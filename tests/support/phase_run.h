@@ -4,7 +4,8 @@
 // lines are appended to the captured output as main() would print them, so a test compares
 // the whole console text of a stop as it would appear. Whatever the phase throws, the
 // captured streams are given back before run_phase returns, so one faulty phase fails its
-// own test instead of leaving the rest of the binary writing into a capture.
+// own test instead of leaving the rest of the binary writing into a capture. A phase that
+// completes publishes its outputs, as a successful run does at its end.
 #include <gtest/gtest.h>
 
 #include <exception>
@@ -15,6 +16,7 @@
 #include <utility>
 
 #include "core/io_error.h"
+#include "core/pending_outputs.h"
 #include "core/run_stop.h"
 #include "support/run_program.h"
 
@@ -85,7 +87,15 @@ PhaseRun run_phase(Phase&& phase) {
   {
     detail::StreamCapture capture;
     try {
-      phase();
+      // A phase that completes publishes what it wrote, as the run does at its end; one
+      // that throws publishes nothing.
+      try {
+        phase();
+        publish_outputs();
+      } catch (...) {
+        discard_outputs();
+        throw;
+      }
     } catch (const RunStop& stop) {
       run.end = PhaseEnd::stopped;
       for (const std::string& line : stop.lines()) stop_lines += line + "\n";

@@ -1,8 +1,9 @@
 #pragma once
 // One output file's writer run in a fresh working directory and checked, for the tables of
-// file cases of the writers' tests: the writer completes without a console line, leaves the
-// file byte for byte as expected, and warns (diagnostic 63) exactly when a field was too
-// narrow for its value.
+// file cases of the writers' tests: the writer completes without a console line and leaves
+// the file byte for byte as expected; or, given a value the file cannot take (too wide for
+// its field, or not a finite number), fails with diagnostic 63 after the console line that
+// names it, and leaves the earlier file (or none).
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -16,8 +17,8 @@ namespace mbs::testing {
 
 struct WrittenFile {
   std::string file;                                   // the file as written
-  bool conversion_warning = false;                    // a field too narrow: diagnostic 63 on standard error
-  std::optional<std::string> earlier = std::nullopt;  // a file of an earlier run, replaced
+  std::string conversion_error = {};                  // a value the file cannot take: the console line naming it
+  std::optional<std::string> earlier = std::nullopt;  // a file of an earlier run, replaced (or kept on an error)
 };
 
 // One row of a writer's table: what it is given and what it must write.
@@ -35,14 +36,17 @@ void expect_written(const FileUnit& unit, const WrittenFile& expected, Write&& w
   WorkingScratchDir dir;
   if (expected.earlier) dir.write(unit.name, *expected.earlier);
   const auto run = run_phase(write);
-  ASSERT_EQ(run.end, PhaseEnd::completed) << run;
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(dir.read(unit.name), expected.file);
-  EXPECT_EQ(run.err, expected.conversion_warning ? "marker_backsolve: " +
-                                                       io_error_text(IoErrorCode::output_conversion, unit.unit,
-                                                                     dir.full_path(unit.name)) +
-                                                       "\n"
-                                                 : "");
+  if (!expected.conversion_error.empty()) {
+    ASSERT_EQ(run.end, PhaseEnd::io_error) << run;
+    EXPECT_EQ(run.message, io_error_text(IoErrorCode::output_conversion, unit.unit, dir.full_path(unit.name)));
+    EXPECT_EQ(run.out, expected.conversion_error);
+    EXPECT_EQ(dir.exists(unit.name) ? dir.read(unit.name) : "(none)", expected.earlier.value_or("(none)"));
+  } else {
+    ASSERT_EQ(run.end, PhaseEnd::completed) << run;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(dir.read(unit.name), expected.file);
+    EXPECT_EQ(run.err, "");
+  }
   also(dir);
 }
 

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "core/pending_outputs.h"
 #include "support/run_program.h"
 
 namespace mbs {
@@ -56,6 +57,7 @@ TEST(ListWrite, OneLinePerWriteOnAUnit) {
     list_write(unit, {"0.0 "});
     unit.close();
   }
+  publish_outputs();
   EXPECT_EQ(dir.read("metrmul8.inp"), "  \n singlsnp\n          16 1 1\n 0.0 \n");
 }
 

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <csignal>
+#include <limits>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -16,7 +18,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/pending_outputs.h"
+#include "support/phase_run.h"
 #include "support/run_program.h"
+#include "textio/list_write.h"
 #include "textio/format.h"
 
 namespace mbs {
@@ -60,7 +65,9 @@ int with_file_size_limit(rlim_t limit, const std::string& expected_what, const s
   return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
 }
 
-TEST(OutputUnit, ReplacesTheTargetAtClose) {
+// The target changes only when the run publishes its outputs; until then the closed
+// temporary waits beside it.
+TEST(OutputUnit, ReplacesTheTargetWhenTheRunPublishes) {
   testing::ScratchDir dir;
   dir.write("out.txt", "old content\n");
   OutputUnit unit(5, (dir / "out.txt").string());
@@ -68,9 +75,14 @@ TEST(OutputUnit, ReplacesTheTargetAtClose) {
   unit.write_line("first");
   unit.write_line("second");
   unit.flush();
-  EXPECT_EQ(dir.read("out.txt"), "old content\n");  // the target changes only at close
-  EXPECT_EQ(names_in(dir.path()).size(), 2u);       // beside it, the temporary file
+  EXPECT_EQ(dir.read("out.txt"), "old content\n");
+  EXPECT_EQ(names_in(dir.path()).size(), 2u);  // beside it, the temporary file
   unit.close();
+  EXPECT_EQ(dir.read("out.txt"), "old content\n");
+  EXPECT_EQ(names_in(dir.path()).size(), 2u);
+  EXPECT_EQ(outputs_awaiting_publication(), 1u);
+  publish_outputs();
+  EXPECT_EQ(outputs_awaiting_publication(), 0u);
   EXPECT_EQ(dir.read("out.txt"), "first\nsecond\n");
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"out.txt"});
 }
@@ -82,6 +94,17 @@ TEST(OutputUnit, UnclosedUnitLeavesTheEarlierFileIntact) {
     OutputUnit unit(8, (dir / "GEBVs.txt").string());
     for (int i = 0; i < 100000; ++i) unit.write_line("a line of the interrupted run");  // several flushes
   }
+  EXPECT_EQ(dir.read("GEBVs.txt"), "complete earlier file\n");
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"GEBVs.txt"});
+}
+
+TEST(OutputUnit, ClosedUnitOfAFailedRunLeavesTheEarlierFileIntact) {
+  testing::ScratchDir dir;
+  dir.write("GEBVs.txt", "complete earlier file\n");
+  OutputUnit unit(8, (dir / "GEBVs.txt").string());
+  unit.write_line("a line of the failed run");
+  unit.close();
+  discard_outputs();
   EXPECT_EQ(dir.read("GEBVs.txt"), "complete earlier file\n");
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"GEBVs.txt"});
 }
@@ -99,8 +122,10 @@ TEST(OutputUnit, UnitWithoutLinesEndsUpEmpty) {
   testing::ScratchDir dir;
   dir.write("GEBVs.txt", "stale content\n");
   OutputUnit(8, (dir / "GEBVs.txt").string()).close();
+  publish_outputs();
   EXPECT_EQ(dir.read("GEBVs.txt"), "");
   OutputUnit(8, (dir / "new.txt").string()).close();
+  publish_outputs();
   EXPECT_EQ(dir.read("new.txt"), "");
 }
 
@@ -111,11 +136,13 @@ TEST(OutputUnit, KeepsThePermissionsOfAReplacedFile) {
   OutputUnit unit(5, (dir / "private.txt").string());
   unit.write_line("y");
   unit.close();
+  publish_outputs();
   EXPECT_EQ(fs::status(dir / "private.txt").permissions(), fs::perms::owner_read | fs::perms::owner_write);
 
   mode_t old_mask = umask(022);
   OutputUnit fresh(5, (dir / "fresh.txt").string());
   fresh.close();
+  publish_outputs();
   umask(old_mask);
   EXPECT_EQ(fs::status(dir / "fresh.txt").permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
@@ -134,6 +161,7 @@ TEST(OutputUnit, TemporaryOfTheSamePidIsKeptWhileHeldAndRemovedOnceAbandoned) {
   OutputUnit unit(5, (dir / "out.txt").string());
   unit.write_line("fresh");
   unit.close();
+  publish_outputs();
   EXPECT_EQ(dir.read("out.txt"), "fresh\n");
   EXPECT_EQ(dir.read(held), "written by a live run\n");
 
@@ -141,6 +169,7 @@ TEST(OutputUnit, TemporaryOfTheSamePidIsKeptWhileHeldAndRemovedOnceAbandoned) {
   OutputUnit next(5, (dir / "out.txt").string());
   next.write_line("again");
   next.close();
+  publish_outputs();
   EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"out.txt"});
   EXPECT_EQ(dir.read("out.txt"), "again\n");
 }
@@ -165,11 +194,13 @@ TEST(OutputUnit, RelativeNamesAreReportedWithTheirFullPath) {
   OutputUnit unit(5, "SNP-effects.txt");
   fs::current_path(here);
   EXPECT_EQ(unit.path(), (dir / "SNP-effects.txt").string());
-  unit.close();  // the rename uses the full path, not the working directory of the moment
+  unit.close();
+  publish_outputs();  // the rename uses the full path, not the working directory of the moment
   EXPECT_TRUE(dir.exists("SNP-effects.txt"));
 }
 
-TEST(OutputUnit, FailedRenameIsAWriteError) {
+// A folder where the file is to go cannot be replaced by it: found at close, on the unit.
+TEST(OutputUnit, AFolderInTheTargetsPlaceIsAWriteErrorAtClose) {
   testing::ScratchDir dir;
   fs::create_directory(dir / "taken");
   dir.write("taken/inside", "x");  // a non-empty directory cannot be replaced by a file
@@ -223,6 +254,7 @@ TEST(OutputUnit, WithinTheLimitTheSameWritesSucceed) {
     OutputUnit unit(8, target.string());
     for (int i = 0; i < 2000; ++i) unit.write_line("         1      1.00000000      2.00000000");
     unit.close();
+    publish_outputs();
   });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(fs::file_size(target), 2000u * 43u);
@@ -249,30 +281,79 @@ TEST(OutputUnit, ReserveGrowsForLinesLongerThanTheBuffer) {
   unit.commit(p + n);
   unit.end_line();
   unit.close();
+  publish_outputs();
   EXPECT_EQ(dir.read("long.txt"), "short\n" + std::string(n, '7') + "\n");
 }
 
-TEST(OutputUnit, FormattedWriteReportsAsterisksOnStandardError) {
+// A value a file cannot take fails the write, error 63 on the unit, with a console line
+// naming the file's line and the value; the file is not published.
+TEST(OutputUnit, ValueAFileCannotTakeIsError63NamingTheLineAndValue) {
+  struct Case {
+    const char* title;
+    const char* format;
+    std::vector<WriteItem> items;  // written as line 3, after two good lines
+    std::string console_line;
+  };
+  const Case cases[] = {
+      {"real too wide for F16.8", "(i10,002f16.8)", {3, 1e7, -0.25},
+       " Line           3 of out.txt would hold 1e+07, which does not fit its field F16.8.\n"},
+      {"the second value of the line", "(i10,002f16.8)", {3, -0.25, -1e300},
+       " Line           3 of out.txt would hold -1e+300, which does not fit its field F16.8.\n"},
+      {"ID too wide for I10", "(i10,002f16.8)", {-1000000000, 0.5, 0.5},
+       " Line           3 of out.txt would hold -1000000000, which does not fit its field I10.\n"},
+      {"NaN", "(i10,002f16.8)", {3, 0.5, std::nan("")},
+       " Line           3 of out.txt would hold NaN, which is not a finite number.\n"},
+      {"infinity under G", "(I10,1X,G15.8E3)", {3, -HUGE_VAL},
+       " Line           3 of out.txt would hold -Infinity, which is not a finite number.\n"},
+      {"a 4-byte real too wide for F9.3 on the record's second line", "(I3,F9.3)", {3, 0.5f, 4, 1e20f},
+       " Line           4 of out.txt would hold 1e+20, which does not fit its field F9.3.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    testing::WorkingScratchDir dir;
+    dir.write("out.txt", "earlier\n");
+    const std::string target = dir.full_path("out.txt");
+    const auto run = testing::run_phase([&] {
+      OutputUnit unit(5, "out.txt");
+      unit.write_line("line 1");
+      formatted_write(unit, Format::parse("(A)"), {"line 2"});
+      formatted_write(unit, Format::parse(c.format), c.items);
+      unit.close();
+    });
+    EXPECT_EQ(run.end, testing::PhaseEnd::io_error) << run;
+    EXPECT_EQ(run.message, "error 63: output conversion error, unit 5, file " + target);
+    EXPECT_EQ(run.out, c.console_line);
+    EXPECT_EQ(dir.read("out.txt"), "earlier\n");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"out.txt"});
+  }
+}
+
+// A list-directed line on a file takes no NaN or infinity either (the intercept of the
+// single-SNP tool's file); text and integers pass as ever.
+TEST(OutputUnit, ListDirectedNonFiniteRealOnAFileIsError63) {
   testing::ScratchDir dir;
-  fs::path target = dir / "SNP-effects.txt";
-  fs::path captured = dir / "stderr.txt";
-  OutputUnit unit(5, target.string());
-  Format format = Format::parse("(i10,002f16.8)");
-  int saved = dup(STDERR_FILENO);
-  int capture = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ASSERT_GE(capture, 0);
-  dup2(capture, STDERR_FILENO);
-  formatted_write(unit, format, {1, 0.5, -0.25});
-  formatted_write(unit, format, {2, 1e7, -0.25});
-  dup2(saved, STDERR_FILENO);
-  ::close(capture);
-  ::close(saved);
-  unit.close();
-  EXPECT_EQ(dir.read("SNP-effects.txt"),
-            "         1      0.50000000     -0.25000000\n"
-            "         2****************     -0.25000000\n");
-  EXPECT_EQ(dir.read("stderr.txt"), "marker_backsolve: error 63: output conversion error, unit 5, file " +
-                                        target.string() + "\n");
+  const std::string target = (dir / "ebv10000.sol").string();
+  const auto run = testing::run_phase([&] {
+    OutputUnit unit(53, target);
+    list_write(unit, {" "});
+    list_write(unit, {"1 1 1 ", std::numeric_limits<double>::quiet_NaN()});
+    unit.close();
+  });
+  EXPECT_EQ(run.end, testing::PhaseEnd::io_error) << run;
+  EXPECT_EQ(run.message, "error 63: output conversion error, unit 53, file " + target);
+  EXPECT_EQ(run.out, " Line           2 of " + target + " would hold NaN, which is not a finite number.\n");
+  EXPECT_TRUE(names_in(dir.path()).empty());
+}
+
+// On the console the asterisks stay, with error 63 on standard error, and the run goes on.
+TEST(OutputUnit, AsterisksOnTheConsoleWarnAndTheRunGoesOn) {
+  const auto run = testing::run_phase([] {
+    formatted_write(OutputUnit::console(), Format::parse("(I3,F5.1)"), {1, 1e6});
+    OutputUnit::console().flush();
+  });
+  EXPECT_EQ(run.end, testing::PhaseEnd::completed) << run;
+  EXPECT_EQ(run.out, "  1*****\n");
+  EXPECT_EQ(run.err, "marker_backsolve: error 63: output conversion error, unit 6, file stdout\n");
 }
 
 TEST(OutputUnit, FormattedWriteMismatchIsError61OnTheUnit) {
@@ -292,6 +373,7 @@ TEST(OutputUnit, FormattedWriteRevertsOntoNewLines) {
   OutputUnit unit(5, (dir / "out.txt").string());
   formatted_write(unit, Format::parse("(I3,I3)"), {1, 2, 3});
   unit.close();
+  publish_outputs();
   EXPECT_EQ(dir.read("out.txt"), "  1  2\n  3\n");
 }
 
@@ -323,6 +405,7 @@ TEST(OutputUnit, SymbolicLinkIsWrittenAtItsTarget) {
     OutputUnit unit(8, (dir / name).string());
     unit.write_line("new");
     unit.close();
+    publish_outputs();
     for (const auto& [link, points_to] : c.links) {
       EXPECT_TRUE(fs::is_symlink(dir / link)) << link;
       EXPECT_EQ(fs::read_symlink(dir / link), points_to) << link;
