@@ -17,17 +17,17 @@ namespace {
 using testing::WorkingScratchDir;
 
 // A call's value as the reader must give it: the copies of `counted`, or the mean when an
-// allele is missing or not one of the site's two.
+// allele is missing (a lone "." included).
 double plain_value(const std::string& call, char counted, double mean, bool& missing) {
-  missing = call[0] != '0' && call[0] != '1';
-  missing = missing || (call[2] != '0' && call[2] != '1');
+  missing = call.size() < 3 || call[0] == '.' || call[2] == '.';
   return missing ? mean : (call[0] == counted) + (call[2] == counted);
 }
 
 TEST(VcfReader, CallsGiveThePlainValuesAroundEveryWordOfSamples) {
   const std::vector<std::string> calls = {"0/0", "0/1", "1/0", "1/1", "0|1", "1|1", "./.", "./1", "1/.", ".|0"};
   // Locus 1 counts the ALT (C), locus 2 the REF (C); locus 3 carries GQ beside GT, and
-  // locus 4 an allele "2" no site of one ALT has, at one sample inside the words and the last.
+  // locus 4 a lone "." (a missing call written as haploid), at one sample inside the words
+  // and the last.
   std::vector<MapLocus> map(4);
   for (int s = 0; s < 4; ++s) map[s] = MapLocus{"1", "m", 0.0, s + 1, "C", "A"};
   const char* const kSites[] = {"A\tC", "C\tA", "A\tC", "A\tC"};
@@ -47,7 +47,7 @@ TEST(VcfReader, CallsGiveThePlainValuesAroundEveryWordOfSamples) {
              (s == 2 ? "GT:GQ" : "GT");
       for (int a = 0; a < n; ++a) {
         std::string call = calls[random() % calls.size()];
-        if (s == 3 && (a == n - 1 || a == 9)) call = "1/2";
+        if (s == 3 && (a == n - 1 || a == 9)) call = ".";
         written[s].push_back(call);
         vcf += "\t" + call + (s == 2 ? ":30" : "");
       }
