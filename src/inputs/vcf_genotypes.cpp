@@ -23,6 +23,7 @@
 
 #include "core/file_names.h"
 #include "core/io_error.h"
+#include "inputs/genotype_stop.h"
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
@@ -242,7 +243,7 @@ VcfReader::VcfReader(std::string_view file_name, std::int64_t n_snps, const Locu
 VcfReader::~VcfReader() = default;
 
 void VcfReader::stop_on_header() {
-  if (compressed_data_damaged(h_->file)) fail_io(IoErrorCode::corrupt_compressed, files::kGenotypeUnit, name_);
+  if (compressed_data_damaged(h_->file)) stop_on_damaged_data();
   // htslib refuses a sample named twice without saying which: the names are looked at here.
   const std::vector<std::string> samples = header_sample_names(name_);
   std::unordered_map<std::string_view, std::size_t> first;
@@ -254,6 +255,21 @@ void VcfReader::stop_on_header() {
     }
   }
   stop_on_genotype_file({"The genotype file " + name_ + " has no readable VCF header."});
+}
+
+// The decompression runs ahead of the records: where the fault lies is not known.
+void VcfReader::stop_on_damaged_data() const {
+  stop_on_genotype_file({"The genotype file " + name_ + " cannot be read: its compressed data are damaged or cut short."});
+}
+
+// A BGZF file (as bgzip writes it) ends with an empty block; one cut at a block's end
+// reads without a fault, and only that block tells that its records are not all there.
+std::vector<std::string> VcfReader::with_cut_short_hint(std::vector<std::string> lines) const {
+  htsFile* file = h_->file;
+  if (file->format.compression == bgzf && bgzf_check_EOF(file->fp.bgzf) == 0) {
+    lines.push_back("It lacks the end-of-file block that bgzip writes: the file is cut short.");
+  }
+  return lines;
 }
 
 void VcfReader::check_samples() {
@@ -303,9 +319,9 @@ bool VcfReader::next_text_line(std::string_view& line) {
   const int status = h_->next_line(line);
   if (status == -2) {
     if (h_->file->format.compression == no_compression) {
-      fail_io(IoErrorCode::read_error, files::kGenotypeUnit, name_, errno);
+      fail_io(IoErrorCode::read_error, files::kGenotypeUnit, full_path(name_), errno);
     }
-    fail_io(IoErrorCode::corrupt_compressed, files::kGenotypeUnit, name_);
+    stop_on_damaged_data();
   }
   if (status == 0) return false;
   ++line_number_;
@@ -343,13 +359,17 @@ void VcfReader::check_text_record(std::string_view line) const {
     stop_on_genotype_file({line_of(line_number_, name_) +
                            " begins with \"#\" among the records: header lines come before the #CHROM line."});
   }
+  // htslib's parser takes a NUL byte for the line's end.
+  if (!looks_like_text(line)) stop_on_genotype_file({line_of(line_number_, name_) + ": " + kNotTextFault});
   const std::int64_t columns = std::count(line.begin(), line.end(), '\t') + 1;
   const std::int64_t want = 9 + n_animals();
   if (columns != want) {
-    stop_on_genotype_file({line_of(line_number_, name_) + " holds " + std::to_string(columns) +
-                               (columns == 1 ? " column" : " columns") + ", but a record of it holds " +
-                               std::to_string(want) + ", separated by tabs:",
-                           "CHROM, POS, ID, REF, ALT, QUAL, FILTER, INFO, FORMAT and one per sample."});
+    stop_on_genotype_file(with_cut_short_hint({line_of(line_number_, name_) + " holds " + std::to_string(columns) +
+                                                   (columns == 1 ? " column" : " columns") +
+                                                   ", but a record of it holds " + std::to_string(want) +
+                                                   ", separated by tabs:",
+                                               "CHROM, POS, ID, REF, ALT, QUAL, FILTER, INFO, FORMAT and one per "
+                                               "sample."}));
   }
   const std::size_t first = line.find('\t') + 1;
   const std::string_view position = line.substr(first, line.find('\t', first) - first);
@@ -385,13 +405,15 @@ std::int64_t VcfReader::read_loci(double* values, std::int64_t max_loci, const d
       status = vcf_parse(&h_->line, h_->header, h_->record);
     } else {
       status = bcf_read(h_->file, h_->header, h_->record);
+      if (compressed_data_damaged(h_->file)) stop_on_damaged_data();
       if (status == -1) break;
-      if (compressed_data_damaged(h_->file)) fail_io(IoErrorCode::corrupt_compressed, files::kGenotypeUnit, name_);
       if (locus == n_snps_) stop_on_more_variants();
     }
     bcf1_t* record = h_->record;
-    // A contig or tag missing from the header is no fault: htslib defines it on the way.
-    if (status < 0 || (record->errcode & ~(BCF_ERR_CTG_UNDEF | BCF_ERR_TAG_UNDEF)) != 0) {
+    // A contig or tag missing from the header is no fault: htslib defines it on the way. A
+    // record without a chromosome or a REF cannot be told apart from the next.
+    if (status < 0 || (record->errcode & ~(BCF_ERR_CTG_UNDEF | BCF_ERR_TAG_UNDEF)) != 0 || record->rid < 0 ||
+        bcf_hdr_id2name(h_->header, record->rid) == nullptr || record->n_allele < 1) {
       stop_on_genotype_file({"The genotype file " + name_ + " cannot be read after " + std::to_string(loci_read_) +
                              " variants: record " + std::to_string(loci_read_ + 1) +
                              (text_lines_ ? " (line " + std::to_string(line_number_) + ")" : std::string()) +
@@ -429,8 +451,8 @@ std::int64_t VcfReader::read_loci(double* values, std::int64_t max_loci, const d
     ++done;
   }
   if (done == 0 && loci_read_ != n_snps_) {
-    stop_on_genotype_file({"The genotype file " + name_ + " holds " + std::to_string(loci_read_) +
-                           " variants, but the run has " + std::to_string(n_snps_) + " loci."});
+    stop_on_genotype_file(with_cut_short_hint({"The genotype file " + name_ + " holds " + std::to_string(loci_read_) +
+                                               " variants, but the run has " + std::to_string(n_snps_) + " loci."}));
   }
   return done;
 }

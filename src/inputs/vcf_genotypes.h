@@ -44,6 +44,8 @@ class VcfReader {
  private:
   struct Handles;
   [[noreturn]] void stop_on_header();
+  [[noreturn]] void stop_on_damaged_data() const;
+  std::vector<std::string> with_cut_short_hint(std::vector<std::string> lines) const;
   void check_samples();
   bool next_text_line(std::string_view& line);
   bool next_record_line(std::string_view& line);
