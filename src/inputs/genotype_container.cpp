@@ -5,9 +5,36 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "core/file_names.h"
+#include "core/io_error.h"
+#include "textio/byte_source.h"
+
 namespace mbs {
+namespace {
+
+// A zstd file holds text genotypes, which the text layer decompresses, or a VCF, which
+// the VCF reader refuses with the way to convert it: its text begins with "##".
+GenotypeContainer zstd_content(const std::string& name) {
+  try {
+    const std::unique_ptr<ByteSource> source = open_text_source(files::kGenotypeUnit, name, Decompression::in_reader);
+    char start[2];
+    std::size_t got = 0;
+    while (got < sizeof start) {
+      const std::size_t n = source->read(start + got, sizeof start - got);
+      if (n == 0) break;
+      got += n;
+    }
+    if (got == 2 && start[0] == '#' && start[1] == '#') return GenotypeContainer::vcf;
+  } catch (const IoError&) {
+    // The text reader meets the fault again and names it.
+  }
+  return GenotypeContainer::text;
+}
+
+}  // namespace
 
 GenotypeContainer detect_genotype_container(std::string_view file_name) {
   const std::string name(file_name);
@@ -20,9 +47,11 @@ GenotypeContainer detect_genotype_container(std::string_view file_name) {
     unsigned char magic[3] = {};
     const std::size_t got = std::fread(magic, 1, 3, file);
     std::fclose(file);
-    if (got == 3 && magic[0] == 0x6c && magic[1] == 0x1b && magic[2] == 0x01) return GenotypeContainer::plink_bed;
+    // Whatever its mode byte: the .bed reader names a mode it does not read.
+    if (got == 3 && magic[0] == 0x6c && magic[1] == 0x1b) return GenotypeContainer::plink_bed;
+    if (got == 3 && magic[0] == 0x28 && magic[1] == 0xb5 && magic[2] == 0x2f) return zstd_content(name);
     // Only a gzip stream (1f 8b), "##" or "BCF" can be a VCF or BCF: a text genotype file
-    // begins with an ID, and a zstd one is never handed to htslib.
+    // begins with an ID.
     if (got < 2 || !((magic[0] == 0x1f && magic[1] == 0x8b) || (magic[0] == '#' && magic[1] == '#') ||
                      (got == 3 && magic[0] == 'B' && magic[1] == 'C' && magic[2] == 'F'))) {
       return GenotypeContainer::text;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 
 #include "core/file_names.h"
@@ -128,6 +129,7 @@ std::string plink_companion(std::string_view bed_name, std::string_view extensio
 
 PlinkBedReader::PlinkBedReader(std::string_view bed_name, std::int64_t n_snps, const LocusMap& map)
     : name_(bed_name), bed_(files::kGenotypeUnit, bed_name) {
+  check_mode();
   read_fam(plink_companion(bed_name, ".fam"));
   read_bim(plink_companion(bed_name, ".bim"), n_snps, map);
   file_size_ = bed_.size().value_or(0);
@@ -142,13 +144,33 @@ PlinkBedReader::PlinkBedReader(std::string_view bed_name, std::int64_t n_snps, c
                                (file_size_ < expected ? "cut short." : "longer than its .bim and .fam say.")});
   }
   bed_.advise_sequential();
-  bed_.skip(kMagicBytes);
+}
+
+// The third byte is the mode: 01 variant-major, the only one read here; 00 the
+// sample-major .bed of plink before 1.0, one row per animal.
+void PlinkBedReader::check_mode() {
+  unsigned char magic[kMagicBytes];
+  bed_.read_exactly(reinterpret_cast<char*>(magic), kMagicBytes);
+  if (magic[2] == 0x01) return;
+  const std::string stem = plink_companion(name_, "");
+  const std::string convert = "plink --bfile " + stem + " --make-bed --out " + stem + "-variant-major";
+  if (magic[2] == 0x00) {
+    stop_on_genotype_file({"The genotype file " + name_ + " is a .bed in the old sample-major mode (third byte 00),",
+                           "which is not read: only the variant-major mode (01) is. Convert it with",
+                           convert + " and name " + stem + "-variant-major.bed."});
+  }
+  char byte[8];
+  std::snprintf(byte, sizeof byte, "%02x", magic[2]);
+  stop_on_genotype_file({"The genotype file " + name_ + " begins as a .bed (6c 1b), but its mode byte is " + byte + ":",
+                         "a .bed has 01 (variant-major, the mode read here) or 00 (sample-major). If plink reads it,",
+                         "convert it with " + convert + " and name " + stem + "-variant-major.bed."});
 }
 
 void PlinkBedReader::read_fam(const std::string& fam_name) {
   InputUnit unit(files::kGenotypeUnit, fam_name);
   std::string_view line;
   std::string_view words[2];
+  std::vector<std::int64_t> lines;  // per animal, for a repeated ID
   while (unit.next_line(line)) {
     const int count = split_words(line, words, 2);
     if (count == 0) continue;
@@ -160,6 +182,28 @@ void PlinkBedReader::read_fam(const std::string& fam_name) {
                                               " (column 2) is not an integer within 32 bits.")});
     }
     ids_.push_back(id);
+    lines.push_back(unit.line_number());
+  }
+  if (ids_.empty()) {
+    stop_on_genotype_file({"The genotype file " + name_ + " has no animals: " + fam_name + " lists none."});
+  }
+  // An animal on two lines: sorted by ID, then by line, the repeat nearest the top is named.
+  std::vector<std::pair<std::int32_t, std::int64_t>> by_id(ids_.size());
+  for (std::size_t a = 0; a < ids_.size(); ++a) by_id[a] = {ids_[a], lines[a]};
+  std::sort(by_id.begin(), by_id.end());
+  std::int64_t first = 0, repeat = 0;
+  std::int32_t repeated_id = 0;
+  for (std::size_t k = 1; k < by_id.size(); ++k) {
+    if (by_id[k].first == by_id[k - 1].first && (repeat == 0 || by_id[k].second < repeat) &&
+        (k < 2 || by_id[k - 2].first != by_id[k].first)) {
+      repeated_id = by_id[k].first;
+      first = by_id[k - 1].second;
+      repeat = by_id[k].second;
+    }
+  }
+  if (repeat > 0) {
+    stop_on_genotype_file({line_of(repeat, fam_name) + " repeats the animal ID " + std::to_string(repeated_id) +
+                           " of line " + std::to_string(first) + ": an animal may have one line only."});
   }
 }
 

@@ -29,8 +29,9 @@ std::string plink_companion(std::string_view bed_name, std::string_view extensio
 
 class PlinkBedReader {
  public:
-  // Reads the .fam and the .bim, matches the variants to the loci (variant_sites.h) and
-  // checks the .bed's size. Any fault stops the run naming the file and line.
+  // Checks the .bed's mode, reads the .fam and the .bim, matches the variants to the loci
+  // (variant_sites.h) and checks the .bed's size. Any fault stops the run naming the file
+  // and line: an empty .fam and an animal on two of its lines among them.
   PlinkBedReader(std::string_view bed_name, std::int64_t n_snps, const LocusMap& map);
 
   const std::vector<std::int32_t>& ids() const { return ids_; }  // .fam order
@@ -47,6 +48,7 @@ class PlinkBedReader {
   const std::string& locus_name(std::int64_t locus) const { return names_[static_cast<std::size_t>(locus)]; }
 
  private:
+  void check_mode();
   void read_fam(const std::string& fam_name);
   void read_bim(const std::string& bim_name, std::int64_t n_snps, const LocusMap& map);
 

@@ -7,17 +7,23 @@
 #include <htslib/bgzf.h>
 #include <htslib/hfile.h>
 #include <htslib/hts.h>
+#include <htslib/kseq.h>
 #include <htslib/vcf.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
+#include <utility>
 
 #include "core/file_names.h"
 #include "core/io_error.h"
+#include "inputs/genotype_stop.h"
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
@@ -80,6 +86,77 @@ __attribute__((target("avx2"))) bool decode_calls_avx2(const unsigned char* g, s
   return _mm256_movemask_epi8(ok_all) == -1;
 }
 #endif
+
+bool is_blank(std::string_view line) { return line.find_first_not_of(" \t\r") == std::string_view::npos; }
+
+std::string line_of(std::int64_t line, std::string_view file_name) {
+  return "Line " + std::to_string(line) + " of " + std::string(file_name);
+}
+
+// A zstd frame (28 b5 2f fd): htslib cannot read one, and would call it no VCF at all.
+bool is_zstd_file(const std::string& name) {
+  unsigned char magic[4] = {};
+  std::FILE* file = std::fopen(name.c_str(), "rb");
+  if (file == nullptr) return false;
+  const std::size_t got = std::fread(magic, 1, 4, file);
+  std::fclose(file);
+  return got == 4 && std::memcmp(magic, "\x28\xb5\x2f\xfd", 4) == 0;
+}
+
+// The name a bgzip copy of a zstd file would take: ".zst" becomes ".gz".
+std::string bgzip_name(std::string_view name) {
+  if (name.size() > 4 && name.substr(name.size() - 4) == ".zst") name.remove_suffix(4);
+  return std::string(name) + ".gz";
+}
+
+// Whether htslib's BGZF layer met data it could not inflate, or a file that ends inside a
+// block: a fault of the compressed stream, not of the records in it.
+bool compressed_data_damaged(const htsFile* file) {
+  const bool through_bgzf = file->format.format == bcf || file->format.compression != no_compression;
+  return through_bgzf && file->fp.bgzf != nullptr && file->fp.bgzf->errcode != 0;
+}
+
+// The sample names of the #CHROM line, read apart from htslib's header parser (which
+// refuses a repeated name without naming it); none when the line cannot be found. A BCF
+// begins with "BCF\2\2", the header text's length (4 bytes, little-endian) and the text.
+std::vector<std::string> header_sample_names(const std::string& name) {
+  htsFile* file = hts_open(name.c_str(), "r");
+  if (file == nullptr) return {};
+  std::string chrom_line;
+  if (file->format.format == bcf) {
+    unsigned char start[9];
+    if (bgzf_read(file->fp.bgzf, start, sizeof start) == sizeof start) {
+      const std::uint32_t length = start[5] | start[6] << 8 | start[7] << 16 | std::uint32_t{start[8]} << 24;
+      std::string text(std::min<std::uint32_t>(length, std::uint32_t{1} << 30), '\0');
+      if (bgzf_read(file->fp.bgzf, text.data(), text.size()) == static_cast<ssize_t>(text.size())) {
+        const std::size_t at = text.rfind("#CHROM");
+        if (at != std::string::npos && (at == 0 || text[at - 1] == '\n')) {
+          chrom_line = text.substr(at, text.find_first_of("\n\0", at, 2) - at);
+        }
+      }
+    }
+  } else {
+    kstring_t line = KS_INITIALIZE;
+    while (hts_getline(file, KS_SEP_LINE, &line) >= 0 && line.l > 0 && line.s[0] == '#') {
+      if (std::string_view(line.s, line.l).starts_with("#CHROM")) {
+        chrom_line.assign(line.s, line.l);
+        break;
+      }
+    }
+    ks_free(&line);
+  }
+  hts_close(file);
+  if (!chrom_line.empty() && chrom_line.back() == '\r') chrom_line.pop_back();
+  std::vector<std::string> samples;
+  std::size_t column = 0;
+  for (std::size_t at = 0; at <= chrom_line.size() && !chrom_line.empty(); ++column) {
+    std::size_t tab = chrom_line.find('\t', at);
+    if (tab == std::string::npos) tab = chrom_line.size();
+    if (column >= 9) samples.push_back(chrom_line.substr(at, tab - at));
+    at = tab + 1;
+  }
+  return samples;
+}
 
 }  // namespace
 
@@ -146,15 +223,61 @@ VcfReader::VcfReader(std::string_view file_name, std::int64_t n_snps, const Locu
   // htslib's own warnings (contigs missing from the header, for one) would only repeat on
   // standard error what the program checks itself.
   hts_set_log_level(HTS_LOG_ERROR);
+  if (is_zstd_file(name_)) {
+    stop_on_genotype_file({"The genotype file " + name_ + " is a VCF compressed with zstd, which is not read here:",
+                           "a VCF is read plain or compressed with bgzip (or gzip). Convert it with",
+                           "zstd -dc " + name_ + " | bgzip > " + bgzip_name(name_) + " and name that file."});
+  }
   h_->file = hts_open(name_.c_str(), "r");
   if (h_->file == nullptr) fail_io(IoErrorCode::open_failure, files::kGenotypeUnit, name_);
   if (decompression_threads > 0) hts_set_threads(h_->file, decompression_threads);
   h_->header = bcf_hdr_read(h_->file);
-  if (h_->header == nullptr) {
-    stop_on_genotype_file({"The genotype file " + name_ + " has no readable VCF header."});
-  }
+  if (h_->header == nullptr) stop_on_header();
   h_->record = bcf_init();
+  check_samples();
+  names_.reserve(static_cast<std::size_t>(std::max<std::int64_t>(n_snps, 0)));
+  text_lines_ = h_->file->format.format == vcf;
+  line_number_ = h_->file->lineno;  // the header's lines, read by htslib
+}
+
+VcfReader::~VcfReader() = default;
+
+void VcfReader::stop_on_header() {
+  if (compressed_data_damaged(h_->file)) stop_on_damaged_data();
+  // htslib refuses a sample named twice without saying which: the names are looked at here.
+  const std::vector<std::string> samples = header_sample_names(name_);
+  std::unordered_map<std::string_view, std::size_t> first;
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const auto [at, added] = first.emplace(samples[i], i);
+    if (!added) {
+      stop_on_genotype_file({"Samples " + std::to_string(at->second + 1) + " and " + std::to_string(i + 1) + " of " +
+                             name_ + " are both named \"" + samples[i] + "\": an animal may have one column only."});
+    }
+  }
+  stop_on_genotype_file({"The genotype file " + name_ + " has no readable VCF header."});
+}
+
+// The decompression runs ahead of the records: where the fault lies is not known.
+void VcfReader::stop_on_damaged_data() const {
+  stop_on_genotype_file({"The genotype file " + name_ + " cannot be read: its compressed data are damaged or cut short."});
+}
+
+// A BGZF file (as bgzip writes it) ends with an empty block; one cut at a block's end
+// reads without a fault, and only that block tells that its records are not all there.
+std::vector<std::string> VcfReader::with_cut_short_hint(std::vector<std::string> lines) const {
+  htsFile* file = h_->file;
+  if (file->format.compression == bgzf && bgzf_check_EOF(file->fp.bgzf) == 0) {
+    lines.push_back("It lacks the end-of-file block that bgzip writes: the file is cut short.");
+  }
+  return lines;
+}
+
+void VcfReader::check_samples() {
   const int n_samples = bcf_hdr_nsamples(h_->header);
+  if (n_samples == 0) {
+    stop_on_genotype_file({"The genotype file " + name_ + " has no sample columns: its #CHROM line names no animal",
+                           "after FORMAT, so it holds no genotype."});
+  }
   ids_.resize(static_cast<std::size_t>(n_samples));
   for (int i = 0; i < n_samples; ++i) {
     const std::string_view sample = h_->header->samples[i];
@@ -163,11 +286,26 @@ VcfReader::VcfReader(std::string_view file_name, std::int64_t n_snps, const Locu
                              "\", is not an animal ID (an integer within 32 bits)."});
     }
   }
-  names_.reserve(static_cast<std::size_t>(std::max<std::int64_t>(n_snps, 0)));
-  text_lines_ = h_->file->format.format == vcf && !dosages_;
+  // Names that differ can still be one animal ("12" and "012"). Sorted by ID, then by
+  // column: the repeat nearest the front is the one named.
+  std::vector<std::pair<std::int32_t, int>> by_id(static_cast<std::size_t>(n_samples));
+  for (int i = 0; i < n_samples; ++i) by_id[static_cast<std::size_t>(i)] = {ids_[static_cast<std::size_t>(i)], i};
+  std::sort(by_id.begin(), by_id.end());
+  int first = -1, repeat = n_samples;
+  for (std::size_t k = 1; k < by_id.size(); ++k) {
+    if (by_id[k].first == by_id[k - 1].first && by_id[k].second < repeat &&
+        (k < 2 || by_id[k - 2].first != by_id[k].first)) {
+      first = by_id[k - 1].second;
+      repeat = by_id[k].second;
+    }
+  }
+  if (first >= 0) {
+    stop_on_genotype_file({"Samples " + std::to_string(first + 1) + " (\"" + h_->header->samples[first] + "\") and " +
+                           std::to_string(repeat + 1) + " (\"" + h_->header->samples[repeat] + "\") of " + name_ +
+                           " are both animal " + std::to_string(ids_[static_cast<std::size_t>(first)]) + ":",
+                           "an animal may have one column only."});
+  }
 }
-
-VcfReader::~VcfReader() = default;
 
 std::uint64_t VcfReader::bytes_read() const {
   htsFile* file = h_->file;
@@ -175,6 +313,72 @@ std::uint64_t VcfReader::bytes_read() const {
     return static_cast<std::uint64_t>(htell(file->fp.hfile));
   }
   return static_cast<std::uint64_t>(bgzf_tell(file->fp.bgzf) >> 16);
+}
+
+bool VcfReader::next_text_line(std::string_view& line) {
+  const int status = h_->next_line(line);
+  if (status == -2) {
+    if (h_->file->format.compression == no_compression) {
+      fail_io(IoErrorCode::read_error, files::kGenotypeUnit, full_path(name_), errno);
+    }
+    stop_on_damaged_data();
+  }
+  if (status == 0) return false;
+  ++line_number_;
+  return true;
+}
+
+// The next line that is not blank; false when only blank lines are left. Blank lines at
+// the end are no variants; one with a record after it stops the run.
+bool VcfReader::next_record_line(std::string_view& line) {
+  if (!next_text_line(line)) return false;
+  if (!is_blank(line)) return true;
+  const std::int64_t blank = line_number_;
+  while (next_text_line(line)) {
+    if (!is_blank(line)) {
+      stop_on_genotype_file({line_of(blank, name_) + " is blank, but line " + std::to_string(line_number_) +
+                             " holds a record after it: a VCF has no blank line among its records."});
+    }
+  }
+  return false;
+}
+
+void VcfReader::stop_on_more_variants() {
+  std::int64_t more = loci_read_ + 1;
+  std::string_view line;
+  while (text_lines_ ? next_record_line(line) : bcf_read(h_->file, h_->header, h_->record) == 0) ++more;
+  stop_on_genotype_file({"The genotype file " + name_ + " holds " + std::to_string(more) +
+                         " variants, but the run has " + std::to_string(n_snps_) + " loci."});
+}
+
+// A line of a VCF that htslib's parser gets must be a record of the file's columns, with
+// a position: the parser takes a shorter line, or a header line, as a record without a
+// chromosome, which nothing after it can read.
+void VcfReader::check_text_record(std::string_view line) const {
+  if (line.front() == '#') {
+    stop_on_genotype_file({line_of(line_number_, name_) +
+                           " begins with \"#\" among the records: header lines come before the #CHROM line."});
+  }
+  // htslib's parser takes a NUL byte for the line's end.
+  if (!looks_like_text(line)) stop_on_genotype_file({line_of(line_number_, name_) + ": " + kNotTextFault});
+  const std::int64_t columns = std::count(line.begin(), line.end(), '\t') + 1;
+  const std::int64_t want = 9 + n_animals();
+  if (columns != want) {
+    stop_on_genotype_file(with_cut_short_hint({line_of(line_number_, name_) + " holds " + std::to_string(columns) +
+                                                   (columns == 1 ? " column" : " columns") +
+                                                   ", but a record of it holds " + std::to_string(want) +
+                                                   ", separated by tabs:",
+                                               "CHROM, POS, ID, REF, ALT, QUAL, FILTER, INFO, FORMAT and one per "
+                                               "sample."}));
+  }
+  const std::size_t first = line.find('\t') + 1;
+  const std::string_view position = line.substr(first, line.find('\t', first) - first);
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(position.data(), position.data() + position.size(), value);
+  if (error != std::errc() || end != position.data() + position.size() || value < 1) {
+    stop_on_genotype_file({line_of(line_number_, name_) + ": the position \"" + std::string(position.substr(0, 40)) +
+                           "\" (POS, column 2) is not a positive integer."});
+  }
 }
 
 std::int64_t VcfReader::read_loci(double* values, std::int64_t max_loci, const double* mean,
@@ -187,38 +391,33 @@ std::int64_t VcfReader::read_loci(double* values, std::int64_t max_loci, const d
     int status = 0;
     if (text_lines_) {
       std::string_view line;
-      status = h_->next_line(line);
-      if (status == 0) break;
-      if (status > 0 && locus < n_snps_ &&
+      if (!next_record_line(line)) break;
+      if (locus == n_snps_) stop_on_more_variants();
+      if (!dosages_ &&
           decode_text_line(line, locus, mean[locus], out, observations[static_cast<std::size_t>(locus)], missing)) {
         ++loci_read_;
         ++done;
         continue;
       }
-      if (status > 0 && locus < n_snps_) {
-        h_->line.l = 0;
-        kputsn(line.data(), line.size(), &h_->line);
-        status = vcf_parse(&h_->line, h_->header, h_->record);
-      }
+      check_text_record(line);
+      h_->line.l = 0;
+      kputsn(line.data(), line.size(), &h_->line);
+      status = vcf_parse(&h_->line, h_->header, h_->record);
     } else {
       status = bcf_read(h_->file, h_->header, h_->record);
+      if (compressed_data_damaged(h_->file)) stop_on_damaged_data();
       if (status == -1) break;
-    }
-    if (locus == n_snps_) {
-      std::int64_t more = loci_read_ + 1;
-      std::string_view line;
-      while (text_lines_ ? h_->next_line(line) > 0 : bcf_read(h_->file, h_->header, h_->record) == 0) {
-        ++more;
-      }
-      stop_on_genotype_file({"The genotype file " + name_ + " holds " + std::to_string(more) +
-                             " variants, but the run has " + std::to_string(n_snps_) + " loci."});
+      if (locus == n_snps_) stop_on_more_variants();
     }
     bcf1_t* record = h_->record;
-    // A contig or tag missing from the header is no fault: htslib defines it on the way.
-    if (status < -1 || (text_lines_ && status < 0) ||
-        (record->errcode & ~(BCF_ERR_CTG_UNDEF | BCF_ERR_TAG_UNDEF)) != 0) {
+    // A contig or tag missing from the header is no fault: htslib defines it on the way. A
+    // record without a chromosome or a REF cannot be told apart from the next.
+    if (status < 0 || (record->errcode & ~(BCF_ERR_CTG_UNDEF | BCF_ERR_TAG_UNDEF)) != 0 || record->rid < 0 ||
+        bcf_hdr_id2name(h_->header, record->rid) == nullptr || record->n_allele < 1) {
       stop_on_genotype_file({"The genotype file " + name_ + " cannot be read after " + std::to_string(loci_read_) +
-                             " variants: record " + std::to_string(loci_read_ + 1) + " is damaged."});
+                             " variants: record " + std::to_string(loci_read_ + 1) +
+                             (text_lines_ ? " (line " + std::to_string(line_number_) + ")" : std::string()) +
+                             " is damaged."});
     }
     bcf_unpack(record, BCF_UN_STR);
     VariantSite site;
@@ -227,6 +426,9 @@ std::int64_t VcfReader::read_loci(double* values, std::int64_t max_loci, const d
     site.position = record->pos + 1;
     site.other = record->d.allele[0];
     site.counted = record->n_allele > 1 ? std::string_view(record->d.allele[1]) : std::string_view(".");
+    if (site.position < 1) {
+      stop_on_genotype_file({"The " + describe_variant(site, locus, name_) + " has no position: POS is 1 or more."});
+    }
     if (record->n_allele > 2) {
       std::string alts;
       for (int a = 1; a < record->n_allele; ++a) {
@@ -249,8 +451,8 @@ std::int64_t VcfReader::read_loci(double* values, std::int64_t max_loci, const d
     ++done;
   }
   if (done == 0 && loci_read_ != n_snps_) {
-    stop_on_genotype_file({"The genotype file " + name_ + " holds " + std::to_string(loci_read_) +
-                           " variants, but the run has " + std::to_string(n_snps_) + " loci."});
+    stop_on_genotype_file(with_cut_short_hint({"The genotype file " + name_ + " holds " + std::to_string(loci_read_) +
+                                               " variants, but the run has " + std::to_string(n_snps_) + " loci."}));
   }
   return done;
 }
@@ -258,7 +460,8 @@ std::int64_t VcfReader::read_loci(double* values, std::int64_t max_loci, const d
 // The common line of a VCF of calls, "CHROM POS ID REF ALT QUAL FILTER INFO GT" and then
 // one-digit diploid calls ("0/1", "1|1", "./."), is decoded here, four bytes a sample,
 // with the checks folded into one flag so that no genotype takes a branch; any other line
-// (more alleles, other fields, haploid calls, a fault) goes to htslib's parser.
+// (more alleles, other fields, haploid calls, a fault) goes to htslib's parser and the
+// checks after it.
 bool VcfReader::decode_text_line(std::string_view line, std::int64_t locus, double mean, double* out,
                                  LocusObservations& seen, std::int64_t& missing) {
   const std::int64_t n = n_animals();
@@ -271,14 +474,16 @@ bool VcfReader::decode_text_line(std::string_view line, std::int64_t locus, doub
     fields[f] = std::string_view(p, static_cast<std::size_t>(tab - p));
     p = tab + 1;
   }
-  if (n == 0 || fields[8] != "GT" || fields[4].find(',') != std::string_view::npos || end - p != 4 * n - 1) {
+  // ALT "." leaves a '1' no allele: htslib's parser and the checks after it take that site.
+  if (n == 0 || fields[8] != "GT" || fields[4].find(',') != std::string_view::npos || fields[4] == "." ||
+      end - p != 4 * n - 1) {
     return false;
   }
   VariantSite site;
   site.chromosome = fields[0];
   const auto [position_end, error] =
       std::from_chars(fields[1].data(), fields[1].data() + fields[1].size(), site.position);
-  if (error != std::errc() || position_end != fields[1].data() + fields[1].size()) return false;
+  if (error != std::errc() || position_end != fields[1].data() + fields[1].size() || site.position < 1) return false;
   site.name = fields[2];
   site.other = fields[3];
   site.counted = fields[4];
@@ -360,6 +565,15 @@ void VcfReader::decode_genotypes(std::int64_t locus, bool count_ref, double mean
   if (n > 0 && got <= 0) {
     stop_on_genotype_file({"The " + describe_variant(site, locus, name_) + " has no GT field."});
   }
+  const std::int32_t* gt = h_->genotypes;
+  // Calls of one allele each at every sample: read only when all are "." (a record no
+  // sample was called at, as merging tools write it), missing like "./.".
+  if (got == n && std::all_of(gt, gt + n, [](std::int32_t g) { return g >> 1 == 0 || g == bcf_int32_missing; })) {
+    std::fill(out, out + n, mean);
+    seen = {};
+    missing += n;
+    return;
+  }
   if (n > 0 && got != 2 * n) {
     stop_on_genotype_file({"The " + describe_variant(site, locus, name_) + " has " + std::to_string(got / n) +
                            " alleles per sample: only diploid genotypes are read."});
@@ -371,10 +585,15 @@ void VcfReader::decode_genotypes(std::int64_t locus, bool count_ref, double mean
   const double copies_alt[4] = {0.0, 0.0, 1.0, 0.0};
   const double* copies = count_ref ? copies_ref : copies_alt;
   constexpr int kMissing[4] = {1, 0, 0, 1};
+  // Per index, 1 where the call needs a look (check_calls): an index beyond the site's
+  // alleles (ALT of a site whose ALT is "."), or 3, which may also be an allele the site
+  // does not have or the end of a haploid call.
+  const int n_allele = h_->record->n_allele;
+  const int unusual_of[4] = {0, n_allele < 1, n_allele < 2, 1};
   const double value_of[2] = {0.0, mean};  // [missing]: the code, or the mean in its place
-  const std::int32_t* gt = h_->genotypes;
   double sum = 0.0;
   std::int64_t absent = 0;
+  int unusual = 0;
   for (std::int64_t a = 0; a < n; ++a) {
     const std::uint32_t i0 = std::min<std::uint32_t>(static_cast<std::uint32_t>(gt[2 * a]) >> 1, 3u);
     const std::uint32_t i1 = std::min<std::uint32_t>(static_cast<std::uint32_t>(gt[2 * a + 1]) >> 1, 3u);
@@ -383,10 +602,44 @@ void VcfReader::decode_genotypes(std::int64_t locus, bool count_ref, double mean
     out[a] = code + value_of[is_missing];
     sum += code;
     absent += is_missing;
+    unusual |= unusual_of[i0] | unusual_of[i1];
   }
+  if (unusual) check_calls(locus);
   seen.sum = sum;
   seen.n = n - absent;
   missing += absent;
+}
+
+// The calls of a record of two alleles per sample that the decoding flagged: a "." (a
+// haploid missing call) or an allele missing in a BCF is missing; a haploid call beside
+// diploid ones, or an allele the site does not have, stops the run.
+void VcfReader::check_calls(std::int64_t locus) const {
+  const bcf1_t* record = h_->record;
+  const std::int32_t* gt = h_->genotypes;
+  const auto absent = [](std::int32_t g) { return g >> 1 == 0 || g == bcf_int32_missing; };
+  const auto allele = [](std::int32_t g) { return g >> 1 == 0 ? std::string(".") : std::to_string((g >> 1) - 1); };
+  VariantSite site{bcf_hdr_id2name(h_->header, record->rid), record->d.id, record->pos + 1, "", ""};
+  for (std::int64_t a = 0; a < n_animals(); ++a) {
+    const std::int32_t g0 = gt[2 * a], g1 = gt[2 * a + 1];
+    const std::string sample = "sample " + std::to_string(ids_[static_cast<std::size_t>(a)]);
+    if (g1 == bcf_int32_vector_end) {
+      if (absent(g0)) continue;
+      stop_on_genotype_file({"The " + describe_variant(site, locus, name_) + " gives " + sample +
+                                 " the haploid call " + allele(g0) + " beside diploid calls:",
+                             "each call has two alleles (./. when it is missing); the other allele is not guessed."});
+    }
+    for (const std::int32_t g : {g0, g1}) {
+      if (absent(g) || g == bcf_int32_vector_end || (g > 0 && (g >> 1) - 1 < record->n_allele)) continue;
+      const std::string call = allele(g0) + (g1 & 1 ? "|" : "/") + allele(g1);
+      stop_on_genotype_file(
+          {"The " + describe_variant(site, locus, name_) + " gives " + sample + " the call " + call + ", but allele " +
+               allele(g) + " is not one of the site's:",
+           record->n_allele < 2 ? "its ALT is \".\", so it has allele 0 (REF " + std::string(record->d.allele[0]) +
+                                      ") only."
+                                : "it has alleles 0 (REF " + std::string(record->d.allele[0]) + ") and 1 (ALT " +
+                                      record->d.allele[1] + ") only."});
+    }
+  }
 }
 
 void VcfReader::decode_dosages(std::int64_t locus, bool count_ref, double mean, double* out,

@@ -4,6 +4,8 @@
 // the run's loci in order, each biallelic. A locus's value for an animal is the number of
 // copies of the counted allele, from GT (two alleles, one missing makes the genotype
 // missing) or, when dosages are asked for, from DS; a missing genotype takes the locus mean.
+// What cannot be read without a guess stops the run: a line that is no record, a haploid
+// call beside diploid ones, an allele the site does not have, a position below 1.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,8 +19,9 @@ namespace mbs {
 
 class VcfReader {
  public:
-  // Opens the file and reads its header; a sample name that is not an animal ID stops
-  // the run. decompression_threads: htslib's threads for BGZF blocks.
+  // Opens the file and reads its header; no sample, a sample name that is not an animal
+  // ID, or two samples of one animal stop the run. decompression_threads: htslib's threads
+  // for BGZF blocks.
   VcfReader(std::string_view file_name, std::int64_t n_snps, const LocusMap& map, bool dosages,
             int decompression_threads);
   ~VcfReader();
@@ -40,10 +43,19 @@ class VcfReader {
 
  private:
   struct Handles;
+  [[noreturn]] void stop_on_header();
+  [[noreturn]] void stop_on_damaged_data() const;
+  std::vector<std::string> with_cut_short_hint(std::vector<std::string> lines) const;
+  void check_samples();
+  bool next_text_line(std::string_view& line);
+  bool next_record_line(std::string_view& line);
+  [[noreturn]] void stop_on_more_variants();
+  void check_text_record(std::string_view line) const;
   bool decode_text_line(std::string_view line, std::int64_t locus, double mean, double* out, LocusObservations& seen,
                         std::int64_t& missing);
   void decode_genotypes(std::int64_t locus, bool count_ref, double mean, double* out, LocusObservations& seen,
                         std::int64_t& missing);
+  void check_calls(std::int64_t locus) const;
   void decode_dosages(std::int64_t locus, bool count_ref, double mean, double* out, LocusObservations& seen,
                       std::int64_t& missing);
 
@@ -51,11 +63,12 @@ class VcfReader {
   std::int64_t n_snps_;
   LocusMap map_;  // refers to the run state's map
   bool dosages_;
-  bool text_lines_ = false;  // a VCF of calls, read line by line and decoded here where it can be
+  bool text_lines_ = false;  // a VCF (not a BCF), read line by line; calls decoded here where they can be
   std::unique_ptr<Handles> h_;
   std::vector<std::int32_t> ids_;
   std::vector<std::string> names_;  // per locus read, for messages
   std::int64_t loci_read_ = 0;
+  std::int64_t line_number_ = 0;  // of a VCF: the last line taken, the header's included
 };
 
 }  // namespace mbs

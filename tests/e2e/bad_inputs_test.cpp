@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "e2e/demo_data.h"
+#include "support/compress.h"
 #include "support/run_program.h"
 
 namespace mbs::testing {
@@ -187,6 +188,56 @@ void lengthen_matrix(const ScratchDir& dir, std::size_t extra) {
   std::vector<double> values(16 * 8 + extra, 0.0);
   std::memcpy(values.data(), bytes.data() + 4, 16 * 8 * sizeof(double));
   dir.write("ZPZZP-1.bin", matrix_record(values));
+}
+
+// The genotypes of "genotypes.txt" as a VCF, "genotypes.vcf", named on line 2 of the
+// parameter file: REF A, ALT C counted, locus k at position k of chromosome 1. `edit`
+// changes the lines first; line n of the file is lines[n - 1] (lines 1 to 3 the meta
+// lines, 4 the #CHROM line, then one per locus).
+void make_vcf(const ScratchDir& dir, const std::function<void(std::vector<std::string>&)>& edit = {}) {
+  std::vector<std::vector<std::string_view>> animals;
+  const std::string text = dir.read("genotypes.txt");
+  const std::vector<std::string> lines_of_text = split_lines(text);
+  for (const std::string& line : lines_of_text) animals.push_back(e2e::split_words(line));
+  std::vector<std::string> lines = {"##fileformat=VCFv4.2", "##contig=<ID=1>",
+                                    "##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Genotype\">",
+                                    "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT"};
+  for (const auto& words : animals) lines[3] += "\t" + std::string(words.at(0));
+  for (std::size_t s = 1; s < animals.at(0).size(); ++s) {
+    std::string line = "1\t" + std::to_string(s) + "\tsnp" + std::to_string(s) + "\tA\tC\t.\t.\t.\tGT";
+    for (const auto& words : animals) line += words.at(s) == "0" ? "\t0/0" : words.at(s) == "1" ? "\t0/1" : "\t1/1";
+    lines.push_back(line);
+  }
+  if (edit) edit(lines);
+  dir.write("genotypes.vcf", join_lines(lines));
+  replace_line(dir, "marker_backsolve.inp", 2, "genotypes.vcf RP");
+}
+
+// The same genotypes as a plink fileset, "genotypes.bed" (variant-major, C counted: two
+// copies are code 00) with its .bim and .fam, named on line 2 of the parameter file.
+void make_bed(const ScratchDir& dir) {
+  std::vector<std::vector<std::string_view>> animals;
+  const std::vector<std::string> lines = split_lines(dir.read("genotypes.txt"));
+  std::string fam, bim, bed("\x6c\x1b\x01");
+  for (const std::string& line : lines) {
+    animals.push_back(e2e::split_words(line));
+    fam += "0 " + std::string(animals.back().at(0)) + " 0 0 0 -9\n";
+  }
+  for (std::size_t s = 1; s < animals.at(0).size(); ++s) {
+    bim += "1 snp" + std::to_string(s) + " 0 " + std::to_string(s) + " C A\n";
+    for (std::size_t a = 0; a < animals.size(); a += 4) {
+      int byte = 0;
+      for (std::size_t k = 0; k < 4 && a + k < animals.size(); ++k) {
+        const std::string_view code = animals[a + k].at(s);
+        byte |= (code == "2" ? 0 : code == "1" ? 2 : 3) << (2 * k);
+      }
+      bed += static_cast<char>(byte);
+    }
+  }
+  dir.write("genotypes.bed", bed);
+  dir.write("genotypes.bim", bim);
+  dir.write("genotypes.fam", fam);
+  replace_line(dir, "marker_backsolve.inp", 2, "genotypes.bed RP");
 }
 
 // Sets the limit of the program's address space: a machine with that much memory.
@@ -848,6 +899,110 @@ const std::vector<BadInput>& computing_run_cases() {
       // A garbled last trait column: more traits than an output line holds, refused before anything is read.
       {"trait column of two thousand million", [](auto& d) { replace_line(d, "marker_backsolve.inp", 4, "2000000000"); },
        9, Stream::out, " The trait columns on lines 3 and 4 of marker_backsolve.inp give  1999999997 traits,\n", kNone},
+
+      // ---- the genotype file as a VCF or a plink fileset, unit 2 ----
+      {"VCF: the same genotypes as the text file", [](auto& d) { make_vcf(d); }, 0, Stream::out,
+       "  VCF genotype file: 8 samples, genotypes (GT) read.\n", kAll},
+      {"VCF: blank lines at the end are no variants",
+       [](auto& d) { make_vcf(d, [](auto& lines) { lines.insert(lines.end(), {"", "\r"}); }); }, 0, Stream::out,
+       "  VCF genotype file: 8 samples, genotypes (GT) read.\n", kAll},
+      {"VCF: a record cut after CHROM", [](auto& d) { make_vcf(d, [](auto& lines) { lines.at(6) = "1"; }); }, 9,
+       Stream::out,
+       " Line 7 of genotypes.vcf holds 1 column, but a record of it holds 17, separated by tabs:\n"
+       " CHROM, POS, ID, REF, ALT, QUAL, FILTER, INFO, FORMAT and one per sample.\n Program is stopped!\n",
+       kLog | kSnpEffects | kSingleSnpFiles},
+      {"VCF: a blank line before the first record",
+       [](auto& d) { make_vcf(d, [](auto& lines) { lines.insert(lines.begin() + 4, ""); }); }, 9, Stream::out,
+       " Line 5 of genotypes.vcf is blank, but line 6 holds a record after it: a VCF has no blank line among its "
+       "records.\n",
+       kLog | kSnpEffects | kSingleSnpFiles},
+      {"VCF: a haploid call beside diploid calls",
+       [](auto& d) { make_vcf(d, [](auto& lines) { lines.at(8).replace(lines.at(8).size() - 3, 3, "1"); }); }, 9,
+       Stream::out, "The variant snp5 (locus 5, chromosome 1, position 5) of genotypes.vcf gives sample ", 
+       kLog | kSnpEffects | kSingleSnpFiles, {}, " the haploid call 1 beside diploid calls:\n"},
+      {"VCF: allele 2 at a biallelic site",
+       [](auto& d) { make_vcf(d, [](auto& lines) { lines.at(9).replace(lines.at(9).size() - 3, 3, "0/2"); }); }, 9,
+       Stream::out, "The variant snp6 (locus 6, chromosome 1, position 6) of genotypes.vcf gives sample ",
+       kLog | kSnpEffects | kSingleSnpFiles, {},
+       " the call 0/2, but allele 2 is not one of the site's:\n it has alleles 0 (REF A) and 1 (ALT C) only.\n"},
+      {"VCF: ALT . with a non-reference call",
+       [](auto& d) {
+         make_vcf(d, [](auto& lines) {
+           lines.at(4).replace(lines.at(4).find("\tC\t"), 3, "\t.\t");
+           lines.at(4).replace(lines.at(4).size() - 3, 3, "0/1");
+         });
+       },
+       9, Stream::out, "The variant snp1 (locus 1, chromosome 1, position 1) of genotypes.vcf gives sample ",
+       kLog | kSnpEffects | kSingleSnpFiles, {}, " its ALT is \".\", so it has allele 0 (REF A) only.\n"},
+      {"VCF: position 0",
+       [](auto& d) { make_vcf(d, [](auto& lines) { lines.at(5).replace(0, 3, "1\t0"); }); }, 9, Stream::out,
+       " Line 6 of genotypes.vcf: the position \"0\" (POS, column 2) is not a positive integer.\n",
+       kLog | kSnpEffects | kSingleSnpFiles},
+      {"VCF: no sample columns",
+       [](auto& d) {
+         make_vcf(d, [](auto& lines) {
+           for (std::size_t i = 3; i < lines.size(); ++i) lines[i].resize(lines[i].find("\tGT") == std::string::npos
+                                                                             ? lines[i].find("\tFORMAT")
+                                                                             : lines[i].find("\tGT"));
+         });
+       },
+       9, Stream::out, " The genotype file genotypes.vcf has no sample columns: its #CHROM line names no animal\n",
+       kLog | kSnpEffects | kSingleSnpFiles},
+      {"VCF: a sample named twice",
+       [](auto& d) {
+         const std::string second = split_lines(d.read("genotypes.txt")).at(1);
+         const std::string name(e2e::split_words(second).at(0));
+         make_vcf(d, [&name](auto& lines) { lines.at(3).replace(lines.at(3).rfind('\t') + 1, std::string::npos, name); });
+       },
+       9, Stream::out, "Samples 2 and 8 of genotypes.vcf are both named \"", kLog | kSnpEffects | kSingleSnpFiles, {},
+       "\": an animal may have one column only.\n Program is stopped!\n"},
+      {"VCF: gzip cut short",
+       [](auto& d) {
+         make_vcf(d);
+         const std::string gz = gzip(d.read("genotypes.vcf"));
+         d.write("genotypes.vcf", gz.substr(0, gz.size() - 20));
+       },
+       9, Stream::out,
+       " The genotype file genotypes.vcf cannot be read: its compressed data are damaged or cut short.\n",
+       kLog | kSnpEffects | kSingleSnpFiles},
+      {"VCF: compressed with zstd",
+       [](auto& d) {
+         make_vcf(d);
+         d.write("genotypes.vcf", zstd(d.read("genotypes.vcf")));
+       },
+       9, Stream::out,
+       " The genotype file genotypes.vcf is a VCF compressed with zstd, which is not read here:\n"
+       " a VCF is read plain or compressed with bgzip (or gzip). Convert it with\n"
+       " zstd -dc genotypes.vcf | bgzip > genotypes.vcf.gz and name that file.\n",
+       kLog | kSnpEffects | kSingleSnpFiles},
+      {".bed: the same genotypes as the text file", [](auto& d) { make_bed(d); }, 0, Stream::out,
+       "  Plink binary genotype file: 8 animals (.fam), 16 variants (.bim).\n", kAll},
+      {".bed: the old sample-major mode",
+       [](auto& d) {
+         make_bed(d);
+         std::string bed = d.read("genotypes.bed");
+         bed[2] = '\0';
+         d.write("genotypes.bed", bed);
+       },
+       9, Stream::out,
+       " The genotype file genotypes.bed is a .bed in the old sample-major mode (third byte 00),\n"
+       " which is not read: only the variant-major mode (01) is. Convert it with\n"
+       " plink --bfile genotypes --make-bed --out genotypes-variant-major and name genotypes-variant-major.bed.\n",
+       kLog | kSnpEffects | kSingleSnpFiles},
+      {".fam: no animals",
+       [](auto& d) {
+         make_bed(d);
+         d.write("genotypes.fam", "");
+       },
+       9, Stream::out, " The genotype file genotypes.bed has no animals: genotypes.fam lists none.\n",
+       kLog | kSnpEffects | kSingleSnpFiles},
+      {".fam: an animal on two lines",
+       [](auto& d) {
+         make_bed(d);
+         replace_line(d, "genotypes.fam", 7, split_lines(d.read("genotypes.fam")).at(2));
+       },
+       9, Stream::out, " Line 7 of genotypes.fam repeats the animal ID ", kLog | kSnpEffects | kSingleSnpFiles, {},
+       " of line 3: an animal may have one line only.\n"},
   };
   return cases;
 }

@@ -25,6 +25,14 @@ TEST(GenotypeContainer, ByTheFirstBytesOfARegularFile) {
     GenotypeContainer expected;
   } cases[] = {
       {"plink.bed", std::string("\x6c\x1b\x01\x00", 4), GenotypeContainer::plink_bed},
+      // Modes the .bed reader refuses by name.
+      {"sample-major.bed", std::string("\x6c\x1b\x00\x00", 4), GenotypeContainer::plink_bed},
+      {"unknown-mode.bed", std::string("\x6c\x1b\x7f\x00", 4), GenotypeContainer::plink_bed},
+      // A zstd VCF goes to the VCF reader, which refuses it with the way to convert it.
+      {"zstd.vcf.zst", testing::zstd("##fileformat=VCFv4.2\n#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\n"),
+       GenotypeContainer::vcf},
+      {"genotypes.txt.zst", testing::zstd("11 0 1 2\n12 2 1 0\n"), GenotypeContainer::text},
+      {"damaged.zst", testing::zstd("##fileformat=VCFv4.2\n").substr(0, 6), GenotypeContainer::text},
       {"plain.vcf", "##fileformat=VCFv4.2\n#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\n", GenotypeContainer::vcf},
       {"gzipped.vcf.gz", testing::gzip("##fileformat=VCFv4.2\n#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\n"),
        GenotypeContainer::vcf},

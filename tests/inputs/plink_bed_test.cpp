@@ -137,6 +137,21 @@ TEST(PlinkBedReader, FaultsStopNamingFileAndLine) {
       {"one byte short", bed.substr(0, bed.size() - 1), bim, fam, 2,
        " The genotype file g.bed holds 4 bytes, but 2 variants of 3 animals take\n"
        " 3 + 2 x 1 = 5 bytes: it is cut short.\n" + stopped},
+      {"the old sample-major mode", std::string("\x6c\x1b\x00", 3) + bed.substr(3), bim, fam, 2,
+       " The genotype file g.bed is a .bed in the old sample-major mode (third byte 00),\n"
+       " which is not read: only the variant-major mode (01) is. Convert it with\n"
+       " plink --bfile g --make-bed --out g-variant-major and name g-variant-major.bed.\n" + stopped},
+      {"an unknown mode byte", "\x6c\x1b\x02" + bed.substr(3), bim, fam, 2,
+       " The genotype file g.bed begins as a .bed (6c 1b), but its mode byte is 02:\n"
+       " a .bed has 01 (variant-major, the mode read here) or 00 (sample-major). If plink reads it,\n"
+       " convert it with plink --bfile g --make-bed --out g-variant-major and name g-variant-major.bed.\n" + stopped},
+      {"a .fam of no animals", bed_of({{}, {}}), bim, "\n \n", 2,
+       " The genotype file g.bed has no animals: g.fam lists none.\n" + stopped},
+      {"an animal on two lines", bed, bim, "f 1 0 0 0 -9\nf 2 0 0 0 -9\nf 1 0 0 0 -9\n", 2,
+       " Line 3 of g.fam repeats the animal ID 1 of line 1: an animal may have one line only.\n" + stopped},
+      {"two animals repeated: the first repeat named, +7 and 7 one animal", bed_of({{0, 1, 2, 3, 0}, {0, 1, 2, 3, 0}}),
+       bim, "f 9 0 0 0 -9\nf 7 0 0 0 -9\n\nf 8 0 0 0 -9\nf +7 0 0 0 -9\nf 9 0 0 0 -9\n", 2,
+       " Line 5 of g.fam repeats the animal ID 7 of line 2: an animal may have one line only.\n" + stopped},
       {"one byte too many", bed + "x", bim, fam, 2,
        " The genotype file g.bed holds 6 bytes, but 2 variants of 3 animals take\n"
        " 3 + 2 x 1 = 5 bytes: it is longer than its .bim and .fam say.\n" + stopped},
