@@ -910,20 +910,20 @@ const std::vector<BadInput>& computing_run_cases() {
        Stream::out,
        " Line 7 of genotypes.vcf holds 1 column, but a record of it holds 17, separated by tabs:\n"
        " CHROM, POS, ID, REF, ALT, QUAL, FILTER, INFO, FORMAT and one per sample.\n Program is stopped!\n",
-       kLog | kSnpEffects | kSingleSnpFiles},
+       kLog},
       {"VCF: a blank line before the first record",
        [](auto& d) { make_vcf(d, [](auto& lines) { lines.insert(lines.begin() + 4, ""); }); }, 9, Stream::out,
        " Line 5 of genotypes.vcf is blank, but line 6 holds a record after it: a VCF has no blank line among its "
        "records.\n",
-       kLog | kSnpEffects | kSingleSnpFiles},
+       kLog},
       {"VCF: a haploid call beside diploid calls",
        [](auto& d) { make_vcf(d, [](auto& lines) { lines.at(8).replace(lines.at(8).size() - 3, 3, "1"); }); }, 9,
        Stream::out, "The variant snp5 (locus 5, chromosome 1, position 5) of genotypes.vcf gives sample ", 
-       kLog | kSnpEffects | kSingleSnpFiles, {}, " the haploid call 1 beside diploid calls:\n"},
+       kLog, {}, " the haploid call 1 beside diploid calls:\n"},
       {"VCF: allele 2 at a biallelic site",
        [](auto& d) { make_vcf(d, [](auto& lines) { lines.at(9).replace(lines.at(9).size() - 3, 3, "0/2"); }); }, 9,
        Stream::out, "The variant snp6 (locus 6, chromosome 1, position 6) of genotypes.vcf gives sample ",
-       kLog | kSnpEffects | kSingleSnpFiles, {},
+       kLog, {},
        " the call 0/2, but allele 2 is not one of the site's:\n it has alleles 0 (REF A) and 1 (ALT C) only.\n"},
       {"VCF: ALT . with a non-reference call",
        [](auto& d) {
@@ -933,11 +933,11 @@ const std::vector<BadInput>& computing_run_cases() {
          });
        },
        9, Stream::out, "The variant snp1 (locus 1, chromosome 1, position 1) of genotypes.vcf gives sample ",
-       kLog | kSnpEffects | kSingleSnpFiles, {}, " its ALT is \".\", so it has allele 0 (REF A) only.\n"},
+       kLog, {}, " its ALT is \".\", so it has allele 0 (REF A) only.\n"},
       {"VCF: position 0",
        [](auto& d) { make_vcf(d, [](auto& lines) { lines.at(5).replace(0, 3, "1\t0"); }); }, 9, Stream::out,
        " Line 6 of genotypes.vcf: the position \"0\" (POS, column 2) is not a positive integer.\n",
-       kLog | kSnpEffects | kSingleSnpFiles},
+       kLog},
       {"VCF: no sample columns",
        [](auto& d) {
          make_vcf(d, [](auto& lines) {
@@ -947,14 +947,14 @@ const std::vector<BadInput>& computing_run_cases() {
          });
        },
        9, Stream::out, " The genotype file genotypes.vcf has no sample columns: its #CHROM line names no animal\n",
-       kLog | kSnpEffects | kSingleSnpFiles},
+       kLog},
       {"VCF: a sample named twice",
        [](auto& d) {
          const std::string second = split_lines(d.read("genotypes.txt")).at(1);
          const std::string name(e2e::split_words(second).at(0));
          make_vcf(d, [&name](auto& lines) { lines.at(3).replace(lines.at(3).rfind('\t') + 1, std::string::npos, name); });
        },
-       9, Stream::out, "Samples 2 and 8 of genotypes.vcf are both named \"", kLog | kSnpEffects | kSingleSnpFiles, {},
+       9, Stream::out, "Samples 2 and 8 of genotypes.vcf are both named \"", kLog, {},
        "\": an animal may have one column only.\n Program is stopped!\n"},
       {"VCF: gzip cut short",
        [](auto& d) {
@@ -964,7 +964,7 @@ const std::vector<BadInput>& computing_run_cases() {
        },
        9, Stream::out,
        " The genotype file genotypes.vcf cannot be read: its compressed data are damaged or cut short.\n",
-       kLog | kSnpEffects | kSingleSnpFiles},
+       kLog},
       {"VCF: compressed with zstd",
        [](auto& d) {
          make_vcf(d);
@@ -974,7 +974,7 @@ const std::vector<BadInput>& computing_run_cases() {
        " The genotype file genotypes.vcf is a VCF compressed with zstd, which is not read here:\n"
        " a VCF is read plain or compressed with bgzip (or gzip). Convert it with\n"
        " zstd -dc genotypes.vcf | bgzip > genotypes.vcf.gz and name that file.\n",
-       kLog | kSnpEffects | kSingleSnpFiles},
+       kLog},
       {".bed: the same genotypes as the text file", [](auto& d) { make_bed(d); }, 0, Stream::out,
        "  Plink binary genotype file: 8 animals (.fam), 16 variants (.bim).\n", kAll},
       {".bed: the old sample-major mode",
@@ -988,20 +988,20 @@ const std::vector<BadInput>& computing_run_cases() {
        " The genotype file genotypes.bed is a .bed in the old sample-major mode (third byte 00),\n"
        " which is not read: only the variant-major mode (01) is. Convert it with\n"
        " plink --bfile genotypes --make-bed --out genotypes-variant-major and name genotypes-variant-major.bed.\n",
-       kLog | kSnpEffects | kSingleSnpFiles},
+       kLog},
       {".fam: no animals",
        [](auto& d) {
          make_bed(d);
          d.write("genotypes.fam", "");
        },
        9, Stream::out, " The genotype file genotypes.bed has no animals: genotypes.fam lists none.\n",
-       kLog | kSnpEffects | kSingleSnpFiles},
+       kLog},
       {".fam: an animal on two lines",
        [](auto& d) {
          make_bed(d);
          replace_line(d, "genotypes.fam", 7, split_lines(d.read("genotypes.fam")).at(2));
        },
-       9, Stream::out, " Line 7 of genotypes.fam repeats the animal ID ", kLog | kSnpEffects | kSingleSnpFiles, {},
+       9, Stream::out, " Line 7 of genotypes.fam repeats the animal ID ", kLog, {},
        " of line 3: an animal may have one line only.\n"},
   };
   return cases;
