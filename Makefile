@@ -25,7 +25,8 @@ test: build
 demo: build
 	bash tools/demo.sh $(BUILD)
 
-# Installs the program as $(PREFIX)/bin/marker_backsolve (DESTDIR is honoured for packaging).
+# Installs the program as $(PREFIX)/bin/marker_backsolve and its manual page in
+# $(PREFIX)/share/man/man1 (DESTDIR is honoured for packaging).
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 

@@ -8,6 +8,8 @@ set -euo pipefail
 packages=(cmake ninja-build g++ make libopenblas-dev libgtest-dev libgmock-dev libbenchmark-dev time
           libisal-dev libzstd-dev zlib1g-dev libhts-dev plink2 tabix
           librsvg2-bin libxml2-utils libpng-dev fonts-dejavu-core "$@")
+# The manual page's test renders it with groff and looks it up with man.
+packages+=(groff-base man-db)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

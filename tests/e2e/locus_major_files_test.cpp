@@ -4,12 +4,15 @@
 // "GEBVs.txt" (every value within one unit of its last digit, the sums running in
 // another order), also where the writer counts the other allele at some loci and --map
 // names the counted ones; the faults the readers and the counted-allele check stop on.
+// Last, plink2 as a scorer: SNP-summary.tsv with the .bim's alleles scores the .bed.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -366,6 +369,146 @@ TEST(LocusMajorFiles, FaultsStopTheRunNamingWhatIsWrong) {
     EXPECT_NE(run.out.find(c.want + " Program is stopped!\n"), std::string::npos) << run.out;
     EXPECT_FALSE(dir.exists("GEBVs.txt"));
   }
+}
+
+std::vector<std::string_view> split_tabs(std::string_view line) {
+  std::vector<std::string_view> fields;
+  for (std::size_t at = 0;;) {
+    const std::size_t end = line.find('\t', at);
+    fields.push_back(line.substr(at, end - at));
+    if (end == std::string_view::npos) return fields;
+    at = end + 1;
+  }
+}
+
+// Half a unit of the last digit of a number as printed ("-26.7008", "1.2e-05").
+double half_last_digit(std::string_view number) {
+  const std::size_t e = number.find_first_of("eE");
+  const std::string_view digits = number.substr(0, e);
+  const std::size_t point = digits.find('.');
+  const int decimals = point == std::string_view::npos ? 0 : static_cast<int>(digits.size() - point - 1);
+  const int exponent = e == std::string_view::npos ? 0 : std::stoi(std::string(number.substr(e + 1)));
+  return 0.5 * std::pow(10.0, exponent - decimals);
+}
+
+// The animals (by ID) and traits whose score sum in plink2's .sscore differs from their
+// GEBV minus the trait's intercept by more than both printings allow: half a unit of
+// plink2's last digit, and half of the last of GEBVs.txt and of the intercept's line.
+std::set<std::pair<std::int64_t, int>> scores_off(const ScratchDir& dir, const std::string& sscore, int n_traits) {
+  const FixedRows gebvs = read_fixed_rows(dir, "GEBVs.txt", n_traits);
+  const FixedRows effects = read_fixed_rows(dir, "SNP-effects.txt", n_traits);
+  std::map<std::int64_t, std::vector<double>> want;
+  for (std::size_t a = 0; a < gebvs.keys.size(); ++a) {
+    for (int t = 0; t < n_traits; ++t)
+      want[gebvs.keys[a]].push_back(gebvs.values[a][static_cast<std::size_t>(t)] -
+                                    effects.values.at(0)[static_cast<std::size_t>(t)]);
+  }
+  const std::string text = dir.read(sscore);
+  const std::vector<std::string_view> lines = split_lines(text);
+  std::string header = "#IID";
+  for (int t = 1; t <= n_traits; ++t) header += "\tbeta_trait" + std::to_string(t) + "_SUM";
+  EXPECT_EQ(lines.at(0), header);
+  EXPECT_EQ(lines.size(), want.size() + 1) << "an animal scored for each of GEBVs.txt";
+  std::set<std::pair<std::int64_t, int>> off;
+  for (std::size_t k = 1; k < lines.size(); ++k) {
+    const std::vector<std::string_view> fields = split_tabs(lines[k]);
+    EXPECT_EQ(fields.size(), static_cast<std::size_t>(n_traits) + 1) << lines[k];
+    const auto id = static_cast<std::int64_t>(to_double(fields[0]));
+    EXPECT_TRUE(want.count(id)) << lines[k];
+    for (int t = 0; t < n_traits && t + 1 < static_cast<int>(fields.size()) && want.count(id); ++t) {
+      const std::string_view sum = fields[static_cast<std::size_t>(t) + 1];
+      if (std::fabs(to_double(sum) - want[id][static_cast<std::size_t>(t)]) > half_last_digit(sum) + 1e-8)
+        off.insert({id, t});
+    }
+  }
+  return off;
+}
+
+// Each locus's frequency of the effect allele as plink2 reads it (--read-freq): the mean
+// genotype of genotype_statistics.txt over 2, every digit kept, with the summary's alleles.
+std::string effect_allele_frequencies(const ScratchDir& dir, const std::vector<std::vector<std::string>>& summary) {
+  const std::vector<std::vector<double>> statistics = read_numbers(dir, "genotype_statistics.txt");
+  std::string afreq = "#ID\tREF\tALT\tALT_FREQS\n";
+  for (const std::vector<double>& row : statistics) {
+    const std::vector<std::string>& locus = summary.at(static_cast<std::size_t>(row.at(0)));
+    char frequency[32];
+    std::snprintf(frequency, sizeof frequency, "%.17g", row.at(1) / 2);
+    afreq += locus[2] + "\t" + locus[4] + "\t" + locus[3] + "\t" + frequency + "\n";
+  }
+  return afreq;
+}
+
+// plink2 --score on SNP-summary.tsv (variant column 3, effect allele 4, the traits' beta
+// columns 6 and 8) gives each young animal's GEBV from the .bed minus the intercept, where
+// its missing genotypes take 2 x the frequency given, as the run gives them the mean. The
+// .bed has the counted allele second at every third locus: only the allele column makes
+// plink2 count the run's allele there. Two controls show that the comparison sees what
+// it must: one locus's alleles swapped in the summary moves exactly the animals with 0 or
+// 2 copies there (in both traits: a row's alleles serve all its betas), and plink2's own
+// frequencies of these 50 animals move only animals with a missing genotype.
+TEST(LocusMajorFiles, Plink2ScoresTheSummaryToTheGebvsLessTheIntercept) {
+  Generated g;
+  VcfOptions options;
+  for (std::size_t s = 0; s < g.n_snps; s += 3) options.other_counted.insert(s);
+  write_genotype_files(g.dir, g.young, g.n_snps, options);
+  g.dir.write("evaluation.bim", evaluation_bim(g.n_snps));
+  set_genotype_file(g.dir, "young.bed");
+  const RunResult run = run_program(g.dir, MBS_BINARY, {"--map", "evaluation.bim", "--summary"});
+  ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+  ASSERT_NE(run.out.find("missing genotypes were replaced"), std::string::npos) << "some genotypes are missing";
+
+  const std::string summary_text = g.dir.read("SNP-summary.tsv");
+  std::vector<std::vector<std::string>> summary;  // per line, its fields
+  for (std::string_view line : split_lines(summary_text)) {
+    std::vector<std::string>& fields = summary.emplace_back();
+    for (std::string_view field : split_tabs(line)) fields.emplace_back(field);
+  }
+  ASSERT_EQ(summary.size(), g.n_snps + 1);
+  ASSERT_EQ(summary[0], (std::vector<std::string>{"chromosome", "base_pair_location", "variant_id", "effect_allele",
+                                                  "other_allele", "beta_trait1", "variance_percent_trait1",
+                                                  "beta_trait2", "variance_percent_trait2"}));
+  for (std::size_t s = 1; s <= g.n_snps; ++s) {
+    ASSERT_EQ(summary[s].size(), 9u);
+    EXPECT_EQ(summary[s][2] + " " + summary[s][3] + " " + summary[s][4], "snp" + std::to_string(s) + " C A");
+  }
+  g.dir.write("evaluation.afreq", effect_allele_frequencies(g.dir, summary));
+  const std::string score = " --score SNP-summary.tsv 3 4 header-read cols=scoresums --score-col-nums 6,8";
+  shell(g.dir, "plink2 --bfile young --read-freq evaluation.afreq" + score + " --out young");
+  EXPECT_EQ(scores_off(g.dir, "young.sscore", 2), (std::set<std::pair<std::int64_t, int>>{}));
+
+  // The locus of the largest trait-1 effect among those no young animal misses.
+  std::size_t swapped = 0;
+  double largest = -1.0;
+  for (std::size_t s = 0; s < g.n_snps; ++s) {
+    bool missed = false;
+    for (const std::vector<double>& codes : g.young.codes) missed = missed || codes[s] > 2.9999;
+    const double effect = std::fabs(to_double(summary[s + 1][5]));
+    if (!missed && effect > largest) largest = effect, swapped = s;
+  }
+  std::set<std::pair<std::int64_t, int>> homozygous;  // both traits of the animals with 0 or 2 copies there
+  for (std::size_t a = 0; a < g.young.ids.size(); ++a)
+    if (g.young.codes[a][swapped] != 1.0) {
+      const std::int64_t id = std::stoll(g.young.ids[a]);
+      homozygous.insert({{id, 0}, {id, 1}});
+    }
+  ASSERT_FALSE(homozygous.empty());
+  std::string swapped_text = summary_text;
+  const std::string row = "\tsnp" + std::to_string(swapped + 1) + "\tC\tA\t";
+  ASSERT_NE(swapped_text.find(row), std::string::npos);
+  swapped_text.replace(swapped_text.find(row), row.size(), "\tsnp" + std::to_string(swapped + 1) + "\tA\tC\t");
+  g.dir.write("swapped.tsv", swapped_text);
+  shell(g.dir, "plink2 --bfile young --read-freq evaluation.afreq --score swapped.tsv 3 4 header-read "
+               "cols=scoresums --score-col-nums 6,8 --out swapped");
+  EXPECT_EQ(scores_off(g.dir, "swapped.sscore", 2), homozygous) << "locus " << swapped + 1;
+
+  std::set<std::int64_t> missing_some;
+  for (std::size_t a = 0; a < g.young.ids.size(); ++a)
+    for (double code : g.young.codes[a])
+      if (code > 2.9999) missing_some.insert(std::stoll(g.young.ids[a]));
+  shell(g.dir, "plink2 --bfile young" + score + " --out own_frequencies");
+  const std::set<std::pair<std::int64_t, int>> off = scores_off(g.dir, "own_frequencies.sscore", 2);
+  EXPECT_FALSE(off.empty());
+  for (const auto& [id, trait] : off) EXPECT_TRUE(missing_some.count(id)) << id << " misses no genotype";
 }
 
 }  // namespace
