@@ -81,7 +81,8 @@ const char* const kUsage =
     "Example: marker_backsolve --memory 256M --plots --map chip.bim --window 50\n"
     "         marker_backsolve --map chip.bim --window 1Mb --window-step --regions --weights u2pq\n"
     "\n"
-    "Exit status: 0 complete, 1 I/O failure, 2 bad usage, 9 inconsistent input.\n";
+    "Exit status: 0 complete, 1 I/O failure, 2 bad usage, 9 inconsistent input,\n"
+    "             70 a fault of the program itself (please report it).\n";
 
 std::optional<std::uint64_t> parse_memory_size(std::string_view text) {
   std::uint64_t number = 0;

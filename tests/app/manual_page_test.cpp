@@ -96,6 +96,10 @@ TEST(ManualPage, NamesTheVersionEveryOptionOfHelpAndEveryExitStatus) {
                             ExitStatus::inconsistent_input, ExitStatus::internal_error}) {
     const std::string item = "\n.TP\n.B " + std::to_string(static_cast<int>(status)) + "\n";
     EXPECT_NE(listed.find(item), std::string::npos) << "exit status " << static_cast<int>(status);
+    // --help's closing lines name each status too, as a number followed by its meaning.
+    const std::regex in_help("[ ,:]" + std::to_string(static_cast<int>(status)) + " [A-Za-z]");
+    EXPECT_TRUE(std::regex_search(std::string(kUsage).substr(std::string(kUsage).find("Exit status:")), in_help))
+        << "exit status " << static_cast<int>(status) << " in --help";
   }
 }
 
