@@ -18,7 +18,7 @@ const char* const kUsage =
     "usage: marker_backsolve [--memory SIZE] [--plots] [--map FILE] [--window N|SPAN]\n"
     "                        [--window-step] [--weights METHOD] [--summary]\n"
     "                        [--regions [--region-threshold PERCENT] [--region-gap N|SPAN]]\n"
-    "                        [--vcf-dosage]\n"
+    "                        [--vcf-dosage] [--report]\n"
     "       marker_backsolve --help | --version\n"
     "\n"
     "Back-solves the allele-substitution effect of every SNP on every trait from a\n"
@@ -76,6 +76,11 @@ const char* const kUsage =
     "                 genotype_statistics.txt at many loci stops the run.\n"
     "  --vcf-dosage   a VCF genotype file's values are its DS dosages (of the counted\n"
     "                 allele), not its GT calls.\n"
+    "  --report       also write report.html: the run on one page for any browser, offline\n"
+    "                 and printable (inputs, options, counts, step times, warnings, the\n"
+    "                 validation, the variance along the genome with the top candidate\n"
+    "                 regions, the distribution of the recomputed breeding values); with\n"
+    "                 --plots it shows the plots too.\n"
     "\n"
     "Example: marker_backsolve --memory 256M --plots --map chip.bim --window 50\n"
     "         marker_backsolve --map chip.bim --window 1Mb --window-step --regions --weights u2pq\n"
@@ -209,7 +214,8 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
     }
     seen.push_back(argument);
     const bool is_switch = argument == "--plots" || argument == "--vcf-dosage" || argument == "--window-step" ||
-                           argument == "--regions" || argument == "--summary";
+                           argument == "--regions" || argument == "--summary" ||
+                           argument == "--report";
     if (attached && is_switch) return refuse(std::string(argument) + " takes no value, not '" + std::string(word) + "'");
     if (argument == "--memory") {
       if (!has_value) return refuse("--memory needs a size, e.g. --memory 256M");
@@ -292,6 +298,8 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
       line.options.region_gap = *gap;
     } else if (argument == "--summary") {
       line.options.summary = true;
+    } else if (argument == "--report") {
+      line.options.report = true;
     } else {
       // --help and --version stand alone; anything else is refused.
       return refuse("unexpected argument '" + std::string(word) + "' (see --help)");

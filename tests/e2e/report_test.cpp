@@ -1,0 +1,262 @@
+// --report through the executable on a run like the demo's (a computing run with the
+// validation report and plots, then the young animals from its stored effects without
+// plots): the page is valid HTML to Debian's tidy, and headless Chromium draws it, logs no
+// console message, loads nothing but the page itself, and shows standard output's
+// correlations and SNP-regions.txt's lead variants. Without tidy or Chromium those checks
+// say so and are skipped. A run that stops publishes no page.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "e2e/demo_data.h"
+#include "support/run_program.h"
+#include "support/svg_check.h"
+
+namespace mbs::testing::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kTidy = "/usr/bin/tidy";
+const char* const kChromium = "/usr/bin/chromium";
+
+// The demo's map: five chromosomes of equal length, a locus every 20 kb.
+std::string demo_map(int n_loci) {
+  std::string text;
+  const int per = n_loci / 5;
+  for (int i = 0; i < n_loci; ++i) {
+    text += std::to_string(1 + i * 5 / n_loci) + " snp" + std::to_string(i + 1) + " 0 " +
+            std::to_string((i % per) * 20000 + 5000) + "\n";
+  }
+  return text;
+}
+
+// The two runs, made once for every test here.
+struct DemoRuns {
+  ScratchDir dir;         // run 1: back-solves, validates, plots
+  ScratchDir young;       // run 2: the young animals from the stored effects, tables only
+  RunResult computing;
+  RunResult stored;
+};
+
+const DemoRuns& demo_runs() {
+  static const std::unique_ptr<DemoRuns> runs = [] {
+    auto r = std::make_unique<DemoRuns>();
+    generate(r->dir, {"--animals", "1000", "--young", "200", "--snps", "5000", "--traits", "2", "--seed", "1"});
+    r->dir.write("chip.map", demo_map(5000));
+    const std::vector<std::string> options = {"--map", "chip.map", "--window", "1Mb", "--window-step", "--regions",
+                                              "--region-threshold", "1.3", "--report"};
+    std::vector<std::string> with_plots = options;
+    with_plots.push_back("--plots");
+    r->computing = run_program(r->dir, MBS_BINARY, with_plots);
+    for (const char* name : {"ZPZZP-1_first_10_lines.txt", "genotype_statistics.txt", "SNP-effects.txt",
+                             "young_fixed.txt", "chip.map"})
+      fs::copy_file(r->dir / name, r->young / name);
+    fs::copy_file(r->dir / "stored.inp", r->young / "marker_backsolve.inp");
+    r->stored = run_program(r->young, MBS_BINARY, options);
+    return r;
+  }();
+  return *runs;
+}
+
+// Per trait, standard output's correlation as printed (" Correlation for trait   1, is:  0.999999").
+std::vector<std::string> printed_correlations(const std::string& out) {
+  std::vector<std::string> values;
+  for (std::string_view line : split_lines(out)) {
+    if (line.find(" Correlation for trait") == std::string_view::npos) continue;
+    const std::vector<std::string_view> words = split_words(line);
+    values.emplace_back(words.back());
+  }
+  return values;
+}
+
+// Per trait, the lead variant of its region of largest share in SNP-regions.txt.
+std::map<std::string, std::string> top_lead_variants(const std::string& regions) {
+  std::map<std::string, std::string> lead;
+  std::map<std::string, double> largest;
+  const std::vector<std::string_view> lines = split_lines(regions);
+  for (std::size_t i = 2; i < lines.size(); ++i) {
+    std::vector<std::string> fields;
+    std::string_view line = lines[i];
+    for (std::size_t at = 0;;) {
+      const std::size_t end = line.find('\t', at);
+      fields.emplace_back(line.substr(at, end - at));
+      if (end == std::string_view::npos) break;
+      at = end + 1;
+    }
+    if (fields.size() != 10) continue;
+    const double share = std::stod(fields[9]);
+    if (!largest.contains(fields[0]) || share > largest[fields[0]]) {
+      largest[fields[0]] = share;
+      lead[fields[0]] = fields[8];
+    }
+  }
+  return lead;
+}
+
+// What tidy finds wrong with a page: its error lines (empty when none) and its status.
+RunResult tidy_errors(const ScratchDir& dir, const std::string& page) {
+  return run_program(dir, kTidy, {"-errors", "-quiet", page});
+}
+
+TEST(ReportPage, BothRunsWriteIt) {
+  const DemoRuns& runs = demo_runs();
+  ASSERT_EQ(runs.computing.exit_status, 0) << runs.computing.out << runs.computing.err;
+  ASSERT_EQ(runs.stored.exit_status, 0) << runs.stored.out << runs.stored.err;
+  for (const RunResult* run : {&runs.computing, &runs.stored}) {
+    EXPECT_NE(run->out.find(" Start writing the report\n"), std::string::npos);
+    EXPECT_NE(run->out.find("s  : Done writing the report\n"), std::string::npos);
+  }
+  const std::string page = runs.dir.read("report.html");
+  const std::string tables = runs.young.read("report.html");
+  // Plots: the two validation plots, the two variance plots, the two histograms.
+  std::size_t figures = 0;
+  for (std::size_t at = page.find("<svg "); at != std::string::npos; at = page.find("<svg ", at + 1)) ++figures;
+  EXPECT_EQ(figures, 6u);
+  // Without --plots the page keeps its tables: the young animals' distribution and the regions.
+  EXPECT_EQ(tables.find("<svg"), std::string::npos);
+  EXPECT_NE(tables.find("Breeding values of the 200 animals of the genotype file"), std::string::npos);
+  EXPECT_NE(tables.find("Trait 2: top regions"), std::string::npos);
+  EXPECT_NE(tables.find("<p>No validation report in this run.</p>"), std::string::npos);
+  // A few MiB at most.
+  EXPECT_LT(page.size(), std::size_t{4} << 20);
+}
+
+TEST(ReportPage, TidyFindsNoError) {
+  if (!fs::exists(kTidy)) GTEST_SKIP() << kTidy << " is not installed (Debian package tidy): the page is not validated";
+  const DemoRuns& runs = demo_runs();
+  for (const ScratchDir* dir : {&runs.dir, &runs.young}) {
+    ASSERT_TRUE(dir->exists("report.html"));
+    const RunResult tidy = tidy_errors(*dir, "report.html");
+    EXPECT_EQ(tidy.exit_status, 0) << tidy.err;
+    EXPECT_EQ(tidy.err, "");
+  }
+  // The check can fail: an element HTML does not have is an error.
+  ScratchDir broken;
+  std::string page = runs.dir.read("report.html");
+  page.insert(page.find("<h1>"), "<p><blink2>x</blink2></p>\n");
+  broken.write("broken.html", page);
+  const RunResult tidy = tidy_errors(broken, "broken.html");
+  EXPECT_EQ(tidy.exit_status, 2);
+  EXPECT_NE(tidy.err.find("Error: <blink2> is not recognized!"), std::string::npos) << tidy.err;
+}
+
+// One headless Chromium run on a page of `dir`, with a fresh profile, offline as far as
+// its switches go; the browser's log on standard error names every file it loads and
+// every console message.
+RunResult open_in_chromium(const ScratchDir& dir, const std::string& page, const std::vector<std::string>& action) {
+  ScratchDir profile;
+  std::vector<std::string> args = {"--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                                   "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                                   "--user-data-dir=" + profile.path().string(), "--enable-logging=stderr", "--v=0",
+                                   "--vmodule=file_url_loader_factory=1"};
+  args.insert(args.end(), action.begin(), action.end());
+  args.push_back("file://" + (dir / page).string());
+  return run_program(dir, kChromium, args);
+}
+
+// What the page asked for beyond itself, and what it logged to the console, as found in
+// the browser's log.
+struct PageLoad {
+  std::vector<std::string> other_files;
+  std::vector<std::string> console;
+};
+PageLoad page_load(const std::string& log, const std::string& page_url) {
+  PageLoad load;
+  for (std::string_view line : split_lines(log)) {
+    const std::string_view start = "FileURLLoader::Start: ";
+    if (const std::size_t at = line.find(start); at != std::string_view::npos) {
+      const std::string url(line.substr(at + start.size()));
+      if (url != page_url) load.other_files.push_back(url);
+    }
+    if (line.find(":CONSOLE") != std::string_view::npos) load.console.emplace_back(line);
+  }
+  return load;
+}
+
+// The screenshot: drawn, not blank, with the plots' colours in it.
+TEST(ReportPage, ChromiumDrawsThePage) {
+  if (!fs::exists(kChromium))
+    GTEST_SKIP() << kChromium << " is not installed (Debian package chromium): the page is not opened in a browser";
+  const DemoRuns& runs = demo_runs();
+  ASSERT_TRUE(runs.dir.exists("report.html"));
+  const RunResult shot = open_in_chromium(runs.dir, "report.html", {"--screenshot=" + (runs.dir / "report.png").string(),
+                                                                     "--window-size=1200,3000"});
+  ASSERT_EQ(shot.exit_status, 0) << shot.err;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  const std::string png = (runs.dir / "report.png").string();
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, png.c_str())) << image.message;
+  image.format = PNG_FORMAT_RGBA;
+  RenderedSvg pixels;  // the screenshot's pixels, checked as a rendered plot's are
+  pixels.width = static_cast<int>(image.width);
+  pixels.height = static_cast<int>(image.height);
+  pixels.rgba.resize(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.rgba.data(), 0, nullptr)) << image.message;
+  EXPECT_EQ(pixels.width, 1200);
+  EXPECT_EQ(pixels.height, 3000);
+  const std::int64_t n_pixels = std::int64_t{pixels.width} * pixels.height;
+  EXPECT_GT(pixels.count_inked(), n_pixels / 50) << "a blank page";
+  EXPECT_GT(pixels.count_near(0x1f4e8c, 30), 1000) << "no dots of the validation plots";
+  EXPECT_GT(pixels.count_near(0xc8102e, 30), 100) << "no fitted lines";
+}
+
+// No console message, no file loaded but the page, and the page's text as the run printed it.
+TEST(ReportPage, ChromiumLoadsNothingElseAndShowsTheRunsFigures) {
+  if (!fs::exists(kChromium))
+    GTEST_SKIP() << kChromium << " is not installed (Debian package chromium): the page is not opened in a browser";
+  const DemoRuns& runs = demo_runs();
+  ASSERT_TRUE(runs.dir.exists("report.html"));
+  const RunResult dom = open_in_chromium(runs.dir, "report.html", {"--dump-dom"});
+  ASSERT_EQ(dom.exit_status, 0) << dom.err;
+  const std::string page_url = "file://" + (runs.dir / "report.html").string();
+  const PageLoad load = page_load(dom.err, page_url);
+  EXPECT_NE(dom.err.find("FileURLLoader::Start: " + page_url), std::string::npos)
+      << "the log names no file loaded, so it cannot show a failed one:\n" << dom.err;
+  EXPECT_TRUE(load.other_files.empty()) << load.other_files.front();
+  EXPECT_TRUE(load.console.empty()) << load.console.front();
+
+  const std::vector<std::string> correlations = printed_correlations(runs.computing.out);
+  ASSERT_EQ(correlations.size(), 2u) << runs.computing.out;
+  for (std::size_t t = 0; t < correlations.size(); ++t) {
+    const std::string row = "<tr><td>" + std::to_string(t + 1) + "</td><td class=\"n\">" + correlations[t] + "</td>";
+    EXPECT_NE(dom.out.find(row), std::string::npos) << row;
+  }
+  const std::map<std::string, std::string> leads = top_lead_variants(runs.dir.read("SNP-regions.txt"));
+  ASSERT_EQ(leads.size(), 2u);
+  for (const auto& [trait, variant] : leads) {
+    // The first row of the trait's table of top regions.
+    const std::size_t table = dom.out.find("Trait " + trait + ": top regions");
+    ASSERT_NE(table, std::string::npos) << trait;
+    const std::size_t first_row_end = dom.out.find("</tr>", dom.out.find("<tbody>", table));
+    const std::size_t lead = dom.out.find("<td>" + variant + "</td>", table);
+    EXPECT_LT(lead, first_row_end) << "trait " << trait << ": " << variant << " is not the top region's lead";
+  }
+
+  // The log check catches what a broken page asks for: an image that is not there.
+  ScratchDir broken;
+  std::string page = runs.dir.read("report.html");
+  page.insert(page.find("<h1>"), "<p><img src=\"missing.png\" alt=\"\"></p>\n");
+  broken.write("broken.html", page);
+  const RunResult broken_dom = open_in_chromium(broken, "broken.html", {"--dump-dom"});
+  const PageLoad broken_load = page_load(broken_dom.err, "file://" + (broken / "broken.html").string());
+  ASSERT_EQ(broken_load.other_files.size(), 1u) << broken_dom.err;
+  EXPECT_EQ(broken_load.other_files[0], "file://" + (broken / "missing.png").string());
+}
+
+TEST(ReportPage, AStoppedRunPublishesNone) {
+  ScratchDir dir;
+  dir.copy_from(fs::path(MBS_EXAMPLES_DIR) / "02-stored-effects" / "input");
+  dir.write("short.map", "1 a 0 100\n");  // one line for 16 loci
+  const RunResult run = run_program(dir, MBS_BINARY, {"--plots", "--map", "short.map", "--report"});
+  EXPECT_EQ(run.exit_status, 9) << run.out << run.err;
+  EXPECT_FALSE(dir.exists("report.html"));
+}
+
+}  // namespace
+}  // namespace mbs::testing::e2e
