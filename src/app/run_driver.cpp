@@ -118,7 +118,8 @@ void write_locus_reports(const RunState& state, ReportData* report) {
     const std::string lead_in = "# candidate regions per trait: ";
     if (heading.starts_with(lead_in)) heading = "Candidate regions: " + heading.substr(lead_in.size());
     report->region_rule = heading + ".";
-    if (options.plots) {
+    // With --regions the plot files mark the regions too, and the page takes them as written.
+    if (options.plots && !options.regions) {
       for (std::int64_t t = 0; t < state.effects.effects.cols(); ++t)
         report->variance_svgs.push_back(variance_plot_svg(variance, windows, state.map, t, regions));
     }
@@ -127,8 +128,10 @@ void write_locus_reports(const RunState& state, ReportData* report) {
   if (options.plots) {
     write_snp_variance_file(variance);
     write_snp_windows_file(windows);
-    write_variance_plots(variance, windows, state.map, options.regions ? std::span<const CandidateRegion>(regions)
-                                                                       : std::span<const CandidateRegion>());
+    std::vector<std::string>* kept = report != nullptr && options.regions ? &report->variance_svgs : nullptr;
+    write_variance_plots(variance, windows, state.map,
+                         options.regions ? std::span<const CandidateRegion>(regions) : std::span<const CandidateRegion>(),
+                         kept);
     phase_end("Done writing SNP variance, windows and plots");
   }
   Array2<double> weights;
