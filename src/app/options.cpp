@@ -18,7 +18,7 @@ const char* const kUsage =
     "usage: marker_backsolve [--memory SIZE] [--plots] [--map FILE] [--window N|SPAN]\n"
     "                        [--window-step] [--weights METHOD] [--summary]\n"
     "                        [--regions [--region-threshold PERCENT] [--region-gap N|SPAN]]\n"
-    "                        [--vcf-dosage] [--report]\n"
+    "                        [--vcf-dosage] [--report] [--previous FILE]\n"
     "       marker_backsolve --help | --version\n"
     "\n"
     "Back-solves the allele-substitution effect of every SNP on every trait from a\n"
@@ -81,6 +81,11 @@ const char* const kUsage =
     "                 validation, the variance along the genome with the top candidate\n"
     "                 regions, the distribution of the recomputed breeding values); with\n"
     "                 --plots it shows the plots too.\n"
+    "  --previous FILE also write SNP-changes.txt: this evaluation's effects beside those\n"
+    "                 of an earlier SNP-effects.txt, loci matched by number: per trait the\n"
+    "                 correlation and slope of the effects, the change of the intercept,\n"
+    "                 the windows whose share of the variance moved most, the loci that\n"
+    "                 changed most, and the loci only one of them has (also on the page).\n"
     "\n"
     "Example: marker_backsolve --memory 256M --plots --map chip.bim --window 50\n"
     "         marker_backsolve --map chip.bim --window 1Mb --window-step --regions --weights u2pq\n"
@@ -300,6 +305,10 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
       line.options.summary = true;
     } else if (argument == "--report") {
       line.options.report = true;
+    } else if (argument == "--previous") {
+      if (!has_value) return refuse("--previous needs a file name, e.g. --previous last/SNP-effects.txt");
+      line.options.previous_file = std::string(trim_trailing_blanks(value_of()));
+      if (line.options.previous_file.empty()) return refuse("--previous needs a file name, e.g. --previous last/SNP-effects.txt");
     } else {
       // --help and --version stand alone; anything else is refused.
       return refuse("unexpected argument '" + std::string(word) + "' (see --help)");

@@ -22,6 +22,7 @@
 #include "app/thread_plan.h"
 #include "app/validation_report.h"
 #include "compute/dgv_validation.h"
+#include "compute/effect_changes.h"
 #include "compute/gebv_recompute.h"
 #include "compute/snp_backsolve.h"
 #include "compute/snp_regions.h"
@@ -42,6 +43,7 @@
 #include "outputs/gebv_file.h"
 #include "outputs/report_page.h"
 #include "outputs/single_snp_files.h"
+#include "outputs/snp_changes_file.h"
 #include "outputs/snp_effects_file.h"
 #include "outputs/snp_regions_file.h"
 #include "outputs/snp_summary_file.h"
@@ -151,6 +153,41 @@ void write_locus_reports(const RunState& state, ReportData* report) {
     write_snp_summary_file({state.map, state.effects.effects, variance.percent, weights_asked ? &weights : nullptr});
     phase_end("Done writing SNP summary");
   }
+}
+
+// --previous: the effects beside an earlier evaluation's, loci matched by number, in
+// SNP-changes.txt and on the page.
+void compare_with_previous(const RunState& state, ReportData* report, std::unique_ptr<EffectChanges>& kept) {
+  const RunOptions& options = state.options;
+  if (options.previous_file.empty()) return;
+  phase_start("Start comparing SNP-effects with the earlier ones");
+  const std::int64_t n_snps = state.effects.effects.rows();
+  const std::int64_t n_traits = state.effects.effects.cols();
+  const EarlierEffects earlier = read_earlier_snp_effects(options.previous_file, static_cast<std::int32_t>(n_traits));
+  Array2<double> before(n_snps, n_traits);
+  std::vector<bool> in_before(static_cast<std::size_t>(n_snps), false);
+  std::vector<std::int64_t> beyond;
+  for (std::size_t k = 0; k < earlier.loci.size(); ++k) {
+    const std::int64_t locus = earlier.loci[k] - 1;
+    if (locus >= n_snps) {
+      beyond.push_back(locus);
+      continue;
+    }
+    in_before[static_cast<std::size_t>(locus)] = true;
+    for (std::int64_t t = 0; t < n_traits; ++t) before.at(locus, t) = earlier.effects[k * n_traits + t];
+  }
+  std::sort(beyond.begin(), beyond.end());
+  const WindowShape shape{options.window, options.window_bp, options.window_step};
+  auto changes = std::make_unique<EffectChanges>(compare_effects(state.effects.effects, state.effects.intercept, before,
+                                                                 in_before, earlier.intercept, std::move(beyond),
+                                                                 state.loci.sd, shape, state.map));
+  write_snp_changes_file(*changes, options.previous_file, state.map);
+  if (report != nullptr) {
+    report->changes = changes.get();
+    report->previous_file = options.previous_file;
+  }
+  kept = std::move(changes);
+  phase_end("Done comparing SNP-effects with the earlier ones");
 }
 
 // The map of --map, read as soon as the number of loci is known, so that a bad map stops
@@ -450,6 +487,8 @@ void run_marker_backsolve(RunState& state, std::unique_ptr<OutputUnit>& log) {
   } else {
     read_stored_effects(state, report.get());
   }
+  std::unique_ptr<EffectChanges> changes;  // the page's, until it is written
+  compare_with_previous(state, report.get(), changes);
   if (state.parameters.genotype_file_given) recompute_breeding_values(state, *log, report.get());
   if (report) write_report(state, *report, *log);
 

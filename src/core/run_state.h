@@ -39,6 +39,7 @@ struct RunOptions {
   bool summary = false;                                  // write SNP-summary.tsv (--summary, needs the map)
   bool vcf_dosages = false;                              // a VCF genotype file's values from DS instead of GT (--vcf-dosage)
   bool report = false;                                   // write report.html, the run on one page (--report)
+  std::string previous_file;                             // an earlier SNP-effects file to compare with (--previous), or empty
 };
 
 // Traits an output line can hold: the value lines' format counts them in three digits.

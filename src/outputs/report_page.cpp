@@ -281,6 +281,67 @@ void animals_section(std::string& html, const ReportData& data) {
   html += "</section>\n";
 }
 
+// Locus numbers, the first few of them named.
+std::string loci_text(const std::vector<std::int64_t>& loci, std::span<const MapLocus> map) {
+  constexpr std::size_t kNamed = 20;
+  std::string text;
+  for (std::size_t k = 0; k < loci.size() && k < kNamed; ++k) {
+    const std::int64_t locus = loci[k];
+    text += k > 0 ? ", " : "";
+    text += std::to_string(locus + 1);
+    if (static_cast<std::size_t>(locus) < map.size()) text += " (" + html_text(map[static_cast<std::size_t>(locus)].name) + ")";
+  }
+  if (loci.size() > kNamed) text += ", &#8230; (" + grouped(static_cast<std::int64_t>(loci.size()) - kNamed) + " more)";
+  return text;
+}
+
+void changes_section(std::string& html, const ReportData& data) {
+  if (data.changes == nullptr) return;
+  const EffectChanges& changes = *data.changes;
+  html += "<section id=\"changes\">\n<h2>Beside the earlier evaluation</h2>\n";
+  html += "<p>This evaluation's SNP effects beside those of " + html_text(data.previous_file) +
+          ", loci matched by number (also in " + files::kSnpChanges.name + ").</p>\n";
+  html += "<table><caption>Effects per trait</caption>\n";
+  head_row(html, {"Trait", "Loci in both", "Correlation", "Slope", "Intercept change", "Loci changed"});
+  for (std::size_t t = 0; t < changes.traits.size(); ++t) {
+    const TraitChanges& trait = changes.traits[t];
+    html += "<tr>";
+    cell(html, std::to_string(t + 1));
+    cell(html, grouped(trait.n_compared), true);
+    cell(html, std::isfinite(trait.correlation) ? printf_text("%.6f", trait.correlation) : "NA", true);
+    cell(html, std::isfinite(trait.slope) ? printf_text("%.6f", trait.slope) : "NA", true);
+    cell(html, printf_text("%.8f", trait.intercept_change), true);
+    cell(html, grouped(trait.n_changed), true);
+    html += "</tr>\n";
+  }
+  html += "</tbody></table>\n";
+  html += "<p>Loci in this evaluation only: " + grouped(static_cast<std::int64_t>(changes.only_now.size())) +
+          (changes.only_now.empty() ? "" : ": " + loci_text(changes.only_now, data.map)) +
+          ". In the earlier one only: " + grouped(static_cast<std::int64_t>(changes.only_before.size())) +
+          (changes.only_before.empty() ? "" : ": " + loci_text(changes.only_before, {})) + ".</p>\n";
+  for (std::size_t t = 0; t < changes.traits.size(); ++t) {
+    const TraitChanges& trait = changes.traits[t];
+    if (trait.moved.empty()) {
+      html += "<p>Trait " + std::to_string(t + 1) + ": no window's share of the variance moved.</p>\n";
+      continue;
+    }
+    html += "<table><caption>Trait " + std::to_string(t + 1) + ": windows whose share moved most</caption>\n";
+    head_row(html, {"Loci", "First variant", "Share before (%)", "Share now (%)"});
+    for (const WindowMove& move : trait.moved) {
+      html += "<tr>";
+      cell(html, std::to_string(move.first + 1) + "&#8211;" + std::to_string(move.last + 1), true);
+      cell(html, static_cast<std::size_t>(move.first) < data.map.size()
+                     ? html_text(data.map[static_cast<std::size_t>(move.first)].name)
+                     : "NA");
+      cell(html, short_number(move.before), true);
+      cell(html, short_number(move.now), true);
+      html += "</tr>\n";
+    }
+    html += "</tbody></table>\n";
+  }
+  html += "</section>\n";
+}
+
 }  // namespace
 
 std::string inline_svg(const std::string& svg, const std::string& prefix) {
@@ -398,6 +459,7 @@ std::string report_html(const ReportData& data) {
   validation_section(html, data);
   genome_section(html, data);
   animals_section(html, data);
+  changes_section(html, data);
   html += "</body>\n</html>";
   return html;
 }

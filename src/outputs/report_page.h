@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "compute/effect_changes.h"
 #include "compute/snp_regions.h"
 #include "compute/trait_fit.h"
 #include "core/arrays.h"
@@ -62,6 +63,10 @@ struct ReportData {
   // when no genotype file was read; figures drawn with them when `plots`.
   const Array2<double>* gebv = nullptr;
   bool plots = false;
+
+  // --previous: this evaluation beside the earlier one of previous_file, or null.
+  const EffectChanges* changes = nullptr;
+  std::string previous_file;
 };
 
 // Rows of the top-regions table per trait: the regions of largest share.

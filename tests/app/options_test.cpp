@@ -170,6 +170,10 @@ TEST(ParseCommandLine, LocusReportOptions) {
     EXPECT_EQ(line.options.summary, c.summary);
     EXPECT_EQ(line.options.report, c.report);
   }
+  const CommandLine previous = parse_command_line(words({"--previous", "last/SNP-effects.txt  "}));
+  ASSERT_EQ(previous.action, CommandLine::Action::run) << previous.refusal;
+  EXPECT_EQ(previous.options.previous_file, "last/SNP-effects.txt");
+  EXPECT_EQ(parse_command_line(words({"--previous=old.txt"})).options.previous_file, "old.txt");
 }
 
 struct SpanCase {
@@ -320,6 +324,8 @@ TEST(ParseCommandLine, RefusalsAreOneLineEach) {
       {"a switch with a value", {"--plots=yes"}, "--plots takes no value, not '--plots=yes'"},
       {"another switch with an empty value", {"--regions", "--summary="}, "--summary takes no value, not '--summary='"},
       {"report with a value", {"--report=yes"}, "--report takes no value, not '--report=yes'"},
+      {"previous without a file", {"--previous"}, "--previous needs a file name, e.g. --previous last/SNP-effects.txt"},
+      {"previous with an empty name", {"--previous="}, "--previous needs a file name, e.g. --previous last/SNP-effects.txt"},
       {"report twice", {"--report", "--report"}, "--report is given twice; give it once (see --help)"},
       {"an unknown option with '='", {"--frobnicate=1"}, "unexpected argument '--frobnicate=1' (see --help)"},
       {"help with '='", {"--help=all"}, "unexpected argument '--help=all' (see --help)"},

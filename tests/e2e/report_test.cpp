@@ -8,7 +8,9 @@
 #include <png.h>
 
 #include <filesystem>
+#include <cstdio>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -247,6 +249,87 @@ TEST(ReportPage, ChromiumLoadsNothingElseAndShowsTheRunsFigures) {
   const PageLoad broken_load = page_load(broken_dom.err, "file://" + (broken / "broken.html").string());
   ASSERT_EQ(broken_load.other_files.size(), 1u) << broken_dom.err;
   EXPECT_EQ(broken_load.other_files[0], "file://" + (broken / "missing.png").string());
+}
+
+// --previous on the young animals' stored run: against its own effects everything agrees;
+// against effects with 1 % of the loci changed and one locus left out, exactly those are named.
+TEST(ReportPage, PreviousEffectsBesideTheseOnes) {
+  const DemoRuns& runs = demo_runs();
+  ASSERT_EQ(runs.stored.exit_status, 0);
+  ScratchDir dir;
+  for (const char* name : {"ZPZZP-1_first_10_lines.txt", "genotype_statistics.txt", "SNP-effects.txt",
+                           "young_fixed.txt", "chip.map", "marker_backsolve.inp"})
+    fs::copy_file(runs.young / name, dir / name);
+  const std::string effects = runs.young.read("SNP-effects.txt");
+  std::string changed_effects;
+  std::set<std::string> changed;  // locus numbers
+  for (std::string_view line : split_lines(effects)) {
+    const std::vector<std::string_view> words = split_words(line);
+    const int locus = std::stoi(std::string(words[0]));
+    if (locus == 5000) continue;  // only in this evaluation
+    if (locus % 100 == 50) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%10d%16.8f%16.8f", locus, to_double(words[1]) + 0.001, to_double(words[2]));
+      changed_effects += std::string(text) + "\n";
+      changed.insert(std::to_string(locus));
+    } else {
+      changed_effects += std::string(line) + "\n";
+    }
+  }
+  ASSERT_EQ(changed.size(), 50u);
+  dir.write("same.txt", effects);
+  dir.write("changed.txt", changed_effects);
+
+  const std::vector<std::string> options = {"--map", "chip.map", "--regions", "--report", "--previous"};
+  std::vector<std::string> same_run = options, changed_run = options;
+  same_run.push_back("same.txt");
+  changed_run.push_back("changed.txt");
+  RunResult run = run_program(dir, MBS_BINARY, same_run);
+  ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("s  : Done comparing SNP-effects with the earlier ones\n"), std::string::npos);
+  std::string text = dir.read("SNP-changes.txt");
+  std::vector<std::string_view> lines = split_lines(text);
+  ASSERT_EQ(lines.size(), 10u) << text;
+  EXPECT_EQ(lines[2], "1\t5000\t1.000000\t1.000000\t0.00000000\t0");
+  EXPECT_EQ(lines[3], "2\t5000\t1.000000\t1.000000\t0.00000000\t0");
+  EXPECT_EQ(text.substr(text.find("# loci in one evaluation only")),
+            "# loci in one evaluation only: 0 in this one, 0 in the earlier one\n"
+            "evaluation\tlocus\tvariant_id\n"
+            "# per trait the windows whose share of the trait's variance moved most (at most 10, percent)\n"
+            "trait\tfirst_locus\tlast_locus\tfirst_variant_id\tpercent_earlier\tpercent_now\n"
+            "# per trait the loci whose effect changed most (at most 100)\n"
+            "trait\tlocus\tvariant_id\teffect_earlier\teffect_now\n");
+  const std::string same_page = dir.read("report.html");
+  EXPECT_NE(same_page.find("<p>Trait 1: no window's share of the variance moved.</p>"), std::string::npos);
+
+  run = run_program(dir, MBS_BINARY, changed_run);
+  ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+  text = dir.read("SNP-changes.txt");
+  lines = split_lines(text);
+  EXPECT_TRUE(lines[2].starts_with("1\t4999\t")) << lines[2];
+  EXPECT_TRUE(lines[2].ends_with("\t50")) << lines[2];
+  EXPECT_TRUE(lines[3].ends_with("\t0")) << lines[3];
+  EXPECT_NE(text.find("evaluation\tlocus\tvariant_id\nthis\t5000\tsnp5000\n#"), std::string::npos) << text;
+  std::set<std::string> named;
+  bool in_loci = false;
+  for (std::string_view line : lines) {
+    if (line.starts_with("trait\tlocus\t")) {
+      in_loci = true;
+      continue;
+    }
+    if (!in_loci) continue;
+    const std::size_t tab = line.find('\t');
+    EXPECT_EQ(line.substr(0, tab), "1") << line;
+    named.insert(std::string(line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1)));
+  }
+  EXPECT_EQ(named, changed);
+  const std::string page = dir.read("report.html");
+  EXPECT_NE(page.find("<section id=\"changes\">"), std::string::npos);
+  EXPECT_NE(page.find("Loci in this evaluation only: 1: 5000 (snp5000)."), std::string::npos);
+  if (fs::exists(kTidy)) {
+    const RunResult tidy = tidy_errors(dir, "report.html");
+    EXPECT_EQ(tidy.exit_status, 0) << tidy.err;
+  }
 }
 
 TEST(ReportPage, AStoppedRunPublishesNone) {
