@@ -155,15 +155,22 @@ void write_locus_reports(const RunState& state, ReportData* report) {
   }
 }
 
-// --previous: the effects beside an earlier evaluation's, loci matched by number, in
-// SNP-changes.txt and on the page.
-void compare_with_previous(const RunState& state, ReportData* report, std::unique_ptr<EffectChanges>& kept) {
+// --previous: the earlier evaluation on this one's loci, and what changed.
+struct PreviousEvaluation {
+  Array2<double> effects;  // n_snps x n_traits: the earlier effects, 0 at loci the earlier file does not list
+  Array1<double> intercept;  // n_traits
+  EffectChanges changes;
+};
+
+// --previous: the effects beside an earlier evaluation's, loci matched by number, for
+// SNP-changes.txt and the page; null without the option.
+std::unique_ptr<PreviousEvaluation> compare_with_previous(const RunState& state) {
   const RunOptions& options = state.options;
-  if (options.previous_file.empty()) return;
+  if (options.previous_file.empty()) return nullptr;
   phase_start("Start comparing SNP-effects with the earlier ones");
   const std::int64_t n_snps = state.effects.effects.rows();
   const std::int64_t n_traits = state.effects.effects.cols();
-  const EarlierEffects earlier = read_earlier_snp_effects(options.previous_file, static_cast<std::int32_t>(n_traits));
+  EarlierEffects earlier = read_earlier_snp_effects(options.previous_file, static_cast<std::int32_t>(n_traits));
   Array2<double> before(n_snps, n_traits);
   std::vector<bool> in_before(static_cast<std::size_t>(n_snps), false);
   std::vector<std::int64_t> beyond;
@@ -178,16 +185,26 @@ void compare_with_previous(const RunState& state, ReportData* report, std::uniqu
   }
   std::sort(beyond.begin(), beyond.end());
   const WindowShape shape{options.window, options.window_bp, options.window_step};
-  auto changes = std::make_unique<EffectChanges>(compare_effects(state.effects.effects, state.effects.intercept, before,
-                                                                 in_before, earlier.intercept, std::move(beyond),
-                                                                 state.loci.sd, shape, state.map));
-  write_snp_changes_file(*changes, options.previous_file, state.map);
-  if (report != nullptr) {
-    report->changes = changes.get();
-    report->previous_file = options.previous_file;
-  }
-  kept = std::move(changes);
+  auto previous = std::make_unique<PreviousEvaluation>();
+  previous->changes = compare_effects(state.effects.effects, state.effects.intercept, before, in_before,
+                                      earlier.intercept, std::move(beyond), state.loci.sd, shape, state.map);
+  previous->effects = std::move(before);
+  previous->intercept = std::move(earlier.intercept);
   phase_end("Done comparing SNP-effects with the earlier ones");
+  return previous;
+}
+
+// This evaluation's effects and intercepts, then the earlier ones as further traits.
+SnpEffects both_evaluations(const SnpEffects& now, const PreviousEvaluation& previous) {
+  const std::int64_t n_snps = now.effects.rows(), n_traits = now.effects.cols();
+  SnpEffects both{Array2<double>(n_snps, 2 * n_traits), Array1<double>(2 * n_traits)};
+  for (std::int64_t t = 0; t < n_traits; ++t) {
+    std::copy(now.effects.column(t), now.effects.column(t) + n_snps, both.effects.column(t));
+    std::copy(previous.effects.column(t), previous.effects.column(t) + n_snps, both.effects.column(n_traits + t));
+    both.intercept[t] = now.intercept[t];
+    both.intercept[n_traits + t] = previous.intercept[t];
+  }
+  return both;
 }
 
 // The map of --map, read as soon as the number of loci is known, so that a bad map stops
@@ -272,7 +289,7 @@ void read_stored_effects(RunState& state, ReportData* report) {
 
 // The genotype file in chunks of animals, each chunk's breeding values computed as soon
 // as it is parsed: nothing of the genotypes outlives its chunk.
-void recompute_breeding_values(RunState& state, OutputUnit& log, ReportData* report) {
+void recompute_breeding_values(RunState& state, OutputUnit& log, ReportData* report, PreviousEvaluation* previous) {
   const RunParameters& parameters = state.parameters;
   GenotypedAnimals& genotyped = state.genotyped;
 
@@ -288,6 +305,20 @@ void recompute_breeding_values(RunState& state, OutputUnit& log, ReportData* rep
     if (parameters.validation_requested && !genotyped.count_matches_matrix) print_count_mismatch();
   };
   const std::int64_t n_traits = state.effects.effects.cols();
+  // With --previous the earlier effects ride along as a second block of traits: the same
+  // pass scores every animal under both, each trait's sum as it would be alone.
+  struct ScoreBoth {
+    RunState& state;
+    SnpEffects held;  // this evaluation's effects while both are scored
+    ~ScoreBoth() {
+      if (held.effects.cols() > 0) std::swap(state.effects, held);
+    }
+  } score_both{state, {}};
+  if (previous != nullptr) {
+    score_both.held = both_evaluations(state.effects, *previous);
+    std::swap(state.effects, score_both.held);
+  }
+  const std::int64_t n_scored = state.effects.effects.cols();
   // Per animal its ID and its breeding values, in file order: these alone grow with the
   // number of animals. The values stay animal-major, as the chunks computed them and as
   // GEBVs.txt lists them.
@@ -303,7 +334,7 @@ void recompute_breeding_values(RunState& state, OutputUnit& log, ReportData* rep
     const std::int64_t n_snps = state.dimensions.n_snps;
     // Runs on the parsing threads, which may outlive this frame's locals while a stop
     // unwinds: it holds copies, and the effects live in the run state.
-    const auto chunk_breeding_values = [n_snps, n_traits, &effects = state.effects,
+    const auto chunk_breeding_values = [n_snps, n_scored, &effects = state.effects,
                                         &mean = state.loci.mean](GenotypeChunk& chunk) {
       std::vector<AnimalGenotypes> animals(static_cast<std::size_t>(chunk.n_animals));
       for (std::int64_t a = 0; a < chunk.n_animals; ++a) {
@@ -313,7 +344,7 @@ void recompute_breeding_values(RunState& state, OutputUnit& log, ReportData* rep
           animals[a].values = chunk.genotypes.column(a);
         }
       }
-      chunk.results.resize(static_cast<std::size_t>(chunk.n_animals * n_traits));
+      chunk.results.resize(static_cast<std::size_t>(chunk.n_animals * n_scored));
       breeding_values(animals, mean.data(), n_snps, effects, chunk.results.data());
     };
     reader.start(state.options.working_memory, state.threads.parse_workers, on_animal_count,
@@ -329,7 +360,15 @@ void recompute_breeding_values(RunState& state, OutputUnit& log, ReportData* rep
   genotyped.ids = Array1<std::int32_t>(n_animals);
   std::copy(ids.begin(), ids.end(), genotyped.ids.data());
   genotyped.gebv = Array2<double>(n_traits, n_animals);
-  std::copy(values.begin(), values.end(), genotyped.gebv.data());
+  if (previous == nullptr) {
+    std::copy(values.begin(), values.end(), genotyped.gebv.data());
+  } else {
+    add_young_correlations(previous->changes, values.data(), n_animals);
+    for (std::int64_t a = 0; a < n_animals; ++a)
+      std::copy_n(values.data() + a * n_scored, n_traits, genotyped.gebv.column(a));
+    std::swap(state.effects, score_both.held);
+    score_both.held = SnpEffects{};
+  }
 
   OutputUnit& console = OutputUnit::console();
   static const Format count_line = Format::parse("(I10,A31,A" + std::to_string(files::kNameLength) + ")");
@@ -487,9 +526,15 @@ void run_marker_backsolve(RunState& state, std::unique_ptr<OutputUnit>& log) {
   } else {
     read_stored_effects(state, report.get());
   }
-  std::unique_ptr<EffectChanges> changes;  // the page's, until it is written
-  compare_with_previous(state, report.get(), changes);
-  if (state.parameters.genotype_file_given) recompute_breeding_values(state, *log, report.get());
+  const std::unique_ptr<PreviousEvaluation> previous = compare_with_previous(state);
+  if (state.parameters.genotype_file_given) recompute_breeding_values(state, *log, report.get(), previous.get());
+  if (previous) {
+    write_snp_changes_file(previous->changes, state.options.previous_file, state.map);
+    if (report) {
+      report->changes = &previous->changes;
+      report->previous_file = state.options.previous_file;
+    }
+  }
   if (report) write_report(state, *report, *log);
 
   // Taken out first, so that a failing close is not attempted twice.

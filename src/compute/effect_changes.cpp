@@ -74,4 +74,28 @@ EffectChanges compare_effects(const Array2<double>& now, const Array1<double>& i
   return changes;
 }
 
+void add_young_correlations(EffectChanges& changes, const double* values, std::int64_t n_animals) {
+  const auto n_traits = static_cast<std::int64_t>(changes.traits.size());
+  const std::int64_t stride = 2 * n_traits;
+  changes.young_animals = n_animals;
+  for (std::int64_t t = 0; t < n_traits; ++t) {
+    double sum_now = 0.0, sum_before = 0.0;
+    for (std::int64_t a = 0; a < n_animals; ++a) {
+      sum_now += values[a * stride + t];
+      sum_before += values[a * stride + n_traits + t];
+    }
+    const double mean_now = sum_now / static_cast<double>(n_animals);
+    const double mean_before = sum_before / static_cast<double>(n_animals);
+    double sxx = 0.0, syy = 0.0, sxy = 0.0;
+    for (std::int64_t a = 0; a < n_animals; ++a) {
+      const double x = values[a * stride + n_traits + t] - mean_before, y = values[a * stride + t] - mean_now;
+      sxx += x * x;
+      syy += y * y;
+      sxy += x * y;
+    }
+    changes.traits[static_cast<std::size_t>(t)].young_correlation =
+        sxx > 0.0 && syy > 0.0 ? sxy / std::sqrt(sxx * syy) : std::numeric_limits<double>::quiet_NaN();
+  }
+}
+
 }  // namespace mbs

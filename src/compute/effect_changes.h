@@ -42,13 +42,20 @@ struct TraitChanges {
   std::vector<WindowMove> moved;   // at most kMostMovedWindows, the largest move first; none that did not move
   std::int64_t n_changed = 0;      // loci whose effect changed
   std::vector<LocusChange> changed;  // at most kMostChangedLoci of them, the largest change first
+  double young_correlation = 0.0;  // of the genotype file's animals' breeding values under both sets of effects
 };
 
 struct EffectChanges {
   std::vector<std::int64_t> only_now;     // 0-based loci the earlier file does not list
   std::vector<std::int64_t> only_before;  // 0-based loci beyond this evaluation's that the earlier file lists
   std::vector<TraitChanges> traits;
+  std::int64_t young_animals = -1;  // animals of the genotype file scored under both, or -1: no genotype file
 };
+
+// The correlation of the breeding values under both sets of effects, per trait, into
+// changes: values holds n_animals x 2 n_traits, animal by animal this evaluation's values,
+// then the earlier effects' (NaN without spread).
+void add_young_correlations(EffectChanges& changes, const double* values, std::int64_t n_animals);
 
 // now, intercept: this evaluation's (n_snps x n_traits, n_traits); before: the earlier
 // effects placed on this evaluation's loci (n_snps x n_traits, 0 where in_before is

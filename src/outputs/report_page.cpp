@@ -300,9 +300,14 @@ void changes_section(std::string& html, const ReportData& data) {
   const EffectChanges& changes = *data.changes;
   html += "<section id=\"changes\">\n<h2>Beside the earlier evaluation</h2>\n";
   html += "<p>This evaluation's SNP effects beside those of " + html_text(data.previous_file) +
-          ", loci matched by number (also in " + files::kSnpChanges.name + ").</p>\n";
+          ", loci matched by number (also in " + files::kSnpChanges.name + ")" +
+          (changes.young_animals >= 0 ? "; the breeding values' correlation is over the " +
+                                            grouped(changes.young_animals) + " animals of the genotype file, scored "
+                                            "under both sets of effects"
+                                      : std::string()) + ".</p>\n";
   html += "<table><caption>Effects per trait</caption>\n";
-  head_row(html, {"Trait", "Loci in both", "Correlation", "Slope", "Intercept change", "Loci changed"});
+  head_row(html, {"Trait", "Loci in both", "Correlation", "Slope", "Intercept change", "Loci changed",
+                  "Breeding values' correlation"});
   for (std::size_t t = 0; t < changes.traits.size(); ++t) {
     const TraitChanges& trait = changes.traits[t];
     html += "<tr>";
@@ -312,6 +317,8 @@ void changes_section(std::string& html, const ReportData& data) {
     cell(html, std::isfinite(trait.slope) ? printf_text("%.6f", trait.slope) : "NA", true);
     cell(html, printf_text("%.8f", trait.intercept_change), true);
     cell(html, grouped(trait.n_changed), true);
+    cell(html, changes.young_animals < 0 || !std::isfinite(trait.young_correlation)
+                   ? "NA" : printf_text("%.6f", trait.young_correlation), true);
     html += "</tr>\n";
   }
   html += "</tbody></table>\n";

@@ -24,13 +24,15 @@ std::string snp_changes_text(const EffectChanges& changes, std::string_view earl
   std::string text = "# this evaluation beside the earlier one of " + std::string(earlier) +
                      ", loci matched by number; per trait the loci with an effect in both, the correlation and the "
                      "regression slope of this evaluation's effects on the earlier ones, this intercept minus the "
-                     "earlier one, and the loci whose effect changed (by more than 0.5e-8)\n";
-  text += "trait\tloci_compared\tcorrelation\tslope\tintercept_change\tloci_changed\n";
+                     "earlier one, the loci whose effect changed (by more than 0.5e-8), and the correlation of the "
+                     "genotype file's animals' breeding values under both (NA without a genotype file)\n";
+  text += "trait\tloci_compared\tcorrelation\tslope\tintercept_change\tloci_changed\tgebv_correlation\n";
   for (std::size_t t = 0; t < changes.traits.size(); ++t) {
     const TraitChanges& trait = changes.traits[t];
     text += std::to_string(t + 1) + '\t' + std::to_string(trait.n_compared) + '\t' +
             figure(trait.correlation, "%.6f") + '\t' + figure(trait.slope, "%.6f") + '\t' +
-            figure(trait.intercept_change, "%.8f") + '\t' + std::to_string(trait.n_changed) + '\n';
+            figure(trait.intercept_change, "%.8f") + '\t' + std::to_string(trait.n_changed) + '\t' +
+            (changes.young_animals >= 0 ? figure(trait.young_correlation, "%.6f") : std::string("NA")) + '\n';
   }
   text += "# loci in one evaluation only: " + std::to_string(changes.only_now.size()) + " in this one, " +
           std::to_string(changes.only_before.size()) + " in the earlier one\n";

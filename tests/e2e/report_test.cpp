@@ -1,13 +1,15 @@
 // --report through the executable on a run like the demo's (a computing run with the
-// validation report and plots, then the young animals from its stored effects without
-// plots): the page is valid HTML to Debian's tidy, and headless Chromium draws it, logs no
-// console message, loads nothing but the page itself, and shows standard output's
-// correlations and SNP-regions.txt's lead variants. Without tidy or Chromium those checks
-// say so and are skipped. A run that stops publishes no page.
+// validation report and plots beside last month's evaluation, then the young animals from
+// its stored effects without plots): the page is valid HTML to Debian's tidy, and headless
+// Chromium draws it, logs no console message, loads nothing but the page itself, and shows
+// standard output's correlations, SNP-regions.txt's lead variants and SNP-changes.txt's
+// figures. Without tidy or Chromium those checks say so and are skipped. --previous names
+// exactly the loci that changed. A run that stops publishes no page.
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <filesystem>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -38,6 +40,12 @@ std::string demo_map(int n_loci) {
   return text;
 }
 
+// A parameter file's text with "no" genotype file on line 2.
+std::string without_genotype_file(const std::string& parameters) {
+  const std::size_t line2 = parameters.find('\n') + 1;
+  return parameters.substr(0, line2) + "no" + parameters.substr(parameters.find('\n', line2));
+}
+
 // The two runs, made once for every test here.
 struct DemoRuns {
   ScratchDir dir;         // run 1: back-solves, validates, plots
@@ -49,12 +57,19 @@ struct DemoRuns {
 const DemoRuns& demo_runs() {
   static const std::unique_ptr<DemoRuns> runs = [] {
     auto r = std::make_unique<DemoRuns>();
+    // Last month's evaluation, as the demo makes it: the same simulation on 900 animals.
+    ScratchDir last;
+    generate(last, {"--animals", "900", "--young", "0", "--snps", "5000", "--traits", "2", "--seed", "1"});
+    last.write("marker_backsolve.inp", without_genotype_file(last.read("marker_backsolve.inp")));
+    const RunResult last_run = run_program(last, MBS_BINARY, {});
+    EXPECT_EQ(last_run.exit_status, 0) << last_run.out << last_run.err;
     generate(r->dir, {"--animals", "1000", "--young", "200", "--snps", "5000", "--traits", "2", "--seed", "1"});
     r->dir.write("chip.map", demo_map(5000));
+    if (last.exists("SNP-effects.txt")) fs::copy_file(last / "SNP-effects.txt", r->dir / "last-SNP-effects.txt");
     const std::vector<std::string> options = {"--map", "chip.map", "--window", "1Mb", "--window-step", "--regions",
                                               "--region-threshold", "1.3", "--report"};
     std::vector<std::string> with_plots = options;
-    with_plots.push_back("--plots");
+    with_plots.insert(with_plots.end(), {"--plots", "--previous", "last-SNP-effects.txt"});
     r->computing = run_program(r->dir, MBS_BINARY, with_plots);
     for (const char* name : {"ZPZZP-1_first_10_lines.txt", "genotype_statistics.txt", "SNP-effects.txt",
                              "young_fixed.txt", "chip.map"})
@@ -75,6 +90,26 @@ std::vector<std::string> printed_correlations(const std::string& out) {
     values.emplace_back(words.back());
   }
   return values;
+}
+
+std::vector<std::string_view> split_tabs(std::string_view line) {
+  std::vector<std::string_view> fields;
+  for (std::size_t at = 0;;) {
+    const std::size_t end = line.find('\t', at);
+    fields.push_back(line.substr(at, end - at));
+    if (end == std::string_view::npos) return fields;
+    at = end + 1;
+  }
+}
+
+// "5000" as the page shows counts: "5,000".
+std::string grouped_digits(const std::string& digits) {
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
 }
 
 // Per trait, the lead variant of its region of largest share in SNP-regions.txt.
@@ -125,6 +160,9 @@ TEST(ReportPage, BothRunsWriteIt) {
   EXPECT_NE(tables.find("Breeding values of the 200 animals of the genotype file"), std::string::npos);
   EXPECT_NE(tables.find("Trait 2: top regions"), std::string::npos);
   EXPECT_NE(tables.find("<p>No validation report in this run.</p>"), std::string::npos);
+  // Run 1 beside last month's evaluation.
+  EXPECT_NE(page.find("<section id=\"changes\">"), std::string::npos);
+  EXPECT_EQ(tables.find("<section id=\"changes\">"), std::string::npos);
   // A few MiB at most.
   EXPECT_LT(page.size(), std::size_t{4} << 20);
 }
@@ -240,6 +278,18 @@ TEST(ReportPage, ChromiumLoadsNothingElseAndShowsTheRunsFigures) {
     EXPECT_LT(lead, first_row_end) << "trait " << trait << ": " << variant << " is not the top region's lead";
   }
 
+  // The effects beside last month's, as SNP-changes.txt has them.
+  const std::vector<std::string_view> changes = split_lines(runs.dir.read("SNP-changes.txt"));
+  ASSERT_GE(changes.size(), 4u);
+  for (std::size_t t = 0; t < 2; ++t) {
+    std::vector<std::string> fields;
+    for (std::string_view f : split_tabs(changes[2 + t])) fields.emplace_back(f);
+    ASSERT_EQ(fields.size(), 7u) << changes[2 + t];
+    const std::string row = "<tr><td>" + fields[0] + "</td><td class=\"n\">" + grouped_digits(fields[1]) +
+                            "</td><td class=\"n\">" + fields[2] + "</td><td class=\"n\">" + fields[3] + "</td>";
+    EXPECT_NE(dom.out.find(row), std::string::npos) << row;
+  }
+
   // The log check catches what a broken page asks for: an image that is not there.
   ScratchDir broken;
   std::string page = runs.dir.read("report.html");
@@ -261,20 +311,20 @@ TEST(ReportPage, PreviousEffectsBesideTheseOnes) {
                            "young_fixed.txt", "chip.map", "marker_backsolve.inp"})
     fs::copy_file(runs.young / name, dir / name);
   const std::string effects = runs.young.read("SNP-effects.txt");
-  std::string changed_effects;
+  std::string changed_effects, all_loci;  // the second with locus 5000 too
   std::set<std::string> changed;  // locus numbers
   for (std::string_view line : split_lines(effects)) {
     const std::vector<std::string_view> words = split_words(line);
     const int locus = std::stoi(std::string(words[0]));
-    if (locus == 5000) continue;  // only in this evaluation
+    std::string kept(line);
     if (locus % 100 == 50) {
       char text[64];
       std::snprintf(text, sizeof text, "%10d%16.8f%16.8f", locus, to_double(words[1]) + 0.001, to_double(words[2]));
-      changed_effects += std::string(text) + "\n";
+      kept = text;
       changed.insert(std::to_string(locus));
-    } else {
-      changed_effects += std::string(line) + "\n";
     }
+    all_loci += kept + "\n";
+    if (locus != 5000) changed_effects += kept + "\n";  // locus 5000 only in this evaluation
   }
   ASSERT_EQ(changed.size(), 50u);
   dir.write("same.txt", effects);
@@ -290,8 +340,10 @@ TEST(ReportPage, PreviousEffectsBesideTheseOnes) {
   std::string text = dir.read("SNP-changes.txt");
   std::vector<std::string_view> lines = split_lines(text);
   ASSERT_EQ(lines.size(), 10u) << text;
-  EXPECT_EQ(lines[2], "1\t5000\t1.000000\t1.000000\t0.00000000\t0");
-  EXPECT_EQ(lines[3], "2\t5000\t1.000000\t1.000000\t0.00000000\t0");
+  EXPECT_EQ(lines[2], "1\t5000\t1.000000\t1.000000\t0.00000000\t0\t1.000000");
+  EXPECT_EQ(lines[3], "2\t5000\t1.000000\t1.000000\t0.00000000\t0\t1.000000");
+  // The earlier effects scored in the same pass leave the breeding values as they were.
+  EXPECT_EQ(dir.read("GEBVs.txt"), runs.young.read("GEBVs.txt"));
   EXPECT_EQ(text.substr(text.find("# loci in one evaluation only")),
             "# loci in one evaluation only: 0 in this one, 0 in the earlier one\n"
             "evaluation\tlocus\tvariant_id\n"
@@ -307,8 +359,8 @@ TEST(ReportPage, PreviousEffectsBesideTheseOnes) {
   text = dir.read("SNP-changes.txt");
   lines = split_lines(text);
   EXPECT_TRUE(lines[2].starts_with("1\t4999\t")) << lines[2];
-  EXPECT_TRUE(lines[2].ends_with("\t50")) << lines[2];
-  EXPECT_TRUE(lines[3].ends_with("\t0")) << lines[3];
+  EXPECT_EQ(split_tabs(lines[2]).at(5), "50") << lines[2];
+  EXPECT_EQ(split_tabs(lines[3]).at(5), "0") << lines[3];
   EXPECT_NE(text.find("evaluation\tlocus\tvariant_id\nthis\t5000\tsnp5000\n#"), std::string::npos) << text;
   std::set<std::string> named;
   bool in_loci = false;
@@ -323,12 +375,67 @@ TEST(ReportPage, PreviousEffectsBesideTheseOnes) {
     named.insert(std::string(line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1)));
   }
   EXPECT_EQ(named, changed);
+  EXPECT_EQ(dir.read("GEBVs.txt"), runs.young.read("GEBVs.txt"));
   const std::string page = dir.read("report.html");
   EXPECT_NE(page.find("<section id=\"changes\">"), std::string::npos);
   EXPECT_NE(page.find("Loci in this evaluation only: 1: 5000 (snp5000)."), std::string::npos);
   if (fs::exists(kTidy)) {
     const RunResult tidy = tidy_errors(dir, "report.html");
     EXPECT_EQ(tidy.exit_status, 0) << tidy.err;
+  }
+}
+
+// The young animals' breeding values under both sets of effects: their correlation as a
+// plain computation finds it from the two GEBVs.txt files, each from a run of its own.
+TEST(ReportPage, PreviousBreedingValuesCorrelateAsTheirFilesDo) {
+  const DemoRuns& runs = demo_runs();
+  ASSERT_EQ(runs.stored.exit_status, 0);
+  ScratchDir now, earlier;
+  for (const ScratchDir* dir : {&now, &earlier}) {
+    for (const char* name : {"ZPZZP-1_first_10_lines.txt", "genotype_statistics.txt", "young_fixed.txt",
+                             "marker_backsolve.inp"})
+      fs::copy_file(runs.young / name, dir->path() / name);
+  }
+  // The earlier effects: half of them shrunk, every tenth locus's sign turned, another intercept.
+  const std::string effects = runs.young.read("SNP-effects.txt");
+  std::string shrunk;
+  for (std::string_view line : split_lines(effects)) {
+    const std::vector<std::string_view> words = split_words(line);
+    const int locus = std::stoi(std::string(words[0]));
+    const double factor = locus == 0 ? 1.0 : locus % 10 == 0 ? -1.0 : locus % 2 == 0 ? 0.5 : 1.0;
+    char text[64];
+    std::snprintf(text, sizeof text, "%10d%16.8f%16.8f", locus, to_double(words[1]) * factor + (locus == 0 ? 3.0 : 0.0),
+                  to_double(words[2]) * factor);
+    shrunk += std::string(text) + "\n";
+  }
+  now.write("SNP-effects.txt", effects);
+  now.write("earlier.txt", shrunk);
+  earlier.write("SNP-effects.txt", shrunk);
+  const RunResult both = run_program(now, MBS_BINARY, {"--previous", "earlier.txt"});
+  ASSERT_EQ(both.exit_status, 0) << both.out << both.err;
+  const RunResult alone = run_program(earlier, MBS_BINARY, {});
+  ASSERT_EQ(alone.exit_status, 0) << alone.out << alone.err;
+  const FixedRows gebv_now = read_fixed_rows(now, "GEBVs.txt", 2);
+  const FixedRows gebv_earlier = read_fixed_rows(earlier, "GEBVs.txt", 2);
+  ASSERT_EQ(gebv_now.keys, gebv_earlier.keys);
+  ASSERT_EQ(gebv_now.keys.size(), 200u);
+  const std::vector<std::string_view> lines = split_lines(now.read("SNP-changes.txt"));
+  for (int t = 0; t < 2; ++t) {
+    double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+    for (std::size_t a = 0; a < gebv_now.keys.size(); ++a) {
+      const double x = gebv_earlier.values[a][t], y = gebv_now.values[a][t];
+      n += 1;
+      sx += x;
+      sy += y;
+      sxx += x * x;
+      syy += y * y;
+      sxy += x * y;
+    }
+    const double plain = (sxy - sx * sy / n) / std::sqrt((sxx - sx * sx / n) * (syy - sy * sy / n));
+    const std::vector<std::string_view> fields = split_tabs(lines.at(2 + t));
+    ASSERT_EQ(fields.size(), 7u) << lines.at(2 + t);
+    EXPECT_NEAR(to_double(fields[6]), plain, 1.5e-6) << "trait " << t + 1;
+    EXPECT_LT(plain, 0.99);  // the effects differ enough to show
   }
 }
 
