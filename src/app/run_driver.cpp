@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -159,8 +160,28 @@ void write_locus_reports(const RunState& state, ReportData* report) {
 struct PreviousEvaluation {
   Array2<double> effects;  // n_snps x n_traits: the earlier effects, 0 at loci the earlier file does not list
   Array1<double> intercept;  // n_traits
+  std::vector<MapLocus> map;  // the earlier map of --previous-map, or none: loci matched by number
   EffectChanges changes;
 };
+
+// Per earlier locus (0-based, as the earlier file numbers them), this evaluation's locus
+// of the same variant ID, or -1. An ID that either map holds twice matches nothing: which
+// locus it means is unknown.
+std::vector<std::int64_t> loci_by_variant_id(std::span<const MapLocus> map, std::span<const MapLocus> earlier_map) {
+  std::unordered_map<std::string_view, std::int64_t> now;  // -1: the ID is not unique
+  for (std::size_t i = 0; i < map.size(); ++i) {
+    const auto [at, added] = now.emplace(map[i].name, static_cast<std::int64_t>(i));
+    if (!added) at->second = -1;
+  }
+  std::unordered_map<std::string_view, int> seen_before;
+  for (const MapLocus& locus : earlier_map) ++seen_before[locus.name];
+  std::vector<std::int64_t> match(earlier_map.size(), -1);
+  for (std::size_t k = 0; k < earlier_map.size(); ++k) {
+    const auto at = now.find(earlier_map[k].name);
+    if (at != now.end() && seen_before[earlier_map[k].name] == 1) match[k] = at->second;
+  }
+  return match;
+}
 
 // --previous: the effects beside an earlier evaluation's, loci matched by number, for
 // SNP-changes.txt and the page; null without the option.
@@ -174,10 +195,18 @@ std::unique_ptr<PreviousEvaluation> compare_with_previous(const RunState& state)
   Array2<double> before(n_snps, n_traits);
   std::vector<bool> in_before(static_cast<std::size_t>(n_snps), false);
   std::vector<std::int64_t> beyond;
+  auto previous = std::make_unique<PreviousEvaluation>();
+  std::vector<std::int64_t> match;  // with --previous-map: per earlier locus its locus here, or -1
+  if (!options.previous_map_file.empty()) {
+    const std::int32_t most = earlier.loci.empty() ? 0 : *std::max_element(earlier.loci.begin(), earlier.loci.end());
+    previous->map = read_map_file(options.previous_map_file, most);
+    match = loci_by_variant_id(state.map, previous->map);
+  }
   for (std::size_t k = 0; k < earlier.loci.size(); ++k) {
-    const std::int64_t locus = earlier.loci[k] - 1;
-    if (locus >= n_snps) {
-      beyond.push_back(locus);
+    const std::int64_t number = earlier.loci[k] - 1;
+    const std::int64_t locus = match.empty() ? number : match[static_cast<std::size_t>(number)];
+    if (locus < 0 || locus >= n_snps || in_before[static_cast<std::size_t>(locus)]) {
+      beyond.push_back(number);
       continue;
     }
     in_before[static_cast<std::size_t>(locus)] = true;
@@ -185,7 +214,6 @@ std::unique_ptr<PreviousEvaluation> compare_with_previous(const RunState& state)
   }
   std::sort(beyond.begin(), beyond.end());
   const WindowShape shape{options.window, options.window_bp, options.window_step};
-  auto previous = std::make_unique<PreviousEvaluation>();
   previous->changes = compare_effects(state.effects.effects, state.effects.intercept, before, in_before,
                                       earlier.intercept, std::move(beyond), state.loci.sd, shape, state.map);
   previous->effects = std::move(before);
@@ -529,10 +557,11 @@ void run_marker_backsolve(RunState& state, std::unique_ptr<OutputUnit>& log) {
   const std::unique_ptr<PreviousEvaluation> previous = compare_with_previous(state);
   if (state.parameters.genotype_file_given) recompute_breeding_values(state, *log, report.get(), previous.get());
   if (previous) {
-    write_snp_changes_file(previous->changes, state.options.previous_file, state.map);
+    write_snp_changes_file(previous->changes, state.options.previous_file, state.map, previous->map);
     if (report) {
       report->changes = &previous->changes;
       report->previous_file = state.options.previous_file;
+      report->previous_map = previous->map;
     }
   }
   if (report) write_report(state, *report, *log);

@@ -47,7 +47,7 @@ struct TraitChanges {
 
 struct EffectChanges {
   std::vector<std::int64_t> only_now;     // 0-based loci the earlier file does not list
-  std::vector<std::int64_t> only_before;  // 0-based loci beyond this evaluation's that the earlier file lists
+  std::vector<std::int64_t> only_before;  // 0-based loci of the earlier file that none of this evaluation's matches
   std::vector<TraitChanges> traits;
   std::int64_t young_animals = -1;  // animals of the genotype file scored under both, or -1: no genotype file
 };

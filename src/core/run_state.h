@@ -40,6 +40,7 @@ struct RunOptions {
   bool vcf_dosages = false;                              // a VCF genotype file's values from DS instead of GT (--vcf-dosage)
   bool report = false;                                   // write report.html, the run on one page (--report)
   std::string previous_file;                             // an earlier SNP-effects file to compare with (--previous), or empty
+  std::string previous_map_file;                         // its map: loci matched by variant ID (--previous-map), or empty
 };
 
 // Traits an output line can hold: the value lines' format counts them in three digits.

@@ -300,7 +300,8 @@ void changes_section(std::string& html, const ReportData& data) {
   const EffectChanges& changes = *data.changes;
   html += "<section id=\"changes\">\n<h2>Beside the earlier evaluation</h2>\n";
   html += "<p>This evaluation's SNP effects beside those of " + html_text(data.previous_file) +
-          ", loci matched by number (also in " + files::kSnpChanges.name + ")" +
+          (data.previous_map.empty() ? ", loci matched by number" : ", loci matched by variant ID") + " (also in " +
+          files::kSnpChanges.name + ")" +
           (changes.young_animals >= 0 ? "; the breeding values' correlation is over the " +
                                             grouped(changes.young_animals) + " animals of the genotype file, scored "
                                             "under both sets of effects"
@@ -325,7 +326,7 @@ void changes_section(std::string& html, const ReportData& data) {
   html += "<p>Loci in this evaluation only: " + grouped(static_cast<std::int64_t>(changes.only_now.size())) +
           (changes.only_now.empty() ? "" : ": " + loci_text(changes.only_now, data.map)) +
           ". In the earlier one only: " + grouped(static_cast<std::int64_t>(changes.only_before.size())) +
-          (changes.only_before.empty() ? "" : ": " + loci_text(changes.only_before, {})) + ".</p>\n";
+          (changes.only_before.empty() ? "" : ": " + loci_text(changes.only_before, data.previous_map)) + ".</p>\n";
   for (std::size_t t = 0; t < changes.traits.size(); ++t) {
     const TraitChanges& trait = changes.traits[t];
     if (trait.moved.empty()) {

@@ -67,6 +67,7 @@ struct ReportData {
   // --previous: this evaluation beside the earlier one of previous_file, or null.
   const EffectChanges* changes = nullptr;
   std::string previous_file;
+  std::span<const MapLocus> previous_map;  // the earlier evaluation's map (loci matched by variant ID), or empty
 };
 
 // Rows of the top-regions table per trait: the regions of largest share.

@@ -11,7 +11,7 @@ namespace mbs {
 namespace {
 
 std::string variant_of(std::span<const MapLocus> map, std::int64_t locus) {
-  return map.empty() ? std::string("NA") : map[static_cast<std::size_t>(locus)].name;
+  return static_cast<std::size_t>(locus) < map.size() ? map[static_cast<std::size_t>(locus)].name : std::string("NA");
 }
 
 std::string figure(double value, const char* format) {
@@ -20,9 +20,10 @@ std::string figure(double value, const char* format) {
 
 }  // namespace
 
-std::string snp_changes_text(const EffectChanges& changes, std::string_view earlier, std::span<const MapLocus> map) {
+std::string snp_changes_text(const EffectChanges& changes, std::string_view earlier, std::span<const MapLocus> map,
+                             std::span<const MapLocus> earlier_map) {
   std::string text = "# this evaluation beside the earlier one of " + std::string(earlier) +
-                     ", loci matched by number; per trait the loci with an effect in both, the correlation and the "
+                     (earlier_map.empty() ? ", loci matched by number" : ", loci matched by variant ID") + "; per trait the loci with an effect in both, the correlation and the "
                      "regression slope of this evaluation's effects on the earlier ones, this intercept minus the "
                      "earlier one, the loci whose effect changed (by more than 0.5e-8), and the correlation of the "
                      "genotype file's animals' breeding values under both (NA without a genotype file)\n";
@@ -39,7 +40,8 @@ std::string snp_changes_text(const EffectChanges& changes, std::string_view earl
   text += "evaluation\tlocus\tvariant_id\n";
   for (const std::int64_t locus : changes.only_now)
     text += "this\t" + std::to_string(locus + 1) + '\t' + variant_of(map, locus) + '\n';
-  for (const std::int64_t locus : changes.only_before) text += "earlier\t" + std::to_string(locus + 1) + "\tNA\n";
+  for (const std::int64_t locus : changes.only_before)
+    text += "earlier\t" + std::to_string(locus + 1) + '\t' + variant_of(earlier_map, locus) + '\n';
   text += "# per trait the windows whose share of the trait's variance moved most (at most " +
           std::to_string(kMostMovedWindows) + ", percent)\n";
   text += "trait\tfirst_locus\tlast_locus\tfirst_variant_id\tpercent_earlier\tpercent_now\n";
@@ -61,9 +63,10 @@ std::string snp_changes_text(const EffectChanges& changes, std::string_view earl
   return text;
 }
 
-void write_snp_changes_file(const EffectChanges& changes, std::string_view earlier, std::span<const MapLocus> map) {
+void write_snp_changes_file(const EffectChanges& changes, std::string_view earlier, std::span<const MapLocus> map,
+                            std::span<const MapLocus> earlier_map) {
   OutputUnit unit(files::kSnpChanges.unit, files::kSnpChanges.name);
-  std::string text = snp_changes_text(changes, earlier, map);
+  std::string text = snp_changes_text(changes, earlier, map, earlier_map);
   text.pop_back();  // write_line ends the last line
   unit.write_line(text);
   unit.close();

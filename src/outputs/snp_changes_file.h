@@ -10,9 +10,12 @@
 
 namespace mbs {
 
-// The file's text; earlier: the earlier file's name; map: one entry per locus, or empty.
-std::string snp_changes_text(const EffectChanges& changes, std::string_view earlier, std::span<const MapLocus> map);
+// The file's text; earlier: the earlier file's name; map: one entry per locus, or empty;
+// earlier_map: the earlier evaluation's (loci matched by variant ID), or empty (by number).
+std::string snp_changes_text(const EffectChanges& changes, std::string_view earlier, std::span<const MapLocus> map,
+                             std::span<const MapLocus> earlier_map = {});
 
-void write_snp_changes_file(const EffectChanges& changes, std::string_view earlier, std::span<const MapLocus> map);
+void write_snp_changes_file(const EffectChanges& changes, std::string_view earlier, std::span<const MapLocus> map,
+                            std::span<const MapLocus> earlier_map = {});
 
 }  // namespace mbs

@@ -174,6 +174,10 @@ TEST(ParseCommandLine, LocusReportOptions) {
   ASSERT_EQ(previous.action, CommandLine::Action::run) << previous.refusal;
   EXPECT_EQ(previous.options.previous_file, "last/SNP-effects.txt");
   EXPECT_EQ(parse_command_line(words({"--previous=old.txt"})).options.previous_file, "old.txt");
+  const CommandLine by_id =
+      parse_command_line(words({"--map", "c.map", "--previous", "old.txt", "--previous-map", "old.map"}));
+  ASSERT_EQ(by_id.action, CommandLine::Action::run) << by_id.refusal;
+  EXPECT_EQ(by_id.options.previous_map_file, "old.map");
 }
 
 struct SpanCase {
@@ -326,6 +330,12 @@ TEST(ParseCommandLine, RefusalsAreOneLineEach) {
       {"report with a value", {"--report=yes"}, "--report takes no value, not '--report=yes'"},
       {"previous without a file", {"--previous"}, "--previous needs a file name, e.g. --previous last/SNP-effects.txt"},
       {"previous with an empty name", {"--previous="}, "--previous needs a file name, e.g. --previous last/SNP-effects.txt"},
+      {"previous map without previous", {"--map", "c.map", "--regions", "--previous-map", "old.map"},
+       "--previous-map only works with --previous and --map: loci are matched by their variant IDs"},
+      {"previous map without a map", {"--previous", "old.txt", "--previous-map", "old.map"},
+       "--previous-map only works with --previous and --map: loci are matched by their variant IDs"},
+      {"previous map without a file", {"--previous", "old.txt", "--previous-map"},
+       "--previous-map needs a file name, e.g. --previous-map last/chip.bim"},
       {"report twice", {"--report", "--report"}, "--report is given twice; give it once (see --help)"},
       {"an unknown option with '='", {"--frobnicate=1"}, "unexpected argument '--frobnicate=1' (see --help)"},
       {"help with '='", {"--help=all"}, "unexpected argument '--help=all' (see --help)"},

@@ -279,7 +279,8 @@ TEST(ReportPage, ChromiumLoadsNothingElseAndShowsTheRunsFigures) {
   }
 
   // The effects beside last month's, as SNP-changes.txt has them.
-  const std::vector<std::string_view> changes = split_lines(runs.dir.read("SNP-changes.txt"));
+  const std::string changes_text = runs.dir.read("SNP-changes.txt");
+  const std::vector<std::string_view> changes = split_lines(changes_text);
   ASSERT_GE(changes.size(), 4u);
   for (std::size_t t = 0; t < 2; ++t) {
     std::vector<std::string> fields;
@@ -419,7 +420,8 @@ TEST(ReportPage, PreviousBreedingValuesCorrelateAsTheirFilesDo) {
   const FixedRows gebv_earlier = read_fixed_rows(earlier, "GEBVs.txt", 2);
   ASSERT_EQ(gebv_now.keys, gebv_earlier.keys);
   ASSERT_EQ(gebv_now.keys.size(), 200u);
-  const std::vector<std::string_view> lines = split_lines(now.read("SNP-changes.txt"));
+  const std::string changes = now.read("SNP-changes.txt");
+  const std::vector<std::string_view> lines = split_lines(changes);
   for (int t = 0; t < 2; ++t) {
     double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
     for (std::size_t a = 0; a < gebv_now.keys.size(); ++a) {
@@ -437,6 +439,62 @@ TEST(ReportPage, PreviousBreedingValuesCorrelateAsTheirFilesDo) {
     EXPECT_NEAR(to_double(fields[6]), plain, 1.5e-6) << "trait " << t + 1;
     EXPECT_LT(plain, 0.99);  // the effects differ enough to show
   }
+}
+
+// --previous-map: an earlier panel that lists the same variants in reverse order, one of
+// them renamed. By variant ID the effects agree wholly but for that one, named on both
+// sides; by number they do not.
+TEST(ReportPage, PreviousMapMatchesLociByVariantId) {
+  const DemoRuns& runs = demo_runs();
+  ASSERT_EQ(runs.stored.exit_status, 0);
+  ScratchDir dir;
+  for (const char* name : {"ZPZZP-1_first_10_lines.txt", "genotype_statistics.txt", "SNP-effects.txt",
+                           "young_fixed.txt", "chip.map", "marker_backsolve.inp"})
+    fs::copy_file(runs.young / name, dir / name);
+  constexpr int kLoci = 5000;
+  const std::string effects_text = runs.young.read("SNP-effects.txt");
+  const std::vector<std::string_view> effects = split_lines(effects_text);
+  const std::string map_text = runs.young.read("chip.map");
+  const std::vector<std::string_view> map = split_lines(map_text);
+  ASSERT_EQ(effects.size(), kLoci + 1u);
+  ASSERT_EQ(map.size(), static_cast<std::size_t>(kLoci));
+  std::string earlier = std::string(effects[0]) + "\n", earlier_map;
+  for (int i = 1; i <= kLoci; ++i) {
+    const int number = kLoci + 1 - i;  // locus i of this evaluation is the earlier number
+    const std::vector<std::string_view> words = split_words(effects[static_cast<std::size_t>(i)]);
+    char text[64];
+    std::snprintf(text, sizeof text, "%10d%16.8f%16.8f", number, to_double(words[1]), to_double(words[2]));
+    earlier += std::string(text) + "\n";
+  }
+  for (int number = 1; number <= kLoci; ++number) {
+    const std::vector<std::string_view> words = split_words(map[static_cast<std::size_t>(kLoci - number)]);
+    const std::string name = number == 10 ? "gone" : std::string(words[1]);  // earlier 10 is locus 4991 here
+    earlier_map += std::string(words[0]) + " " + name + " 0 " + std::string(words[3]) + "\n";
+  }
+  dir.write("earlier.txt", earlier);
+  dir.write("earlier.map", earlier_map);
+
+  RunResult run = run_program(dir, MBS_BINARY, {"--map", "chip.map", "--regions", "--report", "--previous",
+                                                "earlier.txt", "--previous-map", "earlier.map"});
+  ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+  std::string text = dir.read("SNP-changes.txt");
+  std::vector<std::string_view> lines = split_lines(text);
+  EXPECT_NE(lines[0].find(", loci matched by variant ID;"), std::string_view::npos);
+  // The breeding values differ by the renamed locus's part alone.
+  for (const std::size_t line : {2u, 3u}) {
+    EXPECT_TRUE(lines[line].starts_with(std::to_string(line - 1) + "\t4999\t1.000000\t1.000000\t0.00000000\t0\t0.99"))
+        << lines[line];
+    EXPECT_GT(to_double(split_tabs(lines[line]).at(6)), 0.999);
+  }
+  EXPECT_NE(text.find("evaluation\tlocus\tvariant_id\nthis\t4991\tsnp4991\nearlier\t10\tgone\n#"), std::string::npos)
+      << text;
+  EXPECT_NE(dir.read("report.html").find("In the earlier one only: 1: 10 (gone)."), std::string::npos);
+
+  run = run_program(dir, MBS_BINARY, {"--map", "chip.map", "--regions", "--previous", "earlier.txt"});
+  ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+  text = dir.read("SNP-changes.txt");
+  lines = split_lines(text);
+  EXPECT_LT(to_double(split_tabs(lines[2]).at(2)), 0.5) << "matched by number: " << lines[2];
 }
 
 TEST(ReportPage, AStoppedRunPublishesNone) {
