@@ -4,8 +4,9 @@
 # the stored effects.   usage: bash tools/demo.sh BUILD_DIR
 # It also writes a map of five chromosomes for the demo loci and asks both runs for SNP
 # weights for a next round (--weights u2pq), candidate regions in 1 Mb windows side by side
-# (--window 1Mb --window-step --regions), the summary table (--summary) and the variance
-# files and plots (--plots); PLOTS=0 leaves the plots out. Last, the young animals are
+# (--window 1Mb --window-step --regions), the summary table (--summary), the run's page
+# (--report), beside an earlier evaluation (--previous), and the variance files and plots
+# (--plots); PLOTS=0 leaves the plots out. Last, the young animals are
 # written as a bgzipped VCF and a plink .bed and run from both.
 set -euo pipefail
 plots=${PLOTS:-1}
@@ -38,13 +39,22 @@ awk -v n="$n_loci" '{ per = int(n / 5); c = 1 + int((NR - 1) * 5 / n);
   "$demo/genotype_statistics.txt" > "$demo/chip.map"
 # The demo genome holds only 100 windows of 1 Mb, so that 1 % (the default threshold, made
 # for thousands of windows) is about the average window: regions start at 1.3 % here.
-run_args=(--map chip.map --window 1Mb --window-step --weights u2pq --regions --region-threshold 1.3 --summary)
+run_args=(--map chip.map --window 1Mb --window-step --weights u2pq --regions --region-threshold 1.3 --summary
+          --report)
 [ "$plots" = 1 ] && run_args+=(--plots)
+
+# Last month's evaluation, for run 1 to stand beside (--previous): the same simulation on
+# 900 of the animals, its effects back-solved in demo/last/.
+"$generator" --dir "$demo/last" --animals 900 --young 0 --snps 5000 --traits 2 --seed 1 > /dev/null
+awk 'NR == 2 { print "no"; next } { print }' "$demo/last/marker_backsolve.inp" > "$demo/last/run.inp"
+mv "$demo/last/run.inp" "$demo/last/marker_backsolve.inp"
+(cd "$demo/last" && "$program" > /dev/null)
 
 echo
 echo "== Run 1 in demo/: back-solve SNP effects from the matrix and the DGVs, recompute the"
-echo "   matrix animals' breeding values and compare them with their DGVs"
-(cd "$demo" && "$program" "${run_args[@]}")
+echo "   matrix animals' breeding values and compare them with their DGVs, and the effects"
+echo "   with last month's (demo/last/SNP-effects.txt)"
+(cd "$demo" && "$program" "${run_args[@]}" --previous last/SNP-effects.txt)
 
 # The stored-effects run needs the counts, the locus statistics, the effects of run 1 and
 # the young animals' genotypes; its parameter file reads the effects instead of solving.
@@ -116,6 +126,8 @@ echo "   demo/young/GEBVs.txt        breeding values of the 200 young animals"
 echo "   demo/SNP-weights.txt        per locus and trait: u2pq weight for the next round (scaled: sum w 2pq = sum 2pq)"
 echo "   demo/SNP-regions.txt        per trait: 1 Mb windows reaching 1.3 % of the variance, merged into regions"
 echo "   demo/SNP-summary.tsv        per locus: chromosome, base_pair_location, variant_id, effect, % variance, weight"
+echo "   demo/report.html            the run on one page: open it in a browser (demo/young/report.html: run 2)"
+echo "   demo/SNP-changes.txt        the effects beside last month's (demo/last/SNP-effects.txt)"
 echo "   demo/young-bed/GEBVs.txt    the same from young.bed/.bim/.fam, demo/young-vcf/ from young.vcf.gz"
 if [ "$plots" = 1 ]; then
   echo "   demo/SNP-variance.txt       per locus and trait: variance SD^2 x effect^2 and its percent"
@@ -132,3 +144,5 @@ echo "First lines of demo/young/GEBVs.txt:"
 head -n 3 "$demo/young/GEBVs.txt"
 echo "Candidate regions in demo/SNP-regions.txt (first lines):"
 sed -n '2,6p' "$demo/SNP-regions.txt"
+echo
+echo "The report of run 1: $demo/report.html"

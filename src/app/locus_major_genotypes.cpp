@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "app/run_record.h"
 #include "compute/allele_check.h"
 #include "compute/locus_major_values.h"
 #include "core/arrays.h"
@@ -48,6 +49,7 @@ std::string percent(std::int64_t part, std::int64_t whole) {
 void warn(OutputUnit& log, const std::string& text) {
   list_write(OutputUnit::console(), {text});
   list_write(log, {text});
+  note_warning(text);
 }
 
 // Every suspect locus in the log, one a line, so that a user can look at each.

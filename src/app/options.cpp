@@ -18,7 +18,7 @@ const char* const kUsage =
     "usage: marker_backsolve [--memory SIZE] [--plots] [--map FILE] [--window N|SPAN]\n"
     "                        [--window-step] [--weights METHOD] [--summary]\n"
     "                        [--regions [--region-threshold PERCENT] [--region-gap N|SPAN]]\n"
-    "                        [--vcf-dosage]\n"
+    "                        [--vcf-dosage] [--report] [--previous FILE [--previous-map FILE]]\n"
     "       marker_backsolve --help | --version\n"
     "\n"
     "Back-solves the allele-substitution effect of every SNP on every trait from a\n"
@@ -77,6 +77,20 @@ const char* const kUsage =
     "                 genotype_statistics.txt at many loci stops the run.\n"
     "  --vcf-dosage   a VCF genotype file's values are its DS dosages (of the counted\n"
     "                 allele), not its GT calls.\n"
+    "  --report       also write report.html: the run on one page for any browser, offline\n"
+    "                 and printable (inputs, options, counts, step times, warnings, the\n"
+    "                 validation, the variance along the genome with the top candidate\n"
+    "                 regions, the distribution of the recomputed breeding values); with\n"
+    "                 --plots it shows the plots too.\n"
+    "  --previous FILE also write SNP-changes.txt: this evaluation's effects beside those\n"
+    "                 of an earlier SNP-effects.txt, loci matched by number: per trait the\n"
+    "                 correlation and slope of the effects, the change of the intercept,\n"
+    "                 the windows whose share of the variance moved most, the loci that\n"
+    "                 changed most, and the loci only one of them has (also on the page);\n"
+    "                 with a genotype file, the correlation of the animals' breeding values\n"
+    "                 under both, scored in the same pass.\n"
+    "  --previous-map FILE  with --previous and --map: the earlier evaluation's map; loci\n"
+    "                 are then matched by variant ID, for a changed SNP panel.\n"
     "\n"
     "Example: marker_backsolve --memory 256M --plots --map chip.bim --window 50\n"
     "         marker_backsolve --map chip.bim --window 1Mb --window-step --regions --weights u2pq\n"
@@ -211,7 +225,8 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
     }
     seen.push_back(argument);
     const bool is_switch = argument == "--plots" || argument == "--vcf-dosage" || argument == "--window-step" ||
-                           argument == "--regions" || argument == "--summary";
+                           argument == "--regions" || argument == "--summary" ||
+                           argument == "--report";
     if (attached && is_switch) return refuse(std::string(argument) + " takes no value, not '" + std::string(word) + "'");
     if (argument == "--memory") {
       if (!has_value) return refuse("--memory needs a size, e.g. --memory 256M");
@@ -294,6 +309,16 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
       line.options.region_gap = *gap;
     } else if (argument == "--summary") {
       line.options.summary = true;
+    } else if (argument == "--report") {
+      line.options.report = true;
+    } else if (argument == "--previous") {
+      if (!has_value) return refuse("--previous needs a file name, e.g. --previous last/SNP-effects.txt");
+      line.options.previous_file = std::string(trim_trailing_blanks(value_of()));
+      if (line.options.previous_file.empty()) return refuse("--previous needs a file name, e.g. --previous last/SNP-effects.txt");
+    } else if (argument == "--previous-map") {
+      if (!has_value) return refuse("--previous-map needs a file name, e.g. --previous-map last/chip.bim");
+      line.options.previous_map_file = std::string(trim_trailing_blanks(value_of()));
+      if (line.options.previous_map_file.empty()) return refuse("--previous-map needs a file name, e.g. --previous-map last/chip.bim");
     } else {
       // --help and --version stand alone; anything else is refused.
       return refuse("unexpected argument '" + std::string(word) + "' (see --help)");
@@ -304,7 +329,7 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
   const bool windows_used = o.plots || o.regions;
   // A .bim also names the counted alleles of a .bed or VCF genotype file: it is of use alone.
   const bool map_names_alleles = o.map_file.ends_with(".bim");
-  if (map_given && !windows_used && !o.summary && !map_names_alleles) {
+  if (map_given && !windows_used && !o.summary && !map_names_alleles && o.previous_map_file.empty()) {
     return refuse("--map only works with --plots, --regions or --summary (or alone as a .bim)");
   }
   if (window_given && !windows_used) return refuse("--window only works with --plots or --regions");
@@ -319,6 +344,9 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
                                   " is in base pairs, but the windows are of loci (give --window in bp, kb or Mb)"
                             : "--region-gap " + std::string(gap_text) +
                                   " is in loci, but the windows are in base pairs (give the gap in bp, kb or Mb)");
+  }
+  if (!o.previous_map_file.empty() && (o.previous_file.empty() || !map_given)) {
+    return refuse("--previous-map only works with --previous and --map: loci are matched by their variant IDs");
   }
   if (o.summary && !map_given) {
     return refuse("--summary needs --map FILE: its rows start with each locus's chromosome and position");

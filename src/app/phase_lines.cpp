@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "app/run_record.h"
 #include "core/stopwatch.h"
 #include "textio/fixed_text.h"
 #include "textio/format.h"
@@ -37,6 +38,7 @@ void phase_end(std::string_view message) {
   std::string line;
   if (!append_end_line(line, reading.cpu_seconds, reading.wall_seconds, message)) console.warn_output_conversion();
   console.write_line(line);
+  note_step(std::string(trim_trailing_blanks(message)), reading.cpu_seconds, reading.wall_seconds);
 }
 
 }  // namespace mbs

@@ -4,20 +4,26 @@
 #include "app/run_driver.h"
 
 #include <algorithm>
+#include <ctime>
+#include <filesystem>
 #include <charconv>
 #include <future>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "app/locus_major_genotypes.h"
 #include "app/matrix_pass.h"
 #include "app/phase_lines.h"
+#include "app/run_record.h"
 #include "app/thread_plan.h"
 #include "app/validation_report.h"
 #include "compute/dgv_validation.h"
+#include "compute/effect_changes.h"
 #include "compute/gebv_recompute.h"
 #include "compute/snp_backsolve.h"
 #include "compute/snp_regions.h"
@@ -36,11 +42,14 @@
 #include "inputs/parameter_file.h"
 #include "inputs/stored_snp_effects.h"
 #include "outputs/gebv_file.h"
+#include "outputs/report_page.h"
 #include "outputs/single_snp_files.h"
+#include "outputs/snp_changes_file.h"
 #include "outputs/snp_effects_file.h"
 #include "outputs/snp_regions_file.h"
 #include "outputs/snp_summary_file.h"
 #include "outputs/snp_weights_file.h"
+#include "outputs/svg_writer.h"
 #include "outputs/validation_plot.h"
 #include "outputs/variance_files.h"
 #include "outputs/variance_plot.h"
@@ -85,26 +94,47 @@ void check_locus_report_inputs(const RunState& state) {
 
 // What the effects give besides their own file, in both branches, each file its own step:
 // with --plots the variance files and plots, then with --weights the SNP weights, with
-// --regions the candidate regions, with --summary the summary table.
-void write_locus_reports(const RunState& state) {
+// --regions the candidate regions, with --summary the summary table. The page of --report
+// takes the variance plots and the regions, found as --regions finds them.
+void write_locus_reports(const RunState& state, ReportData* report) {
   const RunOptions& options = state.options;
   const bool weights_asked = options.weights != WeightMethod::none;
-  if (!options.plots && !options.regions && !options.summary && !weights_asked) return;
+  if (!options.plots && !options.regions && !options.summary && !weights_asked && report == nullptr) return;
   if (options.plots) phase_start("Start writing SNP variance, windows and plots");
   LocusVariance variance;
-  if (options.plots || options.regions || options.summary) variance = locus_variance(state.effects.effects, state.loci.sd);
+  if (options.plots || options.regions || options.summary || report != nullptr)
+    variance = locus_variance(state.effects.effects, state.loci.sd);
   VarianceWindows windows;
   std::vector<CandidateRegion> regions;
   const RegionRule rule{options.region_threshold, options.region_gap};
-  if (options.plots || options.regions) {
+  if (options.plots || options.regions || report != nullptr) {
     const WindowShape shape{options.window, options.window_bp, options.window_step};
     windows = variance_windows(variance, shape, state.map);
-    if (options.regions) regions = candidate_regions(variance, windows, rule, state.map);
+    if (options.regions || report != nullptr) regions = candidate_regions(variance, windows, rule, state.map);
+  }
+  if (report != nullptr) {
+    report->genome = true;
+    report->map = state.map;
+    // The file's heading as a sentence: "Candidate regions: the windows (...) reaching ...".
+    std::string heading = snp_regions_heading(windows, rule);
+    heading = heading.substr(0, heading.find("; variance_percent"));
+    const std::string lead_in = "# candidate regions per trait: ";
+    if (heading.starts_with(lead_in)) heading = "Candidate regions: " + heading.substr(lead_in.size());
+    report->region_rule = heading + ".";
+    // With --regions the plot files mark the regions too, and the page takes them as written.
+    if (options.plots && !options.regions) {
+      for (std::int64_t t = 0; t < state.effects.effects.cols(); ++t)
+        report->variance_svgs.push_back(variance_plot_svg(variance, windows, state.map, t, regions));
+    }
+    report->regions = regions;
   }
   if (options.plots) {
     write_snp_variance_file(variance);
     write_snp_windows_file(windows);
-    write_variance_plots(variance, windows, state.map, regions);
+    std::vector<std::string>* kept = report != nullptr && options.regions ? &report->variance_svgs : nullptr;
+    write_variance_plots(variance, windows, state.map,
+                         options.regions ? std::span<const CandidateRegion>(regions) : std::span<const CandidateRegion>(),
+                         kept);
     phase_end("Done writing SNP variance, windows and plots");
   }
   Array2<double> weights;
@@ -126,6 +156,85 @@ void write_locus_reports(const RunState& state) {
   }
 }
 
+// --previous: the earlier evaluation on this one's loci, and what changed.
+struct PreviousEvaluation {
+  Array2<double> effects;  // n_snps x n_traits: the earlier effects, 0 at loci the earlier file does not list
+  Array1<double> intercept;  // n_traits
+  std::vector<MapLocus> map;  // the earlier map of --previous-map, or none: loci matched by number
+  EffectChanges changes;
+};
+
+// Per earlier locus (0-based, as the earlier file numbers them), this evaluation's locus
+// of the same variant ID, or -1. An ID that either map holds twice matches nothing: which
+// locus it means is unknown.
+std::vector<std::int64_t> loci_by_variant_id(std::span<const MapLocus> map, std::span<const MapLocus> earlier_map) {
+  std::unordered_map<std::string_view, std::int64_t> now;  // -1: the ID is not unique
+  for (std::size_t i = 0; i < map.size(); ++i) {
+    const auto [at, added] = now.emplace(map[i].name, static_cast<std::int64_t>(i));
+    if (!added) at->second = -1;
+  }
+  std::unordered_map<std::string_view, int> seen_before;
+  for (const MapLocus& locus : earlier_map) ++seen_before[locus.name];
+  std::vector<std::int64_t> match(earlier_map.size(), -1);
+  for (std::size_t k = 0; k < earlier_map.size(); ++k) {
+    const auto at = now.find(earlier_map[k].name);
+    if (at != now.end() && seen_before[earlier_map[k].name] == 1) match[k] = at->second;
+  }
+  return match;
+}
+
+// --previous: the effects beside an earlier evaluation's, loci matched by number, for
+// SNP-changes.txt and the page; null without the option.
+std::unique_ptr<PreviousEvaluation> compare_with_previous(const RunState& state) {
+  const RunOptions& options = state.options;
+  if (options.previous_file.empty()) return nullptr;
+  phase_start("Start comparing SNP-effects with the earlier ones");
+  const std::int64_t n_snps = state.effects.effects.rows();
+  const std::int64_t n_traits = state.effects.effects.cols();
+  EarlierEffects earlier = read_earlier_snp_effects(options.previous_file, static_cast<std::int32_t>(n_traits));
+  Array2<double> before(n_snps, n_traits);
+  std::vector<bool> in_before(static_cast<std::size_t>(n_snps), false);
+  std::vector<std::int64_t> beyond;
+  auto previous = std::make_unique<PreviousEvaluation>();
+  std::vector<std::int64_t> match;  // with --previous-map: per earlier locus its locus here, or -1
+  if (!options.previous_map_file.empty()) {
+    const std::int32_t most = earlier.loci.empty() ? 0 : *std::max_element(earlier.loci.begin(), earlier.loci.end());
+    previous->map = read_map_file(options.previous_map_file, most);
+    match = loci_by_variant_id(state.map, previous->map);
+  }
+  for (std::size_t k = 0; k < earlier.loci.size(); ++k) {
+    const std::int64_t number = earlier.loci[k] - 1;
+    const std::int64_t locus = match.empty() ? number : match[static_cast<std::size_t>(number)];
+    if (locus < 0 || locus >= n_snps || in_before[static_cast<std::size_t>(locus)]) {
+      beyond.push_back(number);
+      continue;
+    }
+    in_before[static_cast<std::size_t>(locus)] = true;
+    for (std::int64_t t = 0; t < n_traits; ++t) before.at(locus, t) = earlier.effects[k * n_traits + t];
+  }
+  std::sort(beyond.begin(), beyond.end());
+  const WindowShape shape{options.window, options.window_bp, options.window_step};
+  previous->changes = compare_effects(state.effects.effects, state.effects.intercept, before, in_before,
+                                      earlier.intercept, std::move(beyond), state.loci.sd, shape, state.map);
+  previous->effects = std::move(before);
+  previous->intercept = std::move(earlier.intercept);
+  phase_end("Done comparing SNP-effects with the earlier ones");
+  return previous;
+}
+
+// This evaluation's effects and intercepts, then the earlier ones as further traits.
+SnpEffects both_evaluations(const SnpEffects& now, const PreviousEvaluation& previous) {
+  const std::int64_t n_snps = now.effects.rows(), n_traits = now.effects.cols();
+  SnpEffects both{Array2<double>(n_snps, 2 * n_traits), Array1<double>(2 * n_traits)};
+  for (std::int64_t t = 0; t < n_traits; ++t) {
+    std::copy(now.effects.column(t), now.effects.column(t) + n_snps, both.effects.column(t));
+    std::copy(previous.effects.column(t), previous.effects.column(t) + n_snps, both.effects.column(n_traits + t));
+    both.intercept[t] = now.intercept[t];
+    both.intercept[n_traits + t] = previous.intercept[t];
+  }
+  return both;
+}
+
 // The map of --map, read as soon as the number of loci is known, so that a bad map stops
 // the run before anything is written. Without --plots it is a .bim naming the counted
 // alleles of a .bed or VCF genotype file.
@@ -140,9 +249,10 @@ void read_map(RunState& state) {
 void warn(OutputUnit& log, const std::string& text) {
   list_write(OutputUnit::console(), {text});
   list_write(log, {text});
+  note_warning(text);
 }
 
-void compute_snp_effects(RunState& state, OutputUnit& log) {
+void compute_snp_effects(RunState& state, OutputUnit& log, ReportData* report) {
   const RunParameters& parameters = state.parameters;
   phase_start("Start reading in files");
   state.dimensions = read_matrix_dimensions();
@@ -180,10 +290,10 @@ void compute_snp_effects(RunState& state, OutputUnit& log) {
     write_single_snp_files(state.effects, state.loci);
     phase_end("Done writing files for vantor");
   }
-  write_locus_reports(state);
+  write_locus_reports(state, report);
 }
 
-void read_stored_effects(RunState& state) {
+void read_stored_effects(RunState& state, ReportData* report) {
   state.dimensions = read_matrix_dimensions();
   // The stored effects and the map are read on threads of their own while the statistics
   // are read here. Their stops and what the effects' reading has to say come in the order
@@ -202,12 +312,12 @@ void read_stored_effects(RunState& state) {
   if (map.valid()) state.map = map.get();
   check_locus_report_inputs(state);
   state.effects = report_stored_snp_effects(effects.get(), effects_file, state.loci);
-  write_locus_reports(state);
+  write_locus_reports(state, report);
 }
 
 // The genotype file in chunks of animals, each chunk's breeding values computed as soon
 // as it is parsed: nothing of the genotypes outlives its chunk.
-void recompute_breeding_values(RunState& state, OutputUnit& log) {
+void recompute_breeding_values(RunState& state, OutputUnit& log, ReportData* report, PreviousEvaluation* previous) {
   const RunParameters& parameters = state.parameters;
   GenotypedAnimals& genotyped = state.genotyped;
 
@@ -223,6 +333,20 @@ void recompute_breeding_values(RunState& state, OutputUnit& log) {
     if (parameters.validation_requested && !genotyped.count_matches_matrix) print_count_mismatch();
   };
   const std::int64_t n_traits = state.effects.effects.cols();
+  // With --previous the earlier effects ride along as a second block of traits: the same
+  // pass scores every animal under both, each trait's sum as it would be alone.
+  struct ScoreBoth {
+    RunState& state;
+    SnpEffects held;  // this evaluation's effects while both are scored
+    ~ScoreBoth() {
+      if (held.effects.cols() > 0) std::swap(state.effects, held);
+    }
+  } score_both{state, {}};
+  if (previous != nullptr) {
+    score_both.held = both_evaluations(state.effects, *previous);
+    std::swap(state.effects, score_both.held);
+  }
+  const std::int64_t n_scored = state.effects.effects.cols();
   // Per animal its ID and its breeding values, in file order: these alone grow with the
   // number of animals. The values stay animal-major, as the chunks computed them and as
   // GEBVs.txt lists them.
@@ -238,7 +362,7 @@ void recompute_breeding_values(RunState& state, OutputUnit& log) {
     const std::int64_t n_snps = state.dimensions.n_snps;
     // Runs on the parsing threads, which may outlive this frame's locals while a stop
     // unwinds: it holds copies, and the effects live in the run state.
-    const auto chunk_breeding_values = [n_snps, n_traits, &effects = state.effects,
+    const auto chunk_breeding_values = [n_snps, n_scored, &effects = state.effects,
                                         &mean = state.loci.mean](GenotypeChunk& chunk) {
       std::vector<AnimalGenotypes> animals(static_cast<std::size_t>(chunk.n_animals));
       for (std::int64_t a = 0; a < chunk.n_animals; ++a) {
@@ -248,7 +372,7 @@ void recompute_breeding_values(RunState& state, OutputUnit& log) {
           animals[a].values = chunk.genotypes.column(a);
         }
       }
-      chunk.results.resize(static_cast<std::size_t>(chunk.n_animals * n_traits));
+      chunk.results.resize(static_cast<std::size_t>(chunk.n_animals * n_scored));
       breeding_values(animals, mean.data(), n_snps, effects, chunk.results.data());
     };
     reader.start(state.options.working_memory, state.threads.parse_workers, on_animal_count,
@@ -264,7 +388,15 @@ void recompute_breeding_values(RunState& state, OutputUnit& log) {
   genotyped.ids = Array1<std::int32_t>(n_animals);
   std::copy(ids.begin(), ids.end(), genotyped.ids.data());
   genotyped.gebv = Array2<double>(n_traits, n_animals);
-  std::copy(values.begin(), values.end(), genotyped.gebv.data());
+  if (previous == nullptr) {
+    std::copy(values.begin(), values.end(), genotyped.gebv.data());
+  } else {
+    add_young_correlations(previous->changes, values.data(), n_animals);
+    for (std::int64_t a = 0; a < n_animals; ++a)
+      std::copy_n(values.data() + a * n_scored, n_traits, genotyped.gebv.column(a));
+    std::swap(state.effects, score_both.held);
+    score_both.held = SnpEffects{};
+  }
 
   OutputUnit& console = OutputUnit::console();
   static const Format count_line = Format::parse("(I10,A31,A" + std::to_string(files::kNameLength) + ")");
@@ -282,8 +414,19 @@ void recompute_breeding_values(RunState& state, OutputUnit& log) {
     if (parameters.compute_effects) {
       // Each animal beside its own DGV, found by its ID.
       const PairedAnimals paired = pair_by_id(genotyped, state.matrix_animals);
-      print_dgv_validation(validate_dgv(paired));
+      const DgvValidation validation = validate_dgv(paired);
+      print_dgv_validation(validation);
       const bool none_paired = paired.n_paired() == 0 && paired.without_dgv > 0;  // no report either
+      if (report != nullptr && !none_paired) {
+        report->fits = validation.fits;
+        report->n_paired = paired.n_paired();
+        if (state.options.plots) {
+          for (std::int64_t t = 0; t < paired.dgv.cols(); ++t)
+            report->validation_svgs.push_back(validation_plot_svg(paired.recomputed.data() + t, paired.recomputed.rows(),
+                                                                  paired.dgv.column(t), paired.n_paired(),
+                                                                  paired.dgv_mean[t], t));
+        }
+      }
       if (state.options.plots && !none_paired) {
         phase_start("Start writing validation plots");
         write_validation_plots(paired.recomputed, paired.dgv, paired.dgv_mean);
@@ -299,6 +442,95 @@ void recompute_breeding_values(RunState& state, OutputUnit& log) {
   phase_end("Done writing computed genomic breeding values to file");
 }
 
+// The files the run read, in reading order, each with its size.
+std::vector<ReportInput> report_inputs(const RunState& state) {
+  const RunParameters& parameters = state.parameters;
+  std::vector<std::string> names{files::kParameters.name, files::kDimensions.name};
+  if (parameters.compute_effects) {
+    names.insert(names.end(), {files::kAnimalIds.name, parameters.dgv_file, files::kStatistics.name});
+  } else {
+    names.push_back(files::kStatistics.name);
+  }
+  if (!state.options.map_file.empty()) names.push_back(state.options.map_file);
+  names.push_back(parameters.compute_effects ? std::string(files::kMatrix.name) : parameters.snp_effects_file);
+  if (parameters.genotype_file_given) {
+    names.push_back(parameters.genotype_file);
+    // A .bed is read with its .bim and .fam.
+    if (detect_genotype_container(parameters.genotype_file) == GenotypeContainer::plink_bed) {
+      const std::string stem = std::filesystem::path(parameters.genotype_file).replace_extension().string();
+      names.insert(names.end(), {stem + ".bim", stem + ".fam"});
+    }
+  }
+  std::vector<ReportInput> inputs;
+  for (std::string& name : names) {
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(name, error);
+    inputs.push_back({std::move(name), error ? -1 : static_cast<std::int64_t>(bytes)});
+  }
+  return inputs;
+}
+
+// The options as the command line gave them, one row each; those left at their default
+// are not listed.
+std::vector<ReportPair> report_options(const RunOptions& options) {
+  std::vector<ReportPair> rows;
+  if (options.working_memory != RunOptions::kDefaultWorkingMemory)
+    rows.push_back({"--memory", std::to_string(options.working_memory >> 10) + " KiB"});
+  if (options.plots) rows.push_back({"--plots", "yes"});
+  if (!options.map_file.empty()) rows.push_back({"--map", options.map_file});
+  if (options.plots || options.regions || options.report) {
+    rows.push_back({"--window", options.window_bp > 0 ? std::to_string(options.window_bp) + " bp"
+                                                      : std::to_string(options.window) + " loci"});
+    rows.push_back({"--window-step", options.window_step ? "yes: windows side by side" : "no: one window per locus"});
+  }
+  if (options.weights != WeightMethod::none) {
+    const char* const method = options.weights == WeightMethod::u2pq ? "u2pq"
+                               : options.weights == WeightMethod::u2 ? "u2"
+                                                                     : "nonlinearA";
+    std::string value = method;
+    if (options.weights == WeightMethod::nonlinear_a) {
+      char c[32];
+      const auto end = std::to_chars(c, c + sizeof c, options.weights_c).ptr;
+      value += ":" + std::string(c, end);
+    }
+    rows.push_back({"--weights", value});
+  }
+  if (options.regions) rows.push_back({"--regions", "yes"});
+  if (options.summary) rows.push_back({"--summary", "yes"});
+  if (options.vcf_dosages) rows.push_back({"--vcf-dosage", "yes"});
+  rows.push_back({"--report", "yes"});
+  return rows;
+}
+
+// The page, last of the outputs: every other step's time is known by then.
+void write_report(const RunState& state, ReportData& report, const OutputUnit& log) {
+  phase_start("Start writing the report");
+  char date[64];
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S %Z", &local);
+  report.date = date;
+  report.inputs = report_inputs(state);
+  report.options = report_options(state.options);
+  report.n_traits = state.effects.effects.cols();
+  report.plots = state.options.plots;
+  if (state.parameters.compute_effects)
+    report.counts.push_back({"Matrix animals", grouped(state.dimensions.n_matrix_animals)});
+  report.counts.push_back({"Loci", grouped(state.dimensions.n_snps)});
+  report.counts.push_back({"Traits", grouped(report.n_traits)});
+  if (state.parameters.genotype_file_given) {
+    report.counts.push_back({"Animals of the genotype file", grouped(state.genotyped.ids.size())});
+    report.counts.push_back({"Missing genotypes replaced by the locus mean", grouped(state.genotyped.missing_replaced)});
+    report.gebv = &state.genotyped.gebv;
+  }
+  for (const StepTime& step : noted_steps()) report.steps.push_back({step.name, step.cpu_seconds, step.wall_seconds});
+  report.warnings = noted_warnings();
+  report.log_lines = log.lines_written();
+  write_report_file(report);
+  phase_end("Done writing the report");
+}
+
 }  // namespace
 
 void run_marker_backsolve(RunState& state, std::unique_ptr<OutputUnit>& log) {
@@ -307,6 +539,7 @@ void run_marker_backsolve(RunState& state, std::unique_ptr<OutputUnit>& log) {
   struct DiscardUnpublished {
     ~DiscardUnpublished() { discard_outputs(); }
   } discard_unpublished;
+  clear_run_record();
   state.parameters = read_parameter_file();
   const int cores = usable_cores();
   state.threads = plan_threads(state.parameters.n_threads, environment_thread_limit(cores), cores);
@@ -314,12 +547,24 @@ void run_marker_backsolve(RunState& state, std::unique_ptr<OutputUnit>& log) {
   // are never taken for this run's.
   log = std::make_unique<OutputUnit>(files::kLog.unit, files::kLog.name, OutputUnit::Mode::truncate_in_place);
 
+  std::unique_ptr<ReportData> report;
+  if (state.options.report) report = std::make_unique<ReportData>();
   if (state.parameters.compute_effects) {
-    compute_snp_effects(state, *log);
+    compute_snp_effects(state, *log, report.get());
   } else {
-    read_stored_effects(state);
+    read_stored_effects(state, report.get());
   }
-  if (state.parameters.genotype_file_given) recompute_breeding_values(state, *log);
+  const std::unique_ptr<PreviousEvaluation> previous = compare_with_previous(state);
+  if (state.parameters.genotype_file_given) recompute_breeding_values(state, *log, report.get(), previous.get());
+  if (previous) {
+    write_snp_changes_file(previous->changes, state.options.previous_file, state.map, previous->map);
+    if (report) {
+      report->changes = &previous->changes;
+      report->previous_file = state.options.previous_file;
+      report->previous_map = previous->map;
+    }
+  }
+  if (report) write_report(state, *report, *log);
 
   // Taken out first, so that a failing close is not attempted twice.
   std::unique_ptr<OutputUnit> closing = std::move(log);

@@ -36,6 +36,9 @@ inline constexpr FileUnit kPlots{58, "plots"};  // --plots: the directory, and e
 inline constexpr FileUnit kSnpWeights{59, "SNP-weights.txt"};   // --weights
 inline constexpr FileUnit kSnpRegions{60, "SNP-regions.txt"};   // --regions
 inline constexpr FileUnit kSnpSummary{61, "SNP-summary.tsv"};   // --summary
+inline constexpr FileUnit kReport{62, "report.html"};           // --report
+inline constexpr int kPreviousUnit = 63;                        // an earlier SNP-effects file (--previous)
+inline constexpr FileUnit kSnpChanges{64, "SNP-changes.txt"};   // --previous
 }  // namespace files
 
 }  // namespace mbs

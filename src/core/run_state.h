@@ -38,6 +38,9 @@ struct RunOptions {
   std::int64_t region_gap = -1;                          // most loci, or bp with window_bp, between merged windows (--region-gap); -1: one window
   bool summary = false;                                  // write SNP-summary.tsv (--summary, needs the map)
   bool vcf_dosages = false;                              // a VCF genotype file's values from DS instead of GT (--vcf-dosage)
+  bool report = false;                                   // write report.html, the run on one page (--report)
+  std::string previous_file;                             // an earlier SNP-effects file to compare with (--previous), or empty
+  std::string previous_map_file;                         // its map: loci matched by variant ID (--previous-map), or empty
 };
 
 // Traits an output line can hold: the value lines' format counts them in three digits.

@@ -196,6 +196,41 @@ SnpEffects report_stored_snp_effects(StoredEffectsRead read, std::string_view na
   return std::move(read.effects);
 }
 
+EarlierEffects read_earlier_snp_effects(std::string_view name, std::int32_t trait_count) {
+  const std::int64_t n_traits = std::max<std::int32_t>(trait_count, 0);
+  EarlierEffects earlier;
+  earlier.intercept = Array1<double>(n_traits);
+  InputUnit unit(files::kPreviousUnit, name);
+  std::int32_t first_number = 0;
+  if (!read_effects_line(unit, name, first_number, std::span<double>(earlier.intercept.data(), n_traits),
+                         "an integer and the intercept of each trait")) {
+    stop_on_no_intercept_line(name);
+  }
+  std::vector<double> effects(n_traits);
+  std::vector<std::int64_t> named_on_line;  // per locus number, the line that named it, 0 while none did
+  std::int32_t locus = 0;
+  while (read_effects_line(unit, name, locus, std::span<double>(effects),
+                           "the locus number and its effect on each trait")) {
+    const std::int64_t line = unit.line_number();
+    if (locus < 1) {
+      stop_run({list_line({file_label(name) + ", line " + std::to_string(line) + ": the locus number " +
+                           std::to_string(locus) + " is below 1."}),
+                list_line({"Program is stopped!"})});
+    }
+    if (static_cast<std::size_t>(locus) > named_on_line.size()) named_on_line.resize(static_cast<std::size_t>(locus), 0);
+    std::int64_t& earlier_line = named_on_line[static_cast<std::size_t>(locus - 1)];
+    if (earlier_line != 0) {
+      stop_run({list_line({file_label(name) + ", line " + std::to_string(line) + ": locus " + std::to_string(locus) +
+                           " was named before, on line " + std::to_string(earlier_line) + "."}),
+                list_line({"Program is stopped!"})});
+    }
+    earlier_line = line;
+    earlier.loci.push_back(locus);
+    earlier.effects.insert(earlier.effects.end(), effects.begin(), effects.end());
+  }
+  return earlier;
+}
+
 SnpEffects read_stored_snp_effects(std::string_view name, std::int32_t n_snps, std::int32_t n_traits,
                                    const LocusTable& loci) {
   return report_stored_snp_effects(read_stored_snp_effects_silently(name, n_snps, n_traits), name, loci);

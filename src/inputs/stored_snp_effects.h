@@ -30,6 +30,15 @@ StoredEffectsRead read_stored_snp_effects_silently(std::string_view name, std::i
 // raised; else the effects, once every locus with an effect is found among the loci that
 // the statistics name.
 SnpEffects report_stored_snp_effects(StoredEffectsRead read, std::string_view name, const LocusTable& loci);
+// An earlier evaluation's SNP-effects file, for --previous: its intercepts and the loci it
+// lists (any numbers from 1, in any order, each once) with their effects. A line it
+// cannot use stops the run, naming the file and the line.
+struct EarlierEffects {
+  Array1<double> intercept;          // n_traits
+  std::vector<std::int32_t> loci;    // the locus numbers, in file order
+  std::vector<double> effects;       // loci.size() x n_traits: a locus's effects side by side
+};
+EarlierEffects read_earlier_snp_effects(std::string_view name, std::int32_t n_traits);
 // Both in turn.
 SnpEffects read_stored_snp_effects(std::string_view name, std::int32_t n_snps, std::int32_t n_traits,
                                    const LocusTable& loci);

@@ -395,11 +395,13 @@ std::string variance_plot_svg(const LocusVariance& loci, const VarianceWindows& 
 }
 
 void write_variance_plots(const LocusVariance& loci, const VarianceWindows& windows, std::span<const MapLocus> map,
-                          std::span<const CandidateRegion> regions) {
+                          std::span<const CandidateRegion> regions, std::vector<std::string>* kept) {
   make_plot_directory();
-  for (std::int64_t t = 0; t < loci.percent.cols(); ++t)
-    write_plot_file("SNP-variance-trait" + std::to_string(t + 1) + ".svg",
-                    variance_plot_svg(loci, windows, map, t, regions));
+  for (std::int64_t t = 0; t < loci.percent.cols(); ++t) {
+    std::string svg = variance_plot_svg(loci, windows, map, t, regions);
+    write_plot_file("SNP-variance-trait" + std::to_string(t + 1) + ".svg", svg);
+    if (kept != nullptr) kept->push_back(std::move(svg));
+  }
 }
 
 }  // namespace mbs

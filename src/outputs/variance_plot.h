@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "compute/snp_regions.h"
 #include "compute/snp_variance.h"
@@ -19,9 +20,10 @@ namespace mbs {
 
 // One file per trait. windows: of any shape (compute/snp_variance.h); map: one entry per
 // locus, or empty when no map was given (the x axis is then the locus number); regions:
-// the candidate regions of every trait (compute/snp_regions.h), or none.
+// the candidate regions of every trait (compute/snp_regions.h), or none; kept: when
+// given, receives each trait's SVG as written (for the page of --report).
 void write_variance_plots(const LocusVariance& loci, const VarianceWindows& windows, std::span<const MapLocus> map,
-                          std::span<const CandidateRegion> regions = {});
+                          std::span<const CandidateRegion> regions = {}, std::vector<std::string>* kept = nullptr);
 
 // The SVG text of one trait's plot, for the writer above and for tests.
 std::string variance_plot_svg(const LocusVariance& loci, const VarianceWindows& windows,

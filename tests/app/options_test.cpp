@@ -123,6 +123,7 @@ struct ReportCase {
   double region_threshold = 1.0;
   std::int64_t region_gap = -1;
   bool summary = false;
+  bool report = false;
 };
 
 TEST(ParseCommandLine, LocusReportOptions) {
@@ -145,9 +146,11 @@ TEST(ParseCommandLine, LocusReportOptions) {
        20, 1000000, false, WeightMethod::none, 1.125, true, 1.0, 2000000},
       {"summary with a map, without plots", {"--summary", "--map", "c.map"}, 20, 0, false, WeightMethod::none, 1.125,
        false, 1.0, -1, true},
+      {"report alone: no map needed", {"--report"}, 20, 0, false, WeightMethod::none, 1.125, false, 1.0, -1, false,
+       true},
       {"all of them", {"--map", "c.bim", "--window", "1Mb", "--window-step", "--weights", "u2pq", "--regions",
-                       "--region-threshold", "2", "--summary", "--plots"},
-       20, 1000000, true, WeightMethod::u2pq, 1.125, true, 2.0, -1, true},
+                       "--region-threshold", "2", "--summary", "--plots", "--report"},
+       20, 1000000, true, WeightMethod::u2pq, 1.125, true, 2.0, -1, true, true},
       {"all of them with '='", {"--map=c.bim", "--window=1Mb", "--window-step", "--weights=nonlinearA:1.5", "--regions",
                                 "--region-threshold=2", "--region-gap=3Mb", "--summary", "--plots"},
        20, 1000000, true, WeightMethod::nonlinear_a, 1.5, true, 2.0, 3000000, true},
@@ -165,7 +168,16 @@ TEST(ParseCommandLine, LocusReportOptions) {
     EXPECT_EQ(line.options.region_threshold, c.region_threshold);
     EXPECT_EQ(line.options.region_gap, c.region_gap);
     EXPECT_EQ(line.options.summary, c.summary);
+    EXPECT_EQ(line.options.report, c.report);
   }
+  const CommandLine previous = parse_command_line(words({"--previous", "last/SNP-effects.txt  "}));
+  ASSERT_EQ(previous.action, CommandLine::Action::run) << previous.refusal;
+  EXPECT_EQ(previous.options.previous_file, "last/SNP-effects.txt");
+  EXPECT_EQ(parse_command_line(words({"--previous=old.txt"})).options.previous_file, "old.txt");
+  const CommandLine by_id =
+      parse_command_line(words({"--map", "c.map", "--previous", "old.txt", "--previous-map", "old.map"}));
+  ASSERT_EQ(by_id.action, CommandLine::Action::run) << by_id.refusal;
+  EXPECT_EQ(by_id.options.previous_map_file, "old.map");
 }
 
 struct SpanCase {
@@ -315,6 +327,16 @@ TEST(ParseCommandLine, RefusalsAreOneLineEach) {
       {"window with '=' and 0", {"--plots", "--window=0"}, "--window takes a number of loci of at least 1, not '0'"},
       {"a switch with a value", {"--plots=yes"}, "--plots takes no value, not '--plots=yes'"},
       {"another switch with an empty value", {"--regions", "--summary="}, "--summary takes no value, not '--summary='"},
+      {"report with a value", {"--report=yes"}, "--report takes no value, not '--report=yes'"},
+      {"previous without a file", {"--previous"}, "--previous needs a file name, e.g. --previous last/SNP-effects.txt"},
+      {"previous with an empty name", {"--previous="}, "--previous needs a file name, e.g. --previous last/SNP-effects.txt"},
+      {"previous map without previous", {"--map", "c.map", "--regions", "--previous-map", "old.map"},
+       "--previous-map only works with --previous and --map: loci are matched by their variant IDs"},
+      {"previous map without a map", {"--previous", "old.txt", "--previous-map", "old.map"},
+       "--previous-map only works with --previous and --map: loci are matched by their variant IDs"},
+      {"previous map without a file", {"--previous", "old.txt", "--previous-map"},
+       "--previous-map needs a file name, e.g. --previous-map last/chip.bim"},
+      {"report twice", {"--report", "--report"}, "--report is given twice; give it once (see --help)"},
       {"an unknown option with '='", {"--frobnicate=1"}, "unexpected argument '--frobnicate=1' (see --help)"},
       {"help with '='", {"--help=all"}, "unexpected argument '--help=all' (see --help)"},
   };

@@ -253,3 +253,48 @@ TEST(StoredSnpEffectsRun, ALocusNumberOutsideTheLociStopsTheRun) {
 
 }  // namespace
 }  // namespace mbs
+
+namespace mbs {
+namespace {
+
+// An earlier evaluation's file for --previous: any locus numbers, in any order; each once.
+TEST(EarlierSnpEffects, LociAsListedAndTheirEffects) {
+  testing::WorkingScratchDir dir;
+  dir.write("earlier.txt", "0 10.0 20.0\n7 0.5 -0.5\n\n2 1.5 2.5\n");
+  EarlierEffects earlier;
+  const testing::PhaseRun o = testing::run_phase([&] { earlier = read_earlier_snp_effects("earlier.txt", 2); });
+  ASSERT_EQ(o.end, testing::PhaseEnd::completed) << o;
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(testing::values_of(earlier.intercept), (std::vector<double>{10.0, 20.0}));
+  EXPECT_EQ(earlier.loci, (std::vector<std::int32_t>{7, 2}));
+  EXPECT_EQ(earlier.effects, (std::vector<double>{0.5, -0.5, 1.5, 2.5}));
+}
+
+TEST(EarlierSnpEffects, ALineItCannotUseStopsTheRun) {
+  struct Case {
+    const char* title;
+    const char* content;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"a locus named twice", "0 1.0\n3 1.0\n1 2.0\n3 3.0\n",
+       " SNP-effects file earlier.txt, line 4: locus 3 was named before, on line 2.\n Program is stopped!\n"},
+      {"a locus number below 1", "0 1.0\n0 1.0\n",
+       " SNP-effects file earlier.txt, line 2: the locus number 0 is below 1.\n Program is stopped!\n"},
+      {"a line for fewer traits", "0 1.0\n1\n",
+       " SNP-effects file earlier.txt, line 2: the line ends after 1 values, but 2 are expected: the locus number "
+       "and its effect on each trait.\n Was the file written for fewer traits than lines 3 and 4 of "
+       "marker_backsolve.inp give?\n Program is stopped!\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    testing::WorkingScratchDir dir;
+    dir.write("earlier.txt", c.content);
+    const testing::PhaseRun o = testing::run_phase([&] { read_earlier_snp_effects("earlier.txt", 1); });
+    EXPECT_EQ(o.end, testing::PhaseEnd::stopped) << o;
+    EXPECT_EQ(o.out, c.out);
+  }
+}
+
+}  // namespace
+}  // namespace mbs
