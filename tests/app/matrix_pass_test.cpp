@@ -53,7 +53,9 @@ PhaseRun run_with(const std::vector<Element>& changes, const char* threads, std:
   state.options.working_memory = memory;
   std::unique_ptr<OutputUnit> log;
   PhaseRun run = run_phase([&] { run_marker_backsolve(state, log); });
-  if (run.end == PhaseEnd::stopped) EXPECT_FALSE(dir.exists("SNP-effects.txt"));
+  if (run.end == PhaseEnd::stopped) {
+    EXPECT_FALSE(dir.exists("SNP-effects.txt"));
+  }
   return run;
 }
 
