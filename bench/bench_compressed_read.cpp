@@ -15,9 +15,9 @@
 #include <memory>
 #include <string>
 
-#include "textio/gzip_source.h"
+#include "byte_sources/gzip_source.h"
 #include "textio/input_unit.h"
-#include "textio/zstd_source.h"
+#include "byte_sources/zstd_source.h"
 
 namespace {
 

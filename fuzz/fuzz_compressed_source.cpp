@@ -8,7 +8,7 @@
 
 #include "core/io_error.h"
 #include "fuzz_support.h"
-#include "textio/byte_source.h"
+#include "byte_sources/byte_source.h"
 #include "textio/input_unit.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/run_state.h"
+#include "core/run_options.h"
 
 namespace mbs {
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "core/arrays.h"
-#include "core/run_state.h"
+#include "core/run_options.h"
 
 namespace mbs {
 

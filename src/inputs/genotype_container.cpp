@@ -10,7 +10,7 @@
 
 #include "core/file_names.h"
 #include "core/io_error.h"
-#include "textio/byte_source.h"
+#include "byte_sources/byte_source.h"
 
 namespace mbs {
 namespace {

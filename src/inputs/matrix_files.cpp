@@ -23,7 +23,7 @@
 #include "core/file_names.h"
 #include "core/memory_plan.h"
 #include "core/run_stop.h"
-#include "textio/byte_source.h"
+#include "byte_sources/byte_source.h"
 #include "textio/input_unit.h"
 #include "textio/list_read.h"
 #include "textio/list_write.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/run_state.h"
-#include "textio/byte_source.h"
+#include "byte_sources/byte_source.h"
 #include "textio/record_reader.h"
 
 namespace mbs {

@@ -1,7 +1,7 @@
 #pragma once
 // Reads "marker_backsolve.inp": the switches, file names and counts of the run; prints the
 // VanRaden method assumed.
-#include "core/run_state.h"
+#include "core/run_options.h"
 
 namespace mbs {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "inputs/variant_sites.h"
-#include "textio/byte_source.h"
+#include "byte_sources/byte_source.h"
 
 namespace mbs {
 

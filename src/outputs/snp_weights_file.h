@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/arrays.h"
-#include "core/run_state.h"
+#include "core/run_options.h"
 
 namespace mbs {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/run_state.h"
+#include "core/run_options.h"
 #include "core/run_stop.h"
 #include "textio/list_write.h"
 

@@ -11,7 +11,7 @@
 
 #include "core/arrays.h"
 #include "core/io_error.h"
-#include "textio/byte_source.h"
+#include "byte_sources/byte_source.h"
 
 namespace mbs {
 

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "textio/byte_source.h"
+#include "byte_sources/byte_source.h"
 
 namespace mbs {
 

@@ -9,13 +9,13 @@
 namespace mbs {
 namespace {
 
-// Codes written as a string of digits; the locus means are 0.5, 1.5, 2.5, ...
+// Codes written as a string of digits.
 struct Case {
   const char* title;
   std::string codes;
 };
 
-TEST(DigitCodes, MissingCodesTakeTheLocusMeanWhereverTheyStand) {
+TEST(DigitCodes, MissingCodesAreCountedWhereverTheyStand) {
   const Case cases[] = {
       {"none missing", "0120120120120120121"},
       {"every code from 3 to 9 once", "3456789"},
@@ -27,19 +27,12 @@ TEST(DigitCodes, MissingCodesTakeTheLocusMeanWhereverTheyStand) {
     SCOPED_TRACE(c.title);
     const auto n = static_cast<std::int64_t>(c.codes.size());
     std::vector<std::int8_t> codes;
-    std::vector<double> mean;
-    std::vector<double> expected;
     std::int64_t expected_missing = 0;
     for (std::int64_t s = 0; s < n; ++s) {
       const int code = c.codes[s] - '0';
       codes.push_back(static_cast<std::int8_t>(code));
-      mean.push_back(0.5 + static_cast<double>(s));
-      expected.push_back(code > 2 ? mean.back() : code);
       expected_missing += code > 2 ? 1 : 0;
     }
-    std::vector<double> values(codes.size(), -1.0);
-    EXPECT_EQ(widen_digit_codes(codes.data(), mean.data(), values.data(), n), expected_missing);
-    EXPECT_EQ(values, expected);
     EXPECT_EQ(count_missing_digits(codes.data(), n), expected_missing);
   }
 }

@@ -45,7 +45,8 @@ struct GenotypeFileContents {
 void genotype_values(const GenotypeChunk& chunk, std::int64_t a, const double* mean, double* values) {
   const std::int64_t n_snps = chunk.digits.rows();  // values are held only where some animal needs them
   if (chunk.is_digits[a]) {
-    widen_digit_codes(chunk.digits.column(a), mean, values, n_snps);
+    const std::int8_t* codes = chunk.digits.column(a);
+    for (std::int64_t s = 0; s < n_snps; ++s) values[s] = codes[s] > 2 ? mean[s] : codes[s];
   } else {
     std::copy(chunk.genotypes.column(a), chunk.genotypes.column(a) + n_snps, values);
   }

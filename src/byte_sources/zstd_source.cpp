@@ -1,4 +1,4 @@
-#include "textio/zstd_source.h"
+#include "byte_sources/zstd_source.h"
 
 #include <zstd.h>
 

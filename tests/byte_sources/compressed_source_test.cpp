@@ -9,11 +9,11 @@
 
 #include "support/compress.h"
 #include "support/run_program.h"
-#include "textio/bgzf_source.h"
-#include "textio/gzip_source.h"
+#include "byte_sources/bgzf_source.h"
+#include "byte_sources/gzip_source.h"
 #include "textio/input_unit.h"
-#include "textio/prefetch_source.h"
-#include "textio/zstd_source.h"
+#include "byte_sources/prefetch_source.h"
+#include "byte_sources/zstd_source.h"
 
 namespace mbs {
 namespace {

@@ -1,4 +1,4 @@
-#include "textio/prefetch_source.h"
+#include "byte_sources/prefetch_source.h"
 
 #include <gtest/gtest.h>
 

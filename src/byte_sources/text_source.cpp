@@ -1,11 +1,11 @@
 // open_text_source: which source reads a text input, decided by the file's first bytes.
 #include <cstring>
 
-#include "textio/bgzf_source.h"
-#include "textio/byte_source.h"
-#include "textio/gzip_source.h"
-#include "textio/prefetch_source.h"
-#include "textio/zstd_source.h"
+#include "byte_sources/bgzf_source.h"
+#include "byte_sources/byte_source.h"
+#include "byte_sources/gzip_source.h"
+#include "byte_sources/prefetch_source.h"
+#include "byte_sources/zstd_source.h"
 
 namespace mbs {
 namespace {

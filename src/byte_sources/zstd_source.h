@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "core/arrays.h"
-#include "textio/byte_source.h"
+#include "byte_sources/byte_source.h"
 
 struct ZSTD_DCtx_s;  // libzstd's; kept out of this header
 

@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "core/arrays.h"
-#include "textio/byte_source.h"
+#include "byte_sources/byte_source.h"
 
 struct inflate_state;  // ISA-L's; kept out of this header
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "core/arrays.h"
-#include "textio/byte_source.h"
-#include "textio/gzip_source.h"
+#include "byte_sources/byte_source.h"
+#include "byte_sources/gzip_source.h"
 
 namespace mbs {
 

@@ -1,4 +1,4 @@
-#include "textio/gzip_source.h"
+#include "byte_sources/gzip_source.h"
 
 #include <isa-l/igzip_lib.h>
 

@@ -14,7 +14,7 @@
 #include <span>
 
 #include "core/read_ahead.h"
-#include "textio/byte_source.h"
+#include "byte_sources/byte_source.h"
 
 namespace mbs {
 

@@ -1,4 +1,4 @@
-#include "textio/bgzf_source.h"
+#include "byte_sources/bgzf_source.h"
 
 #include <isa-l/igzip_lib.h>
 

@@ -1,4 +1,4 @@
-#include "textio/byte_source.h"
+#include "byte_sources/byte_source.h"
 
 #include <gtest/gtest.h>
 
