@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/run_record.h"
+#include "core/run_record.h"
 #include "core/stopwatch.h"
 #include "textio/fixed_text.h"
 #include "textio/format.h"

@@ -4,11 +4,12 @@
 #include "app/run_driver.h"
 
 #include <algorithm>
+#include <charconv>
 #include <ctime>
 #include <filesystem>
-#include <charconv>
 #include <future>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,11 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/locus_major_genotypes.h"
-#include "app/matrix_pass.h"
 #include "app/phase_lines.h"
-#include "app/run_record.h"
-#include "app/thread_plan.h"
 #include "app/validation_report.h"
 #include "compute/dgv_validation.h"
 #include "compute/effect_changes.h"
@@ -31,11 +28,12 @@
 #include "compute/snp_weights.h"
 #include "core/file_names.h"
 #include "core/pending_outputs.h"
+#include "core/run_record.h"
 #include "core/run_stop.h"
+#include "core/thread_plan.h"
 #include "inputs/animal_ids.h"
 #include "inputs/dgv_file.h"
-#include "inputs/genotype_container.h"
-#include "inputs/genotype_file.h"
+#include "inputs/genotype_source.h"
 #include "inputs/genotype_statistics.h"
 #include "inputs/map_file.h"
 #include "inputs/matrix_files.h"
@@ -53,6 +51,8 @@
 #include "outputs/validation_plot.h"
 #include "outputs/variance_files.h"
 #include "outputs/variance_plot.h"
+#include "passes/genotype_pass.h"
+#include "passes/matrix_pass.h"
 #include "textio/format.h"
 #include "textio/list_write.h"
 #include "textio/output_unit.h"
@@ -317,15 +317,13 @@ void read_stored_effects(RunState& state, ReportData* report) {
 
 // The genotype file in chunks of animals, each chunk's breeding values computed as soon
 // as it is parsed: nothing of the genotypes outlives its chunk.
-void recompute_breeding_values(RunState& state, OutputUnit& log, ReportData* report, PreviousEvaluation* previous) {
+void recompute_breeding_values(RunState& state, GenotypeSource& source, OutputUnit& log, ReportData* report,
+                               PreviousEvaluation* previous) {
   const RunParameters& parameters = state.parameters;
   GenotypedAnimals& genotyped = state.genotyped;
 
   const std::string& file_name = parameters.genotype_file;
-  const GenotypeContainer container = detect_genotype_container(file_name);
-  phase_start(state.loci.allele_coding && container == GenotypeContainer::text ? "Start reading in alleles"
-                                                                                 : "Start reading in genotypes");
-  // The threads parse and multiply, each its own chunks.
+  phase_start("Start reading in " + std::string(source.contents()));
   // The animals' count is known at the end of the file (or before a stop on a faulty line):
   // only then can the run say that the report will not pair them with the matrix animals.
   const auto on_animal_count = [&](std::int64_t n_animals) {
@@ -352,37 +350,11 @@ void recompute_breeding_values(RunState& state, OutputUnit& log, ReportData* rep
   // GEBVs.txt lists them.
   std::vector<std::int32_t> ids;
   std::vector<double> values;  // animal-major: the traits of one animal side by side
-  if (container != GenotypeContainer::text) {
-    GenotypeReading reading = read_locus_major_genotypes(state, container, file_name, on_animal_count, log);
+  {
+    GenotypeReading reading = genotype_pass(state, source, on_animal_count, log);
     ids = std::move(reading.ids);
     values = std::move(reading.values);
     genotyped.missing_replaced = reading.missing_replaced;
-  } else {
-    GenotypeFileReader reader(file_name, state.loci, state.dimensions.n_snps);
-    const std::int64_t n_snps = state.dimensions.n_snps;
-    // Runs on the parsing threads, which may outlive this frame's locals while a stop
-    // unwinds: it holds copies, and the effects live in the run state.
-    const auto chunk_breeding_values = [n_snps, n_scored, &effects = state.effects,
-                                        &mean = state.loci.mean](GenotypeChunk& chunk) {
-      std::vector<AnimalGenotypes> animals(static_cast<std::size_t>(chunk.n_animals));
-      for (std::int64_t a = 0; a < chunk.n_animals; ++a) {
-        if (chunk.is_digits[a]) {
-          animals[a].digits = chunk.digits.column(a);
-        } else {
-          animals[a].values = chunk.genotypes.column(a);
-        }
-      }
-      chunk.results.resize(static_cast<std::size_t>(chunk.n_animals * n_scored));
-      breeding_values(animals, mean.data(), n_snps, effects, chunk.results.data());
-    };
-    reader.start(state.options.working_memory, state.threads.parse_workers, on_animal_count,
-                 chunk_breeding_values);
-
-    while (const GenotypeChunk* chunk = reader.next()) {
-      values.insert(values.end(), chunk->results.begin(), chunk->results.end());
-      ids.insert(ids.end(), chunk->ids.begin(), chunk->ids.end());
-      genotyped.missing_replaced += chunk->missing_replaced;
-    }
   }
   const auto n_animals = static_cast<std::int32_t>(ids.size());
   genotyped.ids = Array1<std::int32_t>(n_animals);
@@ -443,7 +415,7 @@ void recompute_breeding_values(RunState& state, OutputUnit& log, ReportData* rep
 }
 
 // The files the run read, in reading order, each with its size.
-std::vector<ReportInput> report_inputs(const RunState& state) {
+std::vector<ReportInput> report_inputs(const RunState& state, const GenotypeSource* genotypes) {
   const RunParameters& parameters = state.parameters;
   std::vector<std::string> names{files::kParameters.name, files::kDimensions.name};
   if (parameters.compute_effects) {
@@ -453,13 +425,8 @@ std::vector<ReportInput> report_inputs(const RunState& state) {
   }
   if (!state.options.map_file.empty()) names.push_back(state.options.map_file);
   names.push_back(parameters.compute_effects ? std::string(files::kMatrix.name) : parameters.snp_effects_file);
-  if (parameters.genotype_file_given) {
-    names.push_back(parameters.genotype_file);
-    // A .bed is read with its .bim and .fam.
-    if (detect_genotype_container(parameters.genotype_file) == GenotypeContainer::plink_bed) {
-      const std::string stem = std::filesystem::path(parameters.genotype_file).replace_extension().string();
-      names.insert(names.end(), {stem + ".bim", stem + ".fam"});
-    }
+  if (genotypes != nullptr) {
+    for (std::string& name : genotypes->files()) names.push_back(std::move(name));
   }
   std::vector<ReportInput> inputs;
   for (std::string& name : names) {
@@ -503,7 +470,7 @@ std::vector<ReportPair> report_options(const RunOptions& options) {
 }
 
 // The page, last of the outputs: every other step's time is known by then.
-void write_report(const RunState& state, ReportData& report, const OutputUnit& log) {
+void write_report(const RunState& state, const GenotypeSource* genotypes, ReportData& report, const OutputUnit& log) {
   phase_start("Start writing the report");
   char date[64];
   const std::time_t now = std::time(nullptr);
@@ -511,7 +478,7 @@ void write_report(const RunState& state, ReportData& report, const OutputUnit& l
   localtime_r(&now, &local);
   std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S %Z", &local);
   report.date = date;
-  report.inputs = report_inputs(state);
+  report.inputs = report_inputs(state, genotypes);
   report.options = report_options(state.options);
   report.n_traits = state.effects.effects.cols();
   report.plots = state.options.plots;
@@ -555,7 +522,13 @@ void run_marker_backsolve(RunState& state, std::unique_ptr<OutputUnit>& log) {
     read_stored_effects(state, report.get());
   }
   const std::unique_ptr<PreviousEvaluation> previous = compare_with_previous(state);
-  if (state.parameters.genotype_file_given) recompute_breeding_values(state, *log, report.get(), previous.get());
+  std::optional<GenotypeSource> genotypes;
+  if (state.parameters.genotype_file_given) {
+    genotypes.emplace(open_genotype_source(state.parameters.genotype_file,
+                                           {state.loci, state.dimensions.n_snps, state.map, state.options.map_file,
+                                            state.options.vcf_dosages, 1}));
+    recompute_breeding_values(state, *genotypes, *log, report.get(), previous.get());
+  }
   if (previous) {
     write_snp_changes_file(previous->changes, state.options.previous_file, state.map, previous->map);
     if (report) {
@@ -564,7 +537,7 @@ void run_marker_backsolve(RunState& state, std::unique_ptr<OutputUnit>& log) {
       report->previous_map = previous->map;
     }
   }
-  if (report) write_report(state, *report, *log);
+  if (report) write_report(state, genotypes ? &*genotypes : nullptr, *report, *log);
 
   // Taken out first, so that a failing close is not attempted twice.
   std::unique_ptr<OutputUnit> closing = std::move(log);

@@ -11,15 +11,9 @@
 #include "core/arrays.h"
 #include "core/genome_map.h"
 #include "core/run_options.h"
+#include "core/thread_plan.h"
 
 namespace mbs {
-
-// The run's threads (plan_threads), decided once after the parameter file.
-struct ThreadPlan {
-  std::int32_t shown = 0;           // line 5 capped at the environment's limit: the count both thread lines print
-  int backsolve_workers = 1;        // threads that read and multiply the matrix: shown (<= 0: the environment's limit) within the cores
-  int parse_workers = 1;            // threads that parse genotype chunks and multiply them: line 5 within 1 and the cores
-};
 
 // "ZPZZP-1_first_10_lines.txt" (read_matrix_dimensions); every count >= 0.
 struct MatrixDimensions {

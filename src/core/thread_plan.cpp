@@ -1,4 +1,4 @@
-#include "app/thread_plan.h"
+#include "core/thread_plan.h"
 
 #include <sched.h>
 

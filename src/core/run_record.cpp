@@ -1,4 +1,4 @@
-#include "app/run_record.h"
+#include "core/run_record.h"
 
 #include <utility>
 

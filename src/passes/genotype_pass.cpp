@@ -1,7 +1,9 @@
-// The two readers of locus-major files share one frame: the animals known from the start
-// (.fam, VCF header), blocks of loci sized from the working memory, each block's sums
-// added by the parse threads side by side over disjoint animals, and the check at the end.
-#include "app/locus_major_genotypes.h"
+// Text files are read in chunks of whole animals, parsed and scored by the parse threads
+// side by side while the file order is kept. The locus-major files share one frame: the
+// animals known from the start (.fam, VCF header), blocks of loci sized from the working
+// memory, each block's sums added by the parse threads side by side over disjoint
+// animals, and the counted-allele check at the end.
+#include "passes/genotype_pass.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,8 +12,9 @@
 #include <string>
 #include <utility>
 
-#include "app/run_record.h"
+#include "core/run_record.h"
 #include "compute/allele_check.h"
+#include "compute/gebv_recompute.h"
 #include "compute/locus_major_values.h"
 #include "core/arrays.h"
 #include "core/block_workers.h"
@@ -20,6 +23,7 @@
 #include "core/memory_plan.h"
 #include "core/progress_bar.h"
 #include "core/read_ahead.h"
+#include "inputs/genotype_file.h"
 #include "inputs/plink_bed.h"
 #include "inputs/vcf_genotypes.h"
 #include "textio/list_write.h"
@@ -130,12 +134,11 @@ struct LocusMajorPass {
   GenotypeReading reading;
 };
 
-GenotypeReading read_bed(const RunState& state, std::string_view file_name,
-                         const std::function<void(std::int64_t)>& on_animal_count, OutputUnit& log) {
+GenotypeReading score_packed_loci(const RunState& state, PlinkBedReader& reader, std::string_view file_name,
+                                  const PositionOrder& order,
+                                  const std::function<void(std::int64_t)>& on_animal_count, OutputUnit& log) {
   const std::int64_t n_snps = state.dimensions.n_snps;
   const SnpEffects& effects = state.effects;
-  PositionOrder order;
-  PlinkBedReader reader(file_name, n_snps, LocusMap{state.map, state.options.map_file, &order});
   const std::int64_t n_animals = reader.n_animals();
   LocusMajorPass pass(state, n_animals,
                       "  Plink binary genotype file: " + std::to_string(n_animals) + " animals (.fam), " +
@@ -196,13 +199,12 @@ GenotypeReading read_bed(const RunState& state, std::string_view file_name,
   return pass.finish(reader, file_name, state, order, log);
 }
 
-GenotypeReading read_vcf(const RunState& state, std::string_view file_name,
-                         const std::function<void(std::int64_t)>& on_animal_count, OutputUnit& log) {
+GenotypeReading score_value_loci(const RunState& state, VcfReader& reader, std::string_view file_name,
+                                 const PositionOrder& order,
+                                 const std::function<void(std::int64_t)>& on_animal_count, OutputUnit& log) {
   const std::int64_t n_snps = state.dimensions.n_snps;
   const SnpEffects& effects = state.effects;
   const bool dosages = state.options.vcf_dosages;
-  PositionOrder order;
-  VcfReader reader(file_name, n_snps, LocusMap{state.map, state.options.map_file, &order}, dosages, 1);
   const std::int64_t n_animals = reader.n_animals();
   LocusMajorPass pass(state, n_animals,
                       "  VCF genotype file: " + std::to_string(n_animals) + " samples, " +
@@ -231,14 +233,69 @@ GenotypeReading read_vcf(const RunState& state, std::string_view file_name,
   return pass.finish(reader, file_name, state, order, log);
 }
 
+// Chunks of whole animals, each scored on the thread that parsed it while its genotypes
+// are in the cache; the chunks come back in file order.
+GenotypeReading score_animal_chunks(const RunState& state, GenotypeFileReader& reader,
+                                    const std::function<void(std::int64_t)>& on_animal_count) {
+  const std::int64_t n_snps = state.dimensions.n_snps;
+  const std::int64_t n_scored = state.effects.effects.cols();
+  // Runs on the parsing threads, which may outlive this frame's locals while a stop
+  // unwinds: it holds copies, and the effects live in the run state.
+  const auto chunk_breeding_values = [n_snps, n_scored, &effects = state.effects,
+                                      &mean = state.loci.mean](GenotypeChunk& chunk) {
+    std::vector<AnimalGenotypes> animals(static_cast<std::size_t>(chunk.n_animals));
+    for (std::int64_t a = 0; a < chunk.n_animals; ++a) {
+      if (chunk.is_digits[a]) {
+        animals[a].digits = chunk.digits.column(a);
+      } else {
+        animals[a].values = chunk.genotypes.column(a);
+      }
+    }
+    chunk.results.resize(static_cast<std::size_t>(chunk.n_animals * n_scored));
+    breeding_values(animals, mean.data(), n_snps, effects, chunk.results.data());
+  };
+  reader.start(state.options.working_memory, state.threads.parse_workers, on_animal_count, chunk_breeding_values);
+
+  GenotypeReading reading;
+  while (const GenotypeChunk* chunk = reader.next()) {
+    reading.values.insert(reading.values.end(), chunk->results.begin(), chunk->results.end());
+    reading.ids.insert(reading.ids.end(), chunk->ids.begin(), chunk->ids.end());
+    reading.missing_replaced += chunk->missing_replaced;
+  }
+  return reading;
+}
+
+// The pass as each shape of block needs it.
+class GenotypePass final : public GenotypeBlockShapes {
+ public:
+  GenotypePass(const RunState& state, const GenotypeSource& source,
+               const std::function<void(std::int64_t)>& on_animal_count, OutputUnit& log)
+      : state_(state), source_(source), on_animal_count_(on_animal_count), log_(log) {}
+
+  void animals(GenotypeFileReader& reader) override { reading = score_animal_chunks(state_, reader, on_animal_count_); }
+  void packed_loci(PlinkBedReader& reader) override {
+    reading = score_packed_loci(state_, reader, source_.file_name(), source_.order(), on_animal_count_, log_);
+  }
+  void value_loci(VcfReader& reader) override {
+    reading = score_value_loci(state_, reader, source_.file_name(), source_.order(), on_animal_count_, log_);
+  }
+
+  GenotypeReading reading;
+
+ private:
+  const RunState& state_;
+  const GenotypeSource& source_;
+  const std::function<void(std::int64_t)>& on_animal_count_;
+  OutputUnit& log_;
+};
+
 }  // namespace
 
-GenotypeReading read_locus_major_genotypes(const RunState& state, GenotypeContainer container,
-                                           std::string_view file_name,
-                                           const std::function<void(std::int64_t)>& on_animal_count,
-                                           OutputUnit& log) {
-  return container == GenotypeContainer::plink_bed ? read_bed(state, file_name, on_animal_count, log)
-                                                   : read_vcf(state, file_name, on_animal_count, log);
+GenotypeReading genotype_pass(const RunState& state, GenotypeSource& source,
+                              const std::function<void(std::int64_t)>& on_animal_count, OutputUnit& log) {
+  GenotypePass pass(state, source, on_animal_count, log);
+  source.read(pass);
+  return std::move(pass.reading);
 }
 
 }  // namespace mbs

@@ -3,9 +3,15 @@
 // the environment and the machine's cores, then handed to the steps that use them.
 #include <cstdint>
 
-#include "core/run_state.h"
-
 namespace mbs {
+
+// The run's threads (plan_threads), decided once after the parameter file.
+struct ThreadPlan {
+  std::int32_t shown = 0;           // line 5 capped at the environment's limit: the count both thread lines print
+  int backsolve_workers = 1;        // threads that read and multiply the matrix: shown (<= 0: the environment's limit) within the cores
+  int parse_workers = 1;            // threads that parse genotype chunks and multiply them: line 5 within 1 and the cores
+};
+
 
 // requested: line 5; thread_limit: environment_thread_limit(); cores: the machine's (at
 // least 1).

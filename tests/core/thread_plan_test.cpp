@@ -1,5 +1,5 @@
 // The run's threads from line 5 of the parameter file, the environment's limit and the cores.
-#include "app/thread_plan.h"
+#include "core/thread_plan.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>

@@ -11,7 +11,7 @@
 // look at a band's sums after each tile (a few values per tile of thousands) says whether
 // the tile holds one, and only then is the tile searched. The run stops naming the first
 // such value in the file's order, whatever the threads and blocks.
-#include "app/matrix_pass.h"
+#include "passes/matrix_pass.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,7 +1,7 @@
 // The matrix pass through a whole run: a value of the matrix that is not finite stops it,
 // and the value named is the first in the file's order on any number of threads and in
 // blocks of any size, also when finite values overflow the sums of another locus first.
-#include "app/matrix_pass.h"
+#include "passes/matrix_pass.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,33 @@
+#pragma once
+// The genotype file's one pass: whatever its kind, every animal's breeding values under
+// the effects, computed block by block as the source yields its genotypes, so that
+// nothing of the genotypes outlives its block. The pass owns the threads that decode and
+// score and the buffers they use.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "core/run_state.h"
+#include "inputs/genotype_source.h"
+#include "textio/output_unit.h"
+
+namespace mbs {
+
+// The animals of the genotype file and their breeding values.
+struct GenotypeReading {
+  std::vector<std::int32_t> ids;  // file order
+  std::vector<double> values;     // animal-major: the traits of one animal side by side
+  std::int64_t missing_replaced = 0;
+};
+
+// Reads the source once, scoring each animal under state.effects (every column of it).
+// Prints the reading's own lines: for a .bed or VCF what the file is, and the share of
+// loci the counted-allele check finds suspect; without --map it lists the suspect loci
+// in the log, and warns (console and log) where the variants first go back in position
+// within a chromosome. Tells on_animal_count the number of animals as soon as it is
+// known. Stops the run when the check finds the file counting other alleles than the
+// evaluation, before any value is handed on.
+GenotypeReading genotype_pass(const RunState& state, GenotypeSource& source,
+                              const std::function<void(std::int64_t)>& on_animal_count, OutputUnit& log);
+
+}  // namespace mbs
