@@ -7,7 +7,6 @@
 #include <charconv>
 #include <ctime>
 #include <filesystem>
-#include <future>
 #include <memory>
 #include <optional>
 #include <span>
@@ -300,16 +299,15 @@ void read_stored_effects(RunState& state, ReportData* report) {
   // of a run that reads one file after the other: the statistics, the map, the effects. A
   // stop here waits for those threads and drops what they read.
   const std::string& effects_file = state.parameters.snp_effects_file;
-  std::future<StoredEffectsRead> effects =
-      std::async(std::launch::async, read_stored_snp_effects_silently, std::string_view(effects_file),
-                 state.dimensions.n_snps, state.parameters.n_traits);
-  std::future<std::vector<MapLocus>> map;
-  if (!state.options.map_file.empty()) {
-    map = std::async(std::launch::async, read_map_file, std::string_view(state.options.map_file),
-                     state.dimensions.n_snps);
-  }
+  const std::int32_t n_snps = state.dimensions.n_snps;
+  LoadedInBackground<StoredEffectsRead> effects([&effects_file, n_snps, n_traits = state.parameters.n_traits] {
+    return read_stored_snp_effects_silently(effects_file, n_snps, n_traits);
+  });
+  std::optional<LoadedInBackground<std::vector<MapLocus>>> map;
+  if (!state.options.map_file.empty())
+    map.emplace([&map_file = state.options.map_file, n_snps] { return read_map_file(map_file, n_snps); });
   state.loci = read_genotype_statistics(state.dimensions, state.parameters.compute_effects);
-  if (map.valid()) state.map = map.get();
+  if (map) state.map = map->get();
   check_locus_report_inputs(state);
   state.effects = report_stored_snp_effects(effects.get(), effects_file, state.loci);
   write_locus_reports(state, report);
@@ -526,7 +524,7 @@ void run_marker_backsolve(RunState& state, std::unique_ptr<OutputUnit>& log) {
   if (state.parameters.genotype_file_given) {
     genotypes.emplace(open_genotype_source(state.parameters.genotype_file,
                                            {state.loci, state.dimensions.n_snps, state.map, state.options.map_file,
-                                            state.options.vcf_dosages, 1}));
+                                            state.options.vcf_dosages, ThreadPlan::kInflaters}));
     recompute_breeding_values(state, *genotypes, *log, report.get(), previous.get());
   }
   if (previous) {

@@ -6,7 +6,8 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <thread>
+
+#include "core/thread_plan.h"
 
 namespace mbs {
 namespace {
@@ -44,7 +45,7 @@ bool inflate_block(const unsigned char* data, std::size_t size, char* text, std:
 // inflates the first half itself, then waits for this one.
 class BgzfSource::Inflater {
  public:
-  Inflater() : thread_([this] { run(); }) {}
+  Inflater() : thread_(ThreadRole::inflater, [this] { run(); }) {}
   ~Inflater() {
     {
       std::lock_guard lock(mutex_);
@@ -100,7 +101,7 @@ class BgzfSource::Inflater {
   bool pending_ = false;
   bool stopping_ = false;
   bool ok_ = true;
-  std::thread thread_;  // last: started when everything else exists
+  PlannedThread thread_;  // last: started when everything else exists
 };
 
 bool BgzfSource::starts_block(const unsigned char* p, std::size_t size) {

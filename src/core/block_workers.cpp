@@ -45,14 +45,14 @@ void wait_for_change(const std::atomic<T>& value, T seen) {
 }  // namespace
 
 BlockWorkers::BlockWorkers(int workers) : errors_(static_cast<std::size_t>(std::max(workers, 1))) {
-  for (int w = 0; w + 1 < workers; ++w) threads_.emplace_back([this, w] { serve(w); });
+  for (int w = 0; w + 1 < workers; ++w) threads_.emplace_back(ThreadRole::worker, [this, w] { serve(w); });
 }
 
 BlockWorkers::~BlockWorkers() {
   stopping_ = true;
   round_.fetch_add(1, std::memory_order_release);
   round_.notify_all();
-  for (std::thread& thread : threads_) thread.join();
+  for (PlannedThread& thread : threads_) thread.join();
 }
 
 void BlockWorkers::run(const std::function<void(int)>& work) {

@@ -14,8 +14,9 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <thread>
 #include <vector>
+
+#include "core/thread_plan.h"
 
 namespace mbs {
 
@@ -40,7 +41,7 @@ class BlockWorkers {
   std::vector<std::exception_ptr> errors_;  // per worker, of the last run
   std::atomic<std::uint64_t> round_{0};     // runs started
   std::atomic<int> unfinished_{0};          // shares of the current run still going on
-  std::vector<std::thread> threads_;
+  std::vector<PlannedThread> threads_;
 };
 
 // Contiguous shares of n items, one per worker, sized by how fast each worker went on the

@@ -13,7 +13,7 @@ ReadAhead::ReadAhead(std::size_t buffer_bytes, std::int64_t most_pieces, Fill fi
   const auto bytes = static_cast<std::int64_t>(buffer_bytes);
   pieces_[0].data = Array1<char>(bytes);
   if (most_pieces > 1) pieces_[1].data = Array1<char>(bytes);
-  reader_ = std::thread([this] { read_pieces(); });
+  reader_ = PlannedThread(ThreadRole::reader, [this] { read_pieces(); });
 }
 
 ReadAhead::~ReadAhead() {

@@ -16,9 +16,9 @@
 #include <limits>
 #include <mutex>
 #include <span>
-#include <thread>
 
 #include "core/arrays.h"
+#include "core/thread_plan.h"
 
 namespace mbs {
 
@@ -61,7 +61,7 @@ class ReadAhead {
   bool ended_ = false;         // the consumer was handed the last piece
   std::exception_ptr error_;   // of the last piece, raised from then on
   bool stopping_ = false;
-  std::thread reader_;  // last: started when everything else exists
+  PlannedThread reader_;  // last: started when everything else exists
 };
 
 }  // namespace mbs

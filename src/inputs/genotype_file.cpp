@@ -189,7 +189,7 @@ GenotypeFileReader::~GenotypeFileReader() {
     stopping_ = true;
   }
   changed_.notify_all();
-  for (std::thread& worker : workers_) worker.join();
+  for (PlannedThread& worker : workers_) worker.join();
 }
 
 bool GenotypeFileReader::next_data_line(ChunkText& text, std::string_view& line, std::size_t& begin,
@@ -312,11 +312,11 @@ void GenotypeFileReader::start(std::uint64_t working_memory, int workers, OnAnim
     // The first worker backs the slots' memory before it starts, while this thread reads
     // the first chunk: fresh memory costs this thread (the one that decompresses a
     // compressed file, the pass's slowest step) nothing then.
-    workers_.emplace_back([this, blocks = slot_blocks()] {
+    workers_.emplace_back(ThreadRole::worker, [this, blocks = slot_blocks()] {
       for (const auto& [data, bytes] : blocks) populate_block(data, bytes);
       work();
     });
-    for (int w = 2; w < workers; ++w) workers_.emplace_back([this] { work(); });
+    for (int w = 2; w < workers; ++w) workers_.emplace_back(ThreadRole::worker, [this] { work(); });
   }
   std::error_code unknown;
   const std::uintmax_t file_size = std::filesystem::file_size(unit_.path(), unknown);

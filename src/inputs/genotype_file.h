@@ -12,7 +12,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "core/id_index.h"
 #include "core/progress_bar.h"
 #include "core/run_state.h"
+#include "core/thread_plan.h"
 #include "inputs/genotype_layout.h"
 #include "textio/chunk_lines.h"
 #include "textio/input_unit.h"
@@ -159,7 +159,7 @@ class GenotypeFileReader {
   std::condition_variable changed_;
   std::deque<Slot*> queue_;  // read, waiting for a worker
   bool stopping_ = false;
-  std::vector<std::thread> workers_;
+  std::vector<PlannedThread> workers_;
 };
 
 }  // namespace mbs
