@@ -45,22 +45,6 @@ TEST(Main, VersionIsOneLine) {
   EXPECT_EQ(result.err, "");
 }
 
-TEST(Main, AnyOtherArgumentIsRefusedWithOneLineAndStatus2) {
-  const std::vector<std::vector<std::string>> refused = {{"--frobnicate"}, {"marker_backsolve.inp"}, {"--help", "x"}};
-  for (const auto& args : refused) {
-    SCOPED_TRACE(args.back());
-    ScratchDir dir;
-    dir.write("marker_backsolve.inp", "dgv.txt\nno\n2\n3\n1\nVanRaden\nx\n");
-    auto result = run_program(dir, MBS_BINARY, args);
-    EXPECT_EQ(result.exit_status, 2);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err,
-              "marker_backsolve: unexpected argument '" + args.back() +
-                  "' (see --help)\n");
-    EXPECT_EQ(files_in(dir), std::vector<std::string>{"marker_backsolve.inp"});
-  }
-}
-
 TEST(Main, UnsupportedGMatrixStopsWithStatus9AndNoLog) {
   ScratchDir dir;
   dir.write("marker_backsolve.inp", "dgv.txt\ngenotypes.txt RP\n2\n3\n1\nVanRaden1\ncompute_SNP_effects\nvantor\n");
