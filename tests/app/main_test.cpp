@@ -1,4 +1,5 @@
-// The executable's command line and its early ends, run in a scratch directory.
+// The executable's --help and --version, run in a scratch directory. (Its refusals are
+// in the command line's table, its early ends in the table of bad inputs.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,29 +44,6 @@ TEST(Main, VersionIsOneLine) {
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.out, "marker_backsolve " MBS_VERSION "\n");
   EXPECT_EQ(result.err, "");
-}
-
-TEST(Main, UnsupportedGMatrixStopsWithStatus9AndNoLog) {
-  ScratchDir dir;
-  dir.write("marker_backsolve.inp", "dgv.txt\ngenotypes.txt RP\n2\n3\n1\nVanRaden1\ncompute_SNP_effects\nvantor\n");
-  auto result = run_program(dir);
-  EXPECT_EQ(result.exit_status, 9);
-  EXPECT_EQ(result.out,
-            "  The type of G-matrix as indicated on line 6 of marker_backsolve.inp:VanRaden1\n"
-            "   is not supported.\n"
-            "  Program is stopped!\n");
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(files_in(dir), std::vector<std::string>{"marker_backsolve.inp"});
-}
-
-TEST(Main, MissingParameterFileIsError29AndIsNotCreated) {
-  ScratchDir dir;
-  auto result = run_program(dir);
-  EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(result.out, "");
-  const std::string path = (std::filesystem::canonical(dir.path()) / "marker_backsolve.inp").string();
-  EXPECT_EQ(result.err, "marker_backsolve: error 29: file not found, unit 1, file " + path + "\n");
-  EXPECT_TRUE(files_in(dir).empty());
 }
 
 }  // namespace
