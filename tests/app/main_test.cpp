@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "support/exit_statuses.h"
 #include "support/run_program.h"
 
 namespace mbs {
@@ -36,6 +38,20 @@ TEST(Main, HelpTellsWhereTheProgramWorksAndWhatItReadsAndWrites) {
     EXPECT_NE(result.out.find(text), std::string::npos) << text;
   }
   EXPECT_TRUE(files_in(dir).empty());
+}
+
+// Each status the code defines, as a number followed by its meaning in the closing lines.
+TEST(Main, HelpListsEveryExitStatusTheCodeDefines) {
+  ScratchDir dir;
+  const auto result = run_program(dir, MBS_BINARY, {"--help"});
+  ASSERT_EQ(result.exit_status, 0);
+  const std::size_t at = result.out.find("\nExit status: ");
+  ASSERT_NE(at, std::string::npos) << result.out;
+  const std::string listed = result.out.substr(at);
+  for (const testing::DefinedStatus& status : testing::exit_statuses_defined()) {
+    const std::regex item("[ ,:]" + std::to_string(status.value) + " [A-Za-z]");
+    EXPECT_TRUE(std::regex_search(listed, item)) << "exit status " << status.value << " (" << status.name << ")";
+  }
 }
 
 TEST(Main, VersionIsOneLine) {
