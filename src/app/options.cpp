@@ -96,7 +96,9 @@ const char* const kUsage =
     "         marker_backsolve --map chip.bim --window 1Mb --window-step --regions --weights u2pq\n"
     "\n"
     "Exit status: 0 complete, 1 I/O failure, 2 bad usage, 9 inconsistent input,\n"
-    "             70 a fault of the program itself (please report it).\n";
+    "             70 a fault of the program itself (please report it).\n"
+    "             Interrupted by SIGINT, SIGTERM or SIGHUP, it removes its temporary\n"
+    "             files and ends by that signal.\n";
 
 std::optional<std::uint64_t> parse_memory_size(std::string_view text) {
   std::uint64_t number = 0;

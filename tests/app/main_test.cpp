@@ -1,11 +1,14 @@
-// The executable's command line and its early ends, run in a scratch directory.
+// The executable's --help and --version, run in a scratch directory. (Its refusals are
+// in the command line's table, its early ends in the table of bad inputs.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "support/exit_statuses.h"
 #include "support/run_program.h"
 
 namespace mbs {
@@ -37,51 +40,26 @@ TEST(Main, HelpTellsWhereTheProgramWorksAndWhatItReadsAndWrites) {
   EXPECT_TRUE(files_in(dir).empty());
 }
 
+// Each status the code defines, as a number followed by its meaning in the closing lines.
+TEST(Main, HelpListsEveryExitStatusTheCodeDefines) {
+  ScratchDir dir;
+  const auto result = run_program(dir, MBS_BINARY, {"--help"});
+  ASSERT_EQ(result.exit_status, 0);
+  const std::size_t at = result.out.find("\nExit status: ");
+  ASSERT_NE(at, std::string::npos) << result.out;
+  const std::string listed = result.out.substr(at);
+  for (const testing::DefinedStatus& status : testing::exit_statuses_defined()) {
+    const std::regex item("[ ,:]" + std::to_string(status.value) + " [A-Za-z]");
+    EXPECT_TRUE(std::regex_search(listed, item)) << "exit status " << status.value << " (" << status.name << ")";
+  }
+}
+
 TEST(Main, VersionIsOneLine) {
   ScratchDir dir;
   auto result = run_program(dir, MBS_BINARY, {"--version"});
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.out, "marker_backsolve " MBS_VERSION "\n");
   EXPECT_EQ(result.err, "");
-}
-
-TEST(Main, AnyOtherArgumentIsRefusedWithOneLineAndStatus2) {
-  const std::vector<std::vector<std::string>> refused = {{"--frobnicate"}, {"marker_backsolve.inp"}, {"--help", "x"}};
-  for (const auto& args : refused) {
-    SCOPED_TRACE(args.back());
-    ScratchDir dir;
-    dir.write("marker_backsolve.inp", "dgv.txt\nno\n2\n3\n1\nVanRaden\nx\n");
-    auto result = run_program(dir, MBS_BINARY, args);
-    EXPECT_EQ(result.exit_status, 2);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err,
-              "marker_backsolve: unexpected argument '" + args.back() +
-                  "' (see --help)\n");
-    EXPECT_EQ(files_in(dir), std::vector<std::string>{"marker_backsolve.inp"});
-  }
-}
-
-TEST(Main, UnsupportedGMatrixStopsWithStatus9AndNoLog) {
-  ScratchDir dir;
-  dir.write("marker_backsolve.inp", "dgv.txt\ngenotypes.txt RP\n2\n3\n1\nVanRaden1\ncompute_SNP_effects\nvantor\n");
-  auto result = run_program(dir);
-  EXPECT_EQ(result.exit_status, 9);
-  EXPECT_EQ(result.out,
-            "  The type of G-matrix as indicated on line 6 of marker_backsolve.inp:VanRaden1\n"
-            "   is not supported.\n"
-            "  Program is stopped!\n");
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(files_in(dir), std::vector<std::string>{"marker_backsolve.inp"});
-}
-
-TEST(Main, MissingParameterFileIsError29AndIsNotCreated) {
-  ScratchDir dir;
-  auto result = run_program(dir);
-  EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(result.out, "");
-  const std::string path = (std::filesystem::canonical(dir.path()) / "marker_backsolve.inp").string();
-  EXPECT_EQ(result.err, "marker_backsolve: error 29: file not found, unit 1, file " + path + "\n");
-  EXPECT_TRUE(files_in(dir).empty());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The manual page (docs/marker_backsolve.1) as `make install` puts it: groff renders it
 // without a warning, man finds it under the installed prefix, and it documents every
-// option --help lists and every exit status, so that the page and the program cannot
-// drift apart.
+// option --help lists, every exit status the code defines and every signal that ends a
+// run, so that the page and the program cannot drift apart.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/options.h"
-#include "core/exit_status.h"
+#include "support/exit_statuses.h"
 #include "support/run_program.h"
 
 namespace mbs::testing {
@@ -92,15 +92,20 @@ TEST(ManualPage, NamesTheVersionEveryOptionOfHelpAndEveryExitStatus) {
   const std::size_t statuses = page.find("\n.SH EXIT STATUS\n");
   ASSERT_NE(statuses, std::string::npos);
   const std::string listed = page.substr(statuses, page.find("\n.SH ", statuses + 1) - statuses);
-  for (ExitStatus status : {ExitStatus::complete, ExitStatus::io_failure, ExitStatus::bad_usage,
-                            ExitStatus::inconsistent_input, ExitStatus::internal_error}) {
-    const std::string item = "\n.TP\n.B " + std::to_string(static_cast<int>(status)) + "\n";
-    EXPECT_NE(listed.find(item), std::string::npos) << "exit status " << static_cast<int>(status);
-    // --help's closing lines name each status too, as a number followed by its meaning.
-    const std::regex in_help("[ ,:]" + std::to_string(static_cast<int>(status)) + " [A-Za-z]");
-    EXPECT_TRUE(std::regex_search(std::string(kUsage).substr(std::string(kUsage).find("Exit status:")), in_help))
-        << "exit status " << static_cast<int>(status) << " in --help";
+  for (const DefinedStatus& status : exit_statuses_defined()) {
+    const std::string item = "\n.TP\n.B " + std::to_string(status.value) + "\n";
+    EXPECT_NE(listed.find(item), std::string::npos) << "exit status " << status.value << " (" << status.name << ")";
   }
+  // An end by a signal is no status of the code's; --help names the same signals.
+  const std::string usage = kUsage;
+  const std::string help_statuses = usage.substr(usage.find("Exit status:"));
+  const std::regex signal("SIG[A-Z]+");
+  int signals = 0;
+  for (auto it = std::sregex_iterator(listed.begin(), listed.end(), signal); it != std::sregex_iterator(); ++it) {
+    ++signals;
+    EXPECT_NE(help_statuses.find(it->str()), std::string::npos) << it->str() << " is not in --help's exit statuses";
+  }
+  EXPECT_GE(signals, 3) << listed;
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // The command line: sizes for --memory, the options a run takes, and the one-line
-// refusal of everything else.
+// refusal of everything else, in process and through the executable.
 #include "app/options.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -223,11 +225,43 @@ struct RefusalCase {
   const char* refusal;
 };
 
+// Every file and folder under `dir`, as relative paths.
+std::set<std::string> listing(const testing::ScratchDir& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+    names.insert(std::filesystem::relative(entry.path(), dir.path()).string());
+  }
+  return names;
+}
+
+// Through the executable, in a directory that holds a good computing run and a map of its
+// loci: the refusal is the only line, on standard error, the status is 2, and the run
+// reads and writes nothing, so the directory keeps exactly its files.
+void expect_program_refuses(const std::vector<const char*>& args, const std::string& refusal) {
+  testing::ScratchDir dir;
+  dir.copy_from(std::filesystem::path(MBS_EXAMPLES_DIR) / "01-compute-vanraden2" / "input");
+  std::string map;
+  for (int locus = 1; locus <= 16; ++locus) {
+    map += std::to_string(locus <= 8 ? 1 : 2) + " snp" + std::to_string(locus) + " 0 " + std::to_string(1000 * locus) +
+           "\n";
+  }
+  dir.write("chip.map", map);
+  const std::set<std::string> files = listing(dir);
+  const testing::RunResult result =
+      testing::run_program(dir, MBS_BINARY, std::vector<std::string>(args.begin(), args.end()));
+  EXPECT_EQ(result.exit_status, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "marker_backsolve: " + refusal + "\n");
+  EXPECT_EQ(listing(dir), files);
+}
+
 TEST(ParseCommandLine, RefusalsAreOneLineEach) {
   const RefusalCase cases[] = {
       {"memory without a size", {"--memory"}, "--memory needs a size, e.g. --memory 256M"},
       {"memory of zero", {"--memory", "0"},
        "--memory takes a size such as 512K, 256M or 4G (a bare number is MiB), not '0'"},
+      {"memory in an unknown unit", {"--memory", "12Q"},
+       "--memory takes a size such as 512K, 256M or 4G (a bare number is MiB), not '12Q'"},
       {"memory in terabytes", {"--memory", "1T"},
        "--memory takes a size such as 512K, 256M or 4G (a bare number is MiB), not '1T'"},
       {"memory of an empty word", {"--memory", ""},
@@ -266,6 +300,8 @@ TEST(ParseCommandLine, RefusalsAreOneLineEach) {
       {"weights without a method", {"--weights"}, "--weights needs a method: u2pq, u2, nonlinearA or nonlinearA:C"},
       {"weights by an unknown method", {"--weights", "u2p"},
        "--weights takes u2pq, u2, nonlinearA or nonlinearA:C (C a number above 0), not 'u2p'"},
+      {"weights by a method that does not exist", {"--weights", "u3"},
+       "--weights takes u2pq, u2, nonlinearA or nonlinearA:C (C a number above 0), not 'u3'"},
       {"weights in another case", {"--weights", "U2PQ"},
        "--weights takes u2pq, u2, nonlinearA or nonlinearA:C (C a number above 0), not 'U2PQ'"},
       {"nonlinearA with C 0", {"--weights", "nonlinearA:0"},
@@ -279,6 +315,7 @@ TEST(ParseCommandLine, RefusalsAreOneLineEach) {
       {"summary with plots but no map", {"--plots", "--summary", "--weights", "u2pq"},
        "--summary needs --map FILE: its rows start with each locus's chromosome and position"},
       {"threshold without regions", {"--plots", "--region-threshold", "2"}, "--region-threshold only works with --regions"},
+      {"threshold alone", {"--region-threshold", "2"}, "--region-threshold only works with --regions"},
       {"gap without regions", {"--plots", "--region-gap", "3"}, "--region-gap only works with --regions"},
       {"threshold without a number", {"--regions", "--region-threshold"},
        "--region-threshold needs a percent, e.g. --region-threshold 1"},
@@ -301,7 +338,10 @@ TEST(ParseCommandLine, RefusalsAreOneLineEach) {
       {"unknown option", {"--frobnicate"}, "unexpected argument '--frobnicate' (see --help)"},
       {"a file name", {"marker_backsolve.inp"}, "unexpected argument 'marker_backsolve.inp' (see --help)"},
       {"help among run options", {"--plots", "--help"}, "unexpected argument '--help' (see --help)"},
+      {"help with a word after it", {"--help", "x"}, "unexpected argument 'x' (see --help)"},
       {"memory twice, same size", {"--memory", "64M", "--memory", "64M"}, "--memory is given twice; give it once (see --help)"},
+      {"memory twice, the larger last", {"--memory", "64M", "--memory", "1G"},
+       "--memory is given twice; give it once (see --help)"},
       {"memory twice, the smaller last", {"--memory", "2K", "--memory", "1K"},
        "--memory is given twice; give it once (see --help)"},
       {"memory twice, other size", {"--memory", "64M", "--plots", "--memory", "1G"},
@@ -346,34 +386,8 @@ TEST(ParseCommandLine, RefusalsAreOneLineEach) {
     EXPECT_EQ(line.action, CommandLine::Action::refuse);
     EXPECT_EQ(line.refusal, c.refusal);
     EXPECT_EQ(line.refusal.find('\n'), std::string::npos);
+    expect_program_refuses(c.args, c.refusal);
   }
-}
-
-// Through the executable: the refusal is the only line, on standard error, and the run
-// reads nothing and writes nothing.
-TEST(ParseCommandLine, ExecutableRefusesWithOneLineAndStatus2) {
-  const std::vector<std::vector<std::string>> forms = {{"--memory", "12Q"}, {"--memory=12Q"}};
-  for (const std::vector<std::string>& args : forms) {
-    SCOPED_TRACE(args.front());
-    testing::ScratchDir dir;
-    dir.write("marker_backsolve.inp", "dgv.txt\nno\n2\n3\n1\nVanRaden\nx\n");
-    const testing::RunResult result = testing::run_program(dir, MBS_BINARY, args);
-    EXPECT_EQ(result.exit_status, 2);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err,
-              "marker_backsolve: --memory takes a size such as 512K, 256M or 4G (a bare number is MiB), not '12Q'\n");
-    EXPECT_FALSE(dir.exists("WARNING_ERROR_marker_backsolv.log"));
-  }
-}
-
-TEST(ParseCommandLine, ExecutableRefusesAnOptionGivenTwiceWithStatus2) {
-  testing::ScratchDir dir;
-  dir.write("marker_backsolve.inp", "dgv.txt\nno\n2\n3\n1\nVanRaden\nx\n");
-  const testing::RunResult result = testing::run_program(dir, MBS_BINARY, {"--memory", "64M", "--memory", "1G"});
-  EXPECT_EQ(result.exit_status, 2);
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "marker_backsolve: --memory is given twice; give it once (see --help)\n");
-  EXPECT_FALSE(dir.exists("WARNING_ERROR_marker_backsolv.log"));
 }
 
 }  // namespace

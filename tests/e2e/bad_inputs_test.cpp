@@ -264,6 +264,7 @@ struct BadInput {
   std::function<void()> in_child = {};  // set in the program's process before it starts
   std::string also_out = {};            // a further part of standard output (what explains a diagnostic)
   std::optional<std::string> log = {};  // the log's whole content; unset: empty after a stop, unchecked otherwise
+  bool alone = false;                   // the message is all the run printed: the other stream stays empty
 };
 
 // Test names and failure reports show the case by its name.
@@ -279,7 +280,7 @@ const std::vector<BadInput>& computing_run_cases() {
   static const std::vector<BadInput> cases = {
       // ---- "marker_backsolve.inp", unit 1 ----
       {"parameter file missing", [](auto& d) { remove(d, "marker_backsolve.inp"); }, 1, Stream::err,
-       io_error(29, "file not found", 1, "marker_backsolve.inp"), kNone},
+       io_error(29, "file not found", 1, "marker_backsolve.inp"), kNone, {}, {}, {}, true},
       {"parameter file empty", [](auto& d) { d.write("marker_backsolve.inp", ""); }, 1, Stream::err,
        io_error(24, "end-of-file during read", 1, "marker_backsolve.inp"), kNone, {},
        " marker_backsolve.inp ends after line           0; line           1 holds the name of the DGV file.\n"},
@@ -299,6 +300,18 @@ const std::vector<BadInput>& computing_run_cases() {
        "   is not supported.\n"
        "  Program is stopped!\n",
        kNone},
+      // The type is checked before any other input is looked for: none is there.
+      {"unsupported G-matrix type, the parameter file alone",
+       [](auto& d) {
+         for (const std::string& name : listing(d)) fs::remove_all(d / name);
+         d.write("marker_backsolve.inp",
+                 "dgv.txt\ngenotypes.txt RP\n2\n3\n1\nVanRaden1\ncompute_SNP_effects\nvantor\n");
+       },
+       9, Stream::out,
+       "  The type of G-matrix as indicated on line 6 of marker_backsolve.inp:VanRaden1\n"
+       "   is not supported.\n"
+       "  Program is stopped!\n",
+       kNone, {}, {}, {}, true},
       {"letter in the first trait column", [](auto& d) { replace_line(d, "marker_backsolve.inp", 3, "2x"); }, 1,
        Stream::err, io_error(64, "input conversion error", 1, "marker_backsolve.inp"), kNone, {},
        " Line 3 of marker_backsolve.inp holds \"2x\", where the DGV file column of the first trait (an "
@@ -1158,6 +1171,10 @@ void run_case(const BadInput& c, const std::function<void(const ScratchDir&)>& m
                                                      << result.out << "err:\n" << result.err;
   if (c.stream == Stream::err) {
     EXPECT_EQ(result.err, message);  // the diagnostic is the only line
+  }
+  if (c.alone) {
+    EXPECT_EQ(stream, message);
+    EXPECT_EQ(c.stream == Stream::out ? result.err : result.out, "");
   }
   EXPECT_NE(result.out.find(c.also_out), std::string::npos) << "expected:\n" << c.also_out << "\nout:\n" << result.out;
 

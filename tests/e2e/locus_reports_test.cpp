@@ -1,8 +1,8 @@
 // The locus reports through the executable, on the worked examples of a computing run (01)
 // and of a stored-effects run (02): --weights, --regions and --summary add their files and
 // their steps and change nothing else; the files agree with one another and with the
-// statistics; an input they cannot use stops the run before any output; an option that
-// cannot apply is refused.
+// statistics; an input they cannot use stops the run before any output. (Options that
+// cannot apply are in the command line's table of refusals.)
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -244,35 +244,6 @@ TEST(LocusReports, InputsTheReportsCannotUseStopTheRunBeforeAnyOutput) {
   dir.copy_from(kComputing / "input");
   dir.write("chip.map", unordered);
   EXPECT_EQ(run_program(dir, MBS_BINARY, {"--regions", "--map", "chip.map"}).exit_status, 0);
-}
-
-struct RefusedCase {
-  const char* title;
-  std::vector<std::string> args;
-  const char* refusal;
-};
-
-TEST(LocusReports, OptionsThatCannotApplyAreRefusedBeforeAnything) {
-  const RefusedCase cases[] = {
-      {"base-pair windows without a map", {"--plots", "--window", "1Mb"},
-       "--window 1Mb needs --map FILE: base-pair windows need the loci's positions"},
-      {"summary without a map", {"--summary"},
-       "--summary needs --map FILE: its rows start with each locus's chromosome and position"},
-      {"threshold without regions", {"--region-threshold", "2"}, "--region-threshold only works with --regions"},
-      {"unknown weights", {"--weights", "u3"},
-       "--weights takes u2pq, u2, nonlinearA or nonlinearA:C (C a number above 0), not 'u3'"},
-  };
-  for (const RefusedCase& c : cases) {
-    SCOPED_TRACE(c.title);
-    ScratchDir dir;
-    dir.copy_from(kComputing / "input");
-    const std::set<std::string> inputs = listing(dir);
-    const RunResult result = run_program(dir, MBS_BINARY, c.args);
-    EXPECT_EQ(result.exit_status, 2);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, std::string("marker_backsolve: ") + c.refusal + "\n");
-    EXPECT_EQ(listing(dir), inputs);
-  }
 }
 
 }  // namespace

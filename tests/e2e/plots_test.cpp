@@ -2,7 +2,7 @@
 // validation report (01) and of a stored-effects run (02): without it nothing changes;
 // with it the run writes the same files plus the variance files and well-formed SVGs,
 // and two more steps on the console; a map of the wrong length stops the run before any
-// output; --map and --window alone, and --window 0, are refused.
+// output. (Options that cannot apply are in the command line's table of refusals.)
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -194,33 +194,6 @@ TEST(Plots, MapOfTheWrongLengthStopsBeforeAnyOutput) {
     std::set<std::string> files = inputs;
     files.insert("WARNING_ERROR_marker_backsolv.log");  // the log is opened first, in every run
     EXPECT_EQ(listing(dir), files);
-  }
-}
-
-struct RefusedCase {
-  const char* title;
-  std::vector<std::string> args;
-  const char* refusal;
-};
-
-TEST(Plots, MapAndWindowWithoutPlotsAndWindow0AreRefused) {
-  const RefusedCase cases[] = {
-      {"map without plots", {"--map", "chip.map"},
-       "--map only works with --plots, --regions or --summary (or alone as a .bim)"},
-      {"window without plots", {"--window", "5"}, "--window only works with --plots or --regions"},
-      {"window 0", {"--plots", "--window", "0"}, "--window takes a number of loci of at least 1, not '0'"},
-  };
-  for (const RefusedCase& c : cases) {
-    SCOPED_TRACE(c.title);
-    ScratchDir dir;
-    dir.copy_from(kComputing / "input");
-    dir.write("chip.map", map_lines(kLoci));
-    const std::set<std::string> inputs = listing(dir);
-    const RunResult result = run_program(dir, MBS_BINARY, c.args);
-    EXPECT_EQ(result.exit_status, 2);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, std::string("marker_backsolve: ") + c.refusal + "\n");
-    EXPECT_EQ(listing(dir), inputs);
   }
 }
 
