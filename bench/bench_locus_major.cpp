@@ -42,9 +42,10 @@ struct Block {
 void BM_add_packed(benchmark::State& state) {
   const Block block;
   mbs::LocusMajorSums sums(kAnimals, kTraits);
+  std::vector<double> tables(static_cast<std::size_t>(mbs::LocusMajorSums::table_doubles(kTraits)));
   for (auto _ : state) {
     sums.add_packed(block.codes.data(), kBytesPerLocus, kLoci, block.code_values.data(), block.effects, 0, 0,
-                    sums.n_quads());
+                    sums.n_quads(), tables.data());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * kLoci * kBytesPerLocus);

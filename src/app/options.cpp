@@ -16,7 +16,7 @@ namespace mbs {
 
 const char* const kUsage =
     "usage: marker_backsolve [--memory SIZE] [--plots] [--map FILE] [--window N|SPAN]\n"
-    "                        [--window-step] [--weights METHOD] [--summary]\n"
+    "                        [--window-step] [--weights METHOD] [--summary] [--plan]\n"
     "                        [--regions [--region-threshold PERCENT] [--region-gap N|SPAN]]\n"
     "                        [--vcf-dosage] [--report] [--previous FILE [--previous-map FILE]]\n"
     "       marker_backsolve --help | --version\n"
@@ -82,6 +82,8 @@ const char* const kUsage =
     "                 validation, the variance along the genome with the top candidate\n"
     "                 regions, the distribution of the recomputed breeding values); with\n"
     "                 --plots it shows the plots too.\n"
+    "  --plan         also print the run's plan as one line on standard error before its\n"
+    "                 first pass: its threads by role and what each pass holds in memory.\n"
     "  --previous FILE also write SNP-changes.txt: this evaluation's effects beside those\n"
     "                 of an earlier SNP-effects.txt, loci matched by number: per trait the\n"
     "                 correlation and slope of the effects, the change of the intercept,\n"
@@ -228,7 +230,7 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
     seen.push_back(argument);
     const bool is_switch = argument == "--plots" || argument == "--vcf-dosage" || argument == "--window-step" ||
                            argument == "--regions" || argument == "--summary" ||
-                           argument == "--report";
+                           argument == "--report" || argument == "--plan";
     if (attached && is_switch) return refuse(std::string(argument) + " takes no value, not '" + std::string(word) + "'");
     if (argument == "--memory") {
       if (!has_value) return refuse("--memory needs a size, e.g. --memory 256M");
@@ -313,6 +315,8 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
       line.options.summary = true;
     } else if (argument == "--report") {
       line.options.report = true;
+    } else if (argument == "--plan") {
+      line.options.show_plan = true;
     } else if (argument == "--previous") {
       if (!has_value) return refuse("--previous needs a file name, e.g. --previous last/SNP-effects.txt");
       line.options.previous_file = std::string(trim_trailing_blanks(value_of()));

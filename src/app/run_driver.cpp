@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -52,6 +53,7 @@
 #include "outputs/variance_plot.h"
 #include "passes/genotype_pass.h"
 #include "passes/matrix_pass.h"
+#include "passes/run_plan.h"
 #include "textio/format.h"
 #include "textio/list_write.h"
 #include "textio/output_unit.h"
@@ -244,6 +246,14 @@ void read_map(RunState& state) {
   check_locus_report_inputs(state);
 }
 
+// With --plan: the threads' and the memory's plan, one line on standard error, once the
+// dimensions are known and before the first pass.
+void print_plan(const RunState& state, const GenotypeSource* genotypes) {
+  if (!state.options.show_plan) return;
+  const std::string line = plan_line(state.threads, plan_memory(state, genotypes)) + "\n";
+  std::fputs(line.c_str(), stderr);
+}
+
 // A warning: the run goes on; one line on standard output and the same in the log.
 void warn(OutputUnit& log, const std::string& text) {
   list_write(OutputUnit::console(), {text});
@@ -251,7 +261,7 @@ void warn(OutputUnit& log, const std::string& text) {
   note_warning(text);
 }
 
-void compute_snp_effects(RunState& state, OutputUnit& log, ReportData* report) {
+void compute_snp_effects(RunState& state, const GenotypeSource* genotypes, OutputUnit& log, ReportData* report) {
   const RunParameters& parameters = state.parameters;
   phase_start("Start reading in files");
   state.dimensions = read_matrix_dimensions();
@@ -274,6 +284,7 @@ void compute_snp_effects(RunState& state, OutputUnit& log, ReportData* report) {
   // Both end lines measure from the latest start line: the stopwatch is shared.
   phase_end("Done reading in ZPZZP-1.bin");
   phase_end("Done reading in files");
+  print_plan(state, genotypes);
 
   phase_start("Start computing SNP-effects");
   list_write(OutputUnit::console(), {"Maximum number of threads to compute SNP-effects is: ", state.threads.shown});
@@ -292,7 +303,7 @@ void compute_snp_effects(RunState& state, OutputUnit& log, ReportData* report) {
   write_locus_reports(state, report);
 }
 
-void read_stored_effects(RunState& state, ReportData* report) {
+void read_stored_effects(RunState& state, const GenotypeSource* genotypes, ReportData* report) {
   state.dimensions = read_matrix_dimensions();
   // The stored effects and the map are read on threads of their own while the statistics
   // are read here. Their stops and what the effects' reading has to say come in the order
@@ -308,6 +319,7 @@ void read_stored_effects(RunState& state, ReportData* report) {
     map.emplace([&map_file = state.options.map_file, n_snps] { return read_map_file(map_file, n_snps); });
   state.loci = read_genotype_statistics(state.dimensions, state.parameters.compute_effects);
   if (map) state.map = map->get();
+  print_plan(state, genotypes);
   check_locus_report_inputs(state);
   state.effects = report_stored_snp_effects(effects.get(), effects_file, state.loci);
   write_locus_reports(state, report);
@@ -514,19 +526,20 @@ void run_marker_backsolve(RunState& state, std::unique_ptr<OutputUnit>& log) {
 
   std::unique_ptr<ReportData> report;
   if (state.options.report) report = std::make_unique<ReportData>();
-  if (state.parameters.compute_effects) {
-    compute_snp_effects(state, *log, report.get());
-  } else {
-    read_stored_effects(state, report.get());
-  }
-  const std::unique_ptr<PreviousEvaluation> previous = compare_with_previous(state);
   std::optional<GenotypeSource> genotypes;
   if (state.parameters.genotype_file_given) {
     genotypes.emplace(open_genotype_source(state.parameters.genotype_file,
-                                           {state.loci, state.dimensions.n_snps, state.map, state.options.map_file,
+                                           {state.loci, state.dimensions, state.map, state.options.map_file,
                                             state.options.vcf_dosages, ThreadPlan::kInflaters}));
-    recompute_breeding_values(state, *genotypes, *log, report.get(), previous.get());
   }
+  const GenotypeSource* genotype_source = genotypes ? &*genotypes : nullptr;
+  if (state.parameters.compute_effects) {
+    compute_snp_effects(state, genotype_source, *log, report.get());
+  } else {
+    read_stored_effects(state, genotype_source, report.get());
+  }
+  const std::unique_ptr<PreviousEvaluation> previous = compare_with_previous(state);
+  if (genotypes) recompute_breeding_values(state, *genotypes, *log, report.get(), previous.get());
   if (previous) {
     write_snp_changes_file(previous->changes, state.options.previous_file, state.map, previous->map);
     if (report) {
@@ -535,7 +548,7 @@ void run_marker_backsolve(RunState& state, std::unique_ptr<OutputUnit>& log) {
       report->previous_map = previous->map;
     }
   }
-  if (report) write_report(state, genotypes ? &*genotypes : nullptr, *report, *log);
+  if (report) write_report(state, genotype_source, *report, *log);
 
   // Taken out first, so that a failing close is not attempted twice.
   std::unique_ptr<OutputUnit> closing = std::move(log);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/memory_plan.h"
 #include "core/thread_plan.h"
 
 namespace mbs {
@@ -15,7 +16,6 @@ namespace {
 constexpr std::size_t kHeaderBytes = 18;                   // a gzip header with its 'BC' field
 constexpr std::size_t kFooterBytes = 8;                    // CRC-32 and the text size
 constexpr std::size_t kLargestBlock = 65536;               // BSIZE + 1 fits 16 bits
-constexpr std::size_t kInputBytes = std::size_t{4} << 20;  // compressed bytes read at a time
 
 std::uint32_t little_endian(const unsigned char* p, int bytes) {
   std::uint32_t value = 0;
@@ -113,7 +113,7 @@ bool BgzfSource::starts_block(const unsigned char* p, std::size_t size) {
 BgzfSource::BgzfSource(std::unique_ptr<ByteSource> file)
     : ByteSource(file->unit_number(), file->path()),
       file_(std::move(file)),
-      input_(static_cast<std::int64_t>(kInputBytes)) {}
+      input_(static_cast<std::int64_t>(kBgzfInputBytes)) {}
 
 BgzfSource::~BgzfSource() = default;
 
@@ -153,8 +153,8 @@ bool BgzfSource::next_block(Block& block, bool may_read) {
     std::memmove(input_.data(), start, available);
     input_begin_ = 0;
     input_end_ = available;
-    while (input_end_ < kInputBytes && !file_ended_) {
-      const std::size_t got = file_->read(reinterpret_cast<char*>(input_.data()) + input_end_, kInputBytes - input_end_);
+    while (input_end_ < kBgzfInputBytes && !file_ended_) {
+      const std::size_t got = file_->read(reinterpret_cast<char*>(input_.data()) + input_end_, kBgzfInputBytes - input_end_);
       if (got == 0) file_ended_ = true;
       input_end_ += got;
     }

@@ -12,8 +12,9 @@
 #include <memory>
 #include <optional>
 
-#include "core/arrays.h"
 #include "byte_sources/byte_source.h"
+#include "core/arrays.h"
+#include "core/memory_plan.h"
 
 struct inflate_state;  // ISA-L's; kept out of this header
 
@@ -21,7 +22,7 @@ namespace mbs {
 
 class GzipSource final : public ByteSource {
  public:
-  static constexpr std::size_t default_input_bytes = std::size_t{1} << 20;
+  static constexpr std::size_t default_input_bytes = kCompressedInputBytes;
 
   // Reads the compressed bytes from `file` (at its start) in pieces of `input_bytes`.
   explicit GzipSource(std::unique_ptr<ByteSource> file, std::size_t input_bytes = default_input_bytes);

@@ -13,14 +13,15 @@
 #include <optional>
 #include <span>
 
-#include "core/read_ahead.h"
 #include "byte_sources/byte_source.h"
+#include "core/memory_plan.h"
+#include "core/read_ahead.h"
 
 namespace mbs {
 
 class PrefetchSource final : public ByteSource {
  public:
-  static constexpr std::size_t default_chunk_bytes = std::size_t{1} << 20;
+  static constexpr std::size_t default_chunk_bytes = kReadAheadPieceBytes;
 
   explicit PrefetchSource(std::unique_ptr<ByteSource> inner, std::size_t chunk_bytes = default_chunk_bytes);
 

@@ -8,8 +8,9 @@
 #include <memory>
 #include <optional>
 
-#include "core/arrays.h"
 #include "byte_sources/byte_source.h"
+#include "core/arrays.h"
+#include "core/memory_plan.h"
 
 struct ZSTD_DCtx_s;  // libzstd's; kept out of this header
 
@@ -17,7 +18,7 @@ namespace mbs {
 
 class ZstdSource final : public ByteSource {
  public:
-  static constexpr std::size_t default_input_bytes = std::size_t{1} << 20;
+  static constexpr std::size_t default_input_bytes = kCompressedInputBytes;
 
   // Reads the compressed bytes from `file` (at its start) in pieces of `input_bytes`.
   explicit ZstdSource(std::unique_ptr<ByteSource> file, std::size_t input_bytes = default_input_bytes);

@@ -6,7 +6,6 @@
 #include "compute/locus_major_values.h"
 
 #include <algorithm>
-#include <memory>
 
 #include "core/vector_code.h"
 
@@ -198,9 +197,9 @@ LocusMajorSums::LocusMajorSums(std::int64_t n_animals, std::int64_t n_traits)
 
 void LocusMajorSums::add_packed(const std::uint8_t* packed, std::int64_t bytes_per_locus, std::int64_t n_loci,
                                 const PackedCodeValues* code_values, const SnpEffects& effects,
-                                std::int64_t first_locus, std::int64_t quad_begin, std::int64_t quad_end) {
+                                std::int64_t first_locus, std::int64_t quad_begin, std::int64_t quad_end,
+                                double* tables) {
   const std::int64_t table_size = 256 * width_;
-  const std::unique_ptr<double[]> tables(new double[static_cast<std::size_t>(kGroupsPerPanel * table_size)]);
   std::uint32_t combos[kGroupsPerPanel * kChunkQuads];
   // A zero row stands for the loci missing from the last group of a block.
   static constexpr std::uint8_t kZeros[kChunkQuads] = {};
@@ -210,7 +209,7 @@ void LocusMajorSums::add_packed(const std::uint8_t* packed, std::int64_t bytes_p
     for (std::int64_t g = 0; g < n_groups; ++g) {
       const std::int64_t start = panel + g * kLociPerGroup;
       build_group_table(code_values + start, effects, first_locus + start, std::min(kLociPerGroup, n_loci - start),
-                        n_traits_, width_, tables.get() + g * table_size);
+                        n_traits_, width_, tables + g * table_size);
     }
     for (std::int64_t chunk = quad_begin; chunk < quad_end; chunk += kChunkQuads) {
       const std::int64_t n = std::min(kChunkQuads, quad_end - chunk);
@@ -224,14 +223,18 @@ void LocusMajorSums::add_packed(const std::uint8_t* packed, std::int64_t bytes_p
       }
       double* sums = sums_.data() + chunk * 4 * width_;
       if (width_ == 4) {
-        add_chunk_4(combos, n_groups, tables.get(), n, sums);
+        add_chunk_4(combos, n_groups, tables, n, sums);
       } else if (width_ == 8) {
-        add_chunk_8(combos, n_groups, tables.get(), n, sums);
+        add_chunk_8(combos, n_groups, tables, n, sums);
       } else {
-        add_chunk_any(combos, n_groups, tables.get(), n, width_, sums);
+        add_chunk_any(combos, n_groups, tables, n, width_, sums);
       }
     }
   }
+}
+
+std::int64_t LocusMajorSums::table_doubles(std::int64_t n_traits) {
+  return kGroupsPerPanel * 256 * ((n_traits + 3) / 4 * 4);
 }
 
 void LocusMajorSums::add_values(const double* genotypes, std::int64_t n_loci, const SnpEffects& effects,

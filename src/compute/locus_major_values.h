@@ -33,10 +33,12 @@ class LocusMajorSums {
   // effects, for the animals of bytes [quad_begin, quad_end). Threads may add disjoint
   // byte ranges of one block side by side. Each animal's sum runs over the loci in order,
   // four loci at a time through a table of their 256 code combinations: no branch per
-  // genotype.
+  // genotype. `tables` is the calling thread's room for them, table_doubles() values.
   void add_packed(const std::uint8_t* packed, std::int64_t bytes_per_locus, std::int64_t n_loci,
                   const PackedCodeValues* code_values, const SnpEffects& effects, std::int64_t first_locus,
-                  std::int64_t quad_begin, std::int64_t quad_end);
+                  std::int64_t quad_begin, std::int64_t quad_end, double* tables);
+  // The room add_packed needs for its tables, per thread, at n_traits traits.
+  static std::int64_t table_doubles(std::int64_t n_traits);
 
   // Adds n_loci loci of genotype values (locus l's n_animals values at
   // genotypes + l x n_animals, missing ones already replaced) for the animals

@@ -85,6 +85,11 @@ AlignedBlock allocate_block(std::int64_t count, std::size_t element_size) {
   return AlignedBlock(reinterpret_cast<void*>(aligned), AlignedBlockDeleter{rounded});
 }
 
+std::uint64_t allocated_bytes(std::uint64_t bytes) {
+  if (bytes < kMapThreshold) return bytes;
+  return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+}
+
 void populate_block(void* data, std::size_t bytes) {
   if (data == nullptr || bytes < kMapThreshold) return;
   // A mapped block starts on a huge page and spans whole ones (allocate_block).

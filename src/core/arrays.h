@@ -19,6 +19,8 @@ struct AlignedBlockDeleter {
 };
 using AlignedBlock = std::unique_ptr<void, AlignedBlockDeleter>;
 AlignedBlock allocate_block(std::int64_t count, std::size_t element_size);
+// The memory an array of `bytes` bytes takes: a mapped one spans whole huge pages.
+std::uint64_t allocated_bytes(std::uint64_t bytes);
 // Backs a mapped block's memory now, on the calling thread, so that the thread that writes
 // it first does not stop for fresh pages; the contents stay as they are, and other threads
 // may use the block meanwhile. Nothing happens to heap blocks, nor where the kernel cannot

@@ -33,6 +33,7 @@ struct RunOptions {
   bool summary = false;                                  // write SNP-summary.tsv (--summary, needs the map)
   bool vcf_dosages = false;                              // a VCF genotype file's values from DS instead of GT (--vcf-dosage)
   bool report = false;                                   // write report.html, the run on one page (--report)
+  bool show_plan = false;                                // the threads' and memory's plan on standard error (--plan)
   std::string previous_file;                             // an earlier SNP-effects file to compare with (--previous), or empty
   std::string previous_map_file;                         // its map: loci matched by variant ID (--previous-map), or empty
 };

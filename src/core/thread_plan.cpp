@@ -36,8 +36,7 @@ int ThreadPlan::most(ThreadRole role) const {
 }
 
 std::string ThreadPlan::describe() const {
-  return "threads " + std::to_string(1 + most(ThreadRole::worker) + kReaders + kInflaters + kLoaders) +
-         " at the most: workers " + std::to_string(backsolve_workers) + " in the matrix pass and " +
+  return "threads by role at the most: workers " + std::to_string(backsolve_workers) + " in the matrix pass and " +
          std::to_string(parse_workers) + " in the genotype pass (the main thread one of them), readers " +
          std::to_string(kReaders) + ", inflaters " + std::to_string(kInflaters) + ", loaders " +
          std::to_string(kLoaders);

@@ -77,9 +77,6 @@ std::int64_t store_real_codes(const double* __restrict codes, const double* __re
   return missing;
 }
 
-// The unit's own buffer holds only the first lines, from which the layout is read.
-constexpr std::size_t kLayoutBufferBytes = std::size_t{256} << 10;
-
 bool begins_with_id(std::string_view line) {
   std::int32_t id = 0;
   const LineReadResult result = list_read_line(line, {id});

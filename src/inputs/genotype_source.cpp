@@ -23,17 +23,17 @@ void GenotypeSource::read(GenotypeBlockShapes& pass) {
   const LocusMap map{settings_.map, settings_.map_file, &order_};
   switch (kind_) {
     case GenotypeContainer::text: {
-      GenotypeFileReader reader(file_name_, settings_.loci, settings_.n_snps);
+      GenotypeFileReader reader(file_name_, settings_.loci, settings_.dimensions.n_snps);
       pass.animals(reader);
       return;
     }
     case GenotypeContainer::plink_bed: {
-      PlinkBedReader reader(file_name_, settings_.n_snps, map);
+      PlinkBedReader reader(file_name_, settings_.dimensions.n_snps, map);
       pass.packed_loci(reader);
       return;
     }
     case GenotypeContainer::vcf: {
-      VcfReader reader(file_name_, settings_.n_snps, map, settings_.vcf_dosages, settings_.inflaters);
+      VcfReader reader(file_name_, settings_.dimensions.n_snps, map, settings_.vcf_dosages, settings_.inflaters);
       pass.value_loci(reader);
       return;
     }

@@ -36,10 +36,11 @@ class GenotypeBlockShapes {
   ~GenotypeBlockShapes() = default;
 };
 
-// What a source needs of the run to open its file.
+// What a source needs of the run to open its file: references into the run state, read
+// when the file is opened, after the phases before the pass have filled them.
 struct GenotypeSourceSettings {
   const LocusTable& loci;
-  std::int64_t n_snps = 0;
+  const MatrixDimensions& dimensions;
   const std::vector<MapLocus>& map;  // --map: the counted alleles and the loci's names, or none
   std::string_view map_file;
   bool vcf_dosages = false;  // a VCF's values from DS instead of GT
@@ -51,6 +52,7 @@ class GenotypeSource {
   GenotypeSource(std::string_view file_name, GenotypeContainer kind, const GenotypeSourceSettings& settings);
 
   const std::string& file_name() const { return file_name_; }
+  GenotypeContainer kind() const { return kind_; }
   // The start line's word for what is read: "alleles" for allele pairs, else "genotypes".
   std::string_view contents() const;
   // The files the source reads, the genotype file first (a .bed's .bim and .fam after it).

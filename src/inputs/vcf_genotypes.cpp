@@ -23,6 +23,7 @@
 
 #include "core/file_names.h"
 #include "core/io_error.h"
+#include "core/memory_plan.h"
 #include "inputs/genotype_stop.h"
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -186,7 +187,6 @@ struct VcfReader::Handles {
 };
 
 int VcfReader::Handles::next_line(std::string_view& out) {
-  constexpr std::size_t kRead = std::size_t{1} << 20;
   for (std::size_t scanned = begin;;) {
     const char* first = text.data() + begin;
     // Nothing to search before the first read (the buffer may not exist yet).
@@ -207,7 +207,7 @@ int VcfReader::Handles::next_line(std::string_view& out) {
       begin = 0;
     }
     scanned = end;
-    if (text.size() - end < kRead / 2) text.resize(std::max(text.size() * 2, kRead));
+    if (text.size() - end < kVcfLineBytes / 2) text.resize(std::max(text.size() * 2, kVcfLineBytes));
     const ssize_t got = file->format.compression == no_compression
                             ? hread(file->fp.hfile, text.data() + end, text.size() - end)
                             : bgzf_read(file->fp.bgzf, text.data() + end, text.size() - end);

@@ -32,15 +32,11 @@
 namespace mbs {
 namespace {
 
-// A block of loci is read or decoded once and then passed over by every thread: held in
-// the second-level cache, those passes cost no trip to memory, and the fewer pages the
-// block touches, the fewer the page faults, which a virtual machine makes dear. Half
-// the working memory bounds it too.
-constexpr std::uint64_t kBlockBytes = std::uint64_t{1} << 20;
-
+// Loci per block of a locus-major file: two blocks of at most kLocusBlockBytes, within
+// the working memory.
 std::int64_t loci_per_block(const RunState& state, std::uint64_t bytes_per_locus) {
-  return animals_per_buffer(std::min(state.options.working_memory, 2 * kBlockBytes), 2, bytes_per_locus,
-                            state.dimensions.n_snps);
+  return animals_per_buffer(std::min<std::uint64_t>(state.options.working_memory, 2 * kLocusBlockBytes), 2,
+                            bytes_per_locus, state.dimensions.n_snps);
 }
 
 std::string percent(std::int64_t part, std::int64_t whole) {
@@ -157,6 +153,8 @@ GenotypeReading score_packed_loci(const RunState& state, PlinkBedReader& reader,
   const int workers =
       static_cast<int>(std::clamp<std::int64_t>(pass.sums.n_quads() / 64, 1, state.threads.parse_workers));
   std::vector<std::int64_t> missing(static_cast<std::size_t>(workers));
+  // Each thread's room for the tables of its loci groups.
+  Array2<double> tables(LocusMajorSums::table_doubles(effects.effects.cols()), workers);
   {
     // The next block is read on a thread of its own while the workers add this one.
     const std::int64_t n_blocks = (n_snps + block_loci - 1) / block_loci;
@@ -189,7 +187,7 @@ GenotypeReading score_packed_loci(const RunState& state, PlinkBedReader& reader,
         }
         missing[static_cast<std::size_t>(w)] += missed;
         pass.sums.add_packed(block, bytes_per_locus, got, code_values.data() + first, effects, first, split.begin(w),
-                             split.end(w));
+                             split.end(w), tables.column(w));
       });
       first += got;
       bar.update(3 + static_cast<std::uint64_t>(first * bytes_per_locus));
@@ -216,17 +214,16 @@ GenotypeReading score_value_loci(const RunState& state, VcfReader& reader, std::
   // of work to hand to another thread.
   const auto per_locus = static_cast<std::uint64_t>(std::max<std::int64_t>(n_animals, 1)) * sizeof(double);
   const std::int64_t block_loci = loci_per_block(state, per_locus);
-  const std::unique_ptr<double[]> block(
-      new double[static_cast<std::size_t>(block_loci * std::max<std::int64_t>(n_animals, 1))]);
+  Array2<double> block(std::max<std::int64_t>(n_animals, 1), block_loci);
   std::error_code unknown;
   const std::uintmax_t size = std::filesystem::file_size(std::string(file_name), unknown);
   {
     ProgressBar bar("genotypes", unknown ? 0 : size);
     std::int64_t first = 0;
-    for (std::int64_t got; (got = reader.read_loci(block.get(), block_loci, state.loci.mean.data(),
+    for (std::int64_t got; (got = reader.read_loci(block.data(), block_loci, state.loci.mean.data(),
                                                    pass.observations, pass.reading.missing_replaced)) > 0;
          first += got) {
-      pass.sums.add_values(block.get(), got, effects, first, 0, n_animals);
+      pass.sums.add_values(block.data(), got, effects, first, 0, n_animals);
       bar.update(reader.bytes_read());
     }
   }

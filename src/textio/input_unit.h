@@ -9,9 +9,10 @@
 #include <memory>
 #include <string_view>
 
+#include "byte_sources/byte_source.h"
 #include "core/arrays.h"
 #include "core/io_error.h"
-#include "byte_sources/byte_source.h"
+#include "core/memory_plan.h"
 
 namespace mbs {
 
@@ -21,7 +22,7 @@ class InputUnit {
   // a missing file fails with 29, any other failure with 30. Opening never creates a file.
   InputUnit(int unit_number, std::string_view file_name);
   // Large enough that a GB-sized file costs few system calls.
-  static constexpr std::size_t kFirstBufferBytes = std::size_t{4} << 20;
+  static constexpr std::size_t kFirstBufferBytes = kTextBufferBytes;
   // Reads the given source, through a buffer of at most `first_buffer_bytes` until a line
   // needs more (a file smaller than that gets a buffer of its own size).
   explicit InputUnit(std::unique_ptr<ByteSource> source, std::size_t first_buffer_bytes = kFirstBufferBytes);

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "core/thread_plan.h"
+#include "support/compress.h"
 #include "support/phase_run.h"
 #include "textio/output_unit.h"
 
@@ -328,6 +330,64 @@ TEST(RunDriver, TheMatrixPassCoversEveryElementOnceWhateverTheThreadsAndBlocks) 
         }
         EXPECT_NEAR(effect[t], sum, 5e-9) << "locus " << k + 1 << ", trait " << t + 1;
       }
+    }
+  }
+}
+
+// Every thread a run starts is one its plan counts: across the branches, the kinds of
+// genotype file and compressed inputs, with one to four threads asked for, no role runs
+// more threads at once than the plan gives it, and each case's own roles are seen at work.
+TEST(RunDriver, NoRoleRunsMoreThreadsThanItsPlanGivesIt) {
+  const std::string two_loci_vcf =
+      "##fileformat=VCFv4.2\n#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT\t11\t12\n"
+      "1\t1\tsnp1\tA\tC\t.\t.\t.\tGT\t1/1\t0/0\n1\t2\tsnp2\tA\tC\t.\t.\t.\tGT\t0/0\t1/1\n";
+  struct Case {
+    const char* title;
+    SmallRun run;
+    std::vector<ThreadRole> at_work;  // roles that must have run a thread
+  };
+  SmallRun bgzf_text;
+  bgzf_text.genotypes = testing::bgzf(bgzf_text.genotypes);
+  SmallRun stored_compressed;
+  stored_compressed.line7 = "read_SNP_effects stored.txt";
+  stored_compressed.stored_effects = testing::gzip(stored_compressed.stored_effects);
+  stored_compressed.statistics = testing::gzip(stored_compressed.statistics);
+  stored_compressed.map = testing::gzip("1 snp1 0 1\n1 snp2 0 2\n");
+  SmallRun bed;
+  bed.genotypes = std::string("\x6c\x1b\x01\x03\x0c", 5);
+  SmallRun vcf;
+  vcf.genotypes = two_loci_vcf;
+  SmallRun bgzf_vcf;
+  bgzf_vcf.genotypes = testing::bgzf(two_loci_vcf);
+  const Case cases[] = {
+      {"text genotypes", SmallRun{}, {}},
+      {"BGZF text genotypes", bgzf_text, {ThreadRole::inflater}},
+      {"stored effects, statistics and map, all compressed", stored_compressed,
+       {ThreadRole::loader, ThreadRole::reader}},
+      {".bed", bed, {ThreadRole::reader}},
+      {"VCF", vcf, {}},
+      {"BGZF VCF", bgzf_vcf, {}},
+  };
+  const int cores = usable_cores();
+  for (const Case& c : cases) {
+    for (const char* threads : {"1", "2", "4"}) {
+      SCOPED_TRACE(std::string(c.title) + ", " + threads + " threads");
+      WorkingScratchDir dir;
+      dir.write("genotypes.bim", "1 snp1 0 1 A C\n1 snp2 0 2 A C\n");
+      dir.write("genotypes.fam", "11 11 0 0 0 -9\n12 12 0 0 0 -9\n");
+      SmallRun run = c.run;
+      run.threads = threads;
+      run.genotype_line = "genotypes.txt";
+      reset_peak_threads();
+      const PhaseRun result = run.run(dir);
+      ASSERT_EQ(result.end, PhaseEnd::completed) << result;
+      const ThreadPlan plan = plan_threads(std::stoi(threads), environment_thread_limit(cores), cores);
+      for (const ThreadRole role :
+           {ThreadRole::worker, ThreadRole::reader, ThreadRole::inflater, ThreadRole::loader}) {
+        EXPECT_LE(peak_threads(role), plan.most(role)) << "role " << static_cast<int>(role);
+        EXPECT_EQ(running_threads(role), 0) << "role " << static_cast<int>(role) << " outlived the run";
+      }
+      for (const ThreadRole role : c.at_work) EXPECT_GE(peak_threads(role), 1) << "role " << static_cast<int>(role);
     }
   }
 }

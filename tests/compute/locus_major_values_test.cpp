@@ -67,12 +67,13 @@ TEST(LocusMajorSums, PackedBlocksGiveTheDirectSums) {
     SCOPED_TRACE(c.title);
     const PackedSet set(c.animals, c.loci, c.traits, 7);
     LocusMajorSums sums(c.animals, c.traits);
+    std::vector<double> tables(static_cast<std::size_t>(LocusMajorSums::table_doubles(c.traits)));
     for (std::int64_t first = 0; first < c.loci; first += c.block) {
       const std::int64_t n = std::min(c.block, c.loci - first);
       for (std::int64_t k = 0; k < c.splits; ++k) {
         sums.add_packed(set.packed.data() + first * set.bytes_per_locus, set.bytes_per_locus, n,
                         set.code_values.data() + first, set.effects, first, sums.n_quads() * k / c.splits,
-                        sums.n_quads() * (k + 1) / c.splits);
+                        sums.n_quads() * (k + 1) / c.splits, tables.data());
       }
     }
     const std::vector<double> values = sums.breeding_values(set.effects);

@@ -32,7 +32,9 @@ TEST(Arrays, EverySizeAroundTheMappingThresholdIsWholeAndZeroed) {
     EXPECT_EQ(block.data()[bytes - 1], 'x') << bytes;
     populate_block(block.data(), static_cast<std::size_t>(bytes));
     EXPECT_EQ(block[bytes - 1], 'x') << bytes;
-    if (bytes > 1) EXPECT_EQ(block[bytes / 2], 0) << bytes;
+    if (bytes > 1) {
+      EXPECT_EQ(block[bytes / 2], 0) << bytes;
+    }
     if (bytes >= (INT64_C(128) << 10)) {
       EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block.data()) % (2u << 20), 0u) << bytes;
     }

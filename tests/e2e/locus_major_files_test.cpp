@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -509,6 +510,63 @@ TEST(LocusMajorFiles, Plink2ScoresTheSummaryToTheGebvsLessTheIntercept) {
   const std::set<std::pair<std::int64_t, int>> off = scores_off(g.dir, "own_frequencies.sscore", 2);
   EXPECT_FALSE(off.empty());
   for (const auto& [id, trait] : off) EXPECT_TRUE(missing_some.count(id)) << id << " misses no genotype";
+}
+
+// The plan that --plan prints on standard error holds what a run holds: across the kinds
+// of genotype file and sizes of --memory, the peak resident memory stays within the
+// figure of the pass that holds most, plus a fixed allowance for the program itself (its
+// code, libraries and stacks: 4.5 MB for --help alone), which the plan does not count.
+std::uint64_t planned_peak(const std::string& err, std::int64_t n_animals) {
+  static const std::regex pass(
+      R"(pass (\d+) streamed \+ (\d+) set \+ (\d+) arrays \+ (\d+) a genotyped animal)");
+  std::uint64_t most = 0;
+  int passes = 0;
+  for (std::sregex_iterator it(err.begin(), err.end(), pass), end; it != end; ++it, ++passes) {
+    const auto field = [&](int k) { return std::stoull((*it)[k].str()); };
+    most = std::max<std::uint64_t>(most, field(1) + field(2) + field(3) + field(4) * static_cast<std::uint64_t>(n_animals));
+  }
+  EXPECT_GT(passes, 0) << "no plan on standard error: " << err;
+  return most;
+}
+
+TEST(LocusMajorFiles, PeakMemoryStaysWithinThePlanForEveryKindOfFile) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory is not the program's";
+#endif
+  constexpr std::uint64_t kAllowance = std::uint64_t{8} << 20;
+  ScratchDir dir;
+  generate(dir, {"--animals", "200", "--young", "2000", "--snps", "6000", "--traits", "3", "--seed", "9"});
+  const std::size_t n_snps = split_lines(dir.read("genotype_statistics.txt")).size();
+  write_genotype_files(dir, read_text_genotypes(dir.read("young.txt"), n_snps), n_snps);
+  shell(dir, "gzip -k young.txt");
+  fs::remove(dir / "young.vcf");  // the bgzipped one is read
+  struct Case {
+    const char* parameters;
+    const char* genotypes;  // line 2 of the parameter file
+    std::int64_t animals;
+  };
+  const Case cases[] = {
+      {"marker_backsolve.inp", "genotypes.txt", 200},  // the matrix pass, then the matrix animals
+      {"stored.inp", "young.txt", 2000},
+      {"stored.inp", "young_fixed.txt", 2000},
+      {"stored.inp", "young.txt.gz", 2000},
+      {"stored.inp", "young.bed", 2000},
+      {"stored.inp", "young.vcf.gz", 2000},
+  };
+  const std::map<std::string, std::string> parameters{{"marker_backsolve.inp", dir.read("marker_backsolve.inp")},
+                                                       {"stored.inp", dir.read("stored.inp")}};
+  for (const Case& c : cases) {
+    for (const char* memory : {"1M", "16M", "64M"}) {
+      SCOPED_TRACE(std::string(c.genotypes) + " --memory " + memory);
+      dir.write("marker_backsolve.inp", parameters.at(c.parameters));
+      replace_line(dir, "marker_backsolve.inp", 2, c.genotypes);
+      const MeasuredRun run = run_measured(dir, {"--plan", "--memory", memory});
+      ASSERT_EQ(run.result.exit_status, 0) << run.result.out << run.result.err;
+      const std::uint64_t plan = planned_peak(run.result.err, c.animals);
+      EXPECT_LE(static_cast<std::uint64_t>(run.peak_bytes), plan + kAllowance)
+          << "peak " << run.peak_bytes << " bytes, plan " << plan << "\n" << run.result.err;
+    }
+  }
 }
 
 }  // namespace

@@ -126,7 +126,9 @@ TEST(DgvFile, EveryLineHoldsTheFirstLinesNumberOfValues) {
     SCOPED_TRACE(c.what);
     DgvRun run({10, 20}, 2, 3, c.dgv);
     EXPECT_EQ(run.result.end, c.out.empty() ? PhaseEnd::completed : PhaseEnd::stopped) << run.result;
-    if (!c.out.empty()) EXPECT_EQ(run.result.out.substr(0, c.out.size()), c.out);
+    if (!c.out.empty()) {
+      EXPECT_EQ(run.result.out.substr(0, c.out.size()), c.out);
+    }
   }
 }
 
