@@ -27,6 +27,7 @@
 #include "inputs/genotype_stop.h"
 #include "textio/fixed_text.h"
 #include "textio/list_read.h"
+#include "textio/words.h"
 
 namespace mbs {
 namespace {

@@ -25,6 +25,7 @@
 #include "textio/list_read.h"
 #include "textio/list_write.h"
 #include "textio/output_unit.h"
+#include "textio/words.h"
 
 namespace mbs {
 namespace {
@@ -48,13 +49,6 @@ bool equals_ignoring_case(std::string_view field, std::string_view keyword) {
          });
 }
 
-// A value quoted in a message: at most 40 characters of it.
-std::string quoted(std::string_view value) {
-  std::string text(1, '"');
-  text.append(value.substr(0, 40));
-  text.append(value.size() > 40 ? "...\"" : "\"");
-  return text;
-}
 
 // The line the last read ended on, served again, and its number.
 std::string_view line_read_last(InputUnit& unit, std::int64_t& number) {

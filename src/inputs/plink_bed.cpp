@@ -4,49 +4,20 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 
 #include "core/file_names.h"
 #include "textio/input_unit.h"
+#include "textio/words.h"
 
 namespace mbs {
 namespace {
 
 constexpr std::uint64_t kMagicBytes = 3;
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-// The blank-separated words of a line, at most `most` (one more tells of a longer line).
-int split_words(std::string_view line, std::string_view* words, int most) {
-  int count = 0;
-  std::size_t i = 0;
-  while (count < most) {
-    while (i < line.size() && is_blank(line[i])) ++i;
-    if (i == line.size()) break;
-    const std::size_t start = i;
-    while (i < line.size() && !is_blank(line[i])) ++i;
-    words[count++] = line.substr(start, i - start);
-  }
-  return count;
-}
-
-std::string quoted(std::string_view word) {
-  constexpr std::size_t kLongest = 40;
-  std::string text = "\"";
-  text += word.substr(0, kLongest);
-  if (word.size() > kLongest) text += "...";
-  return text + "\"";
-}
-
-std::string line_of(std::int64_t line, std::string_view file_name) {
-  return "Line " + std::to_string(line) + " of " + std::string(file_name);
-}
-
-}  // namespace
-
-namespace {
+// A stray CR parts the words of a .fam or .bim line like a blank.
+constexpr WordBlanks kBlanks = WordBlanks::space_tab_cr;
 
 typedef std::uint8_t Bytes32 __attribute__((vector_size(32)));
 
@@ -172,7 +143,7 @@ void PlinkBedReader::read_fam(const std::string& fam_name) {
   std::string_view words[2];
   std::vector<std::int64_t> lines;  // per animal, for a repeated ID
   while (unit.next_line(line)) {
-    const int count = split_words(line, words, 2);
+    const int count = split_words(line, words, 2, kBlanks);
     if (count == 0) continue;
     std::int32_t id = 0;
     if (count < 2 || !parse_animal_id(words[1], id)) {
@@ -215,7 +186,7 @@ void PlinkBedReader::read_bim(const std::string& bim_name, std::int64_t n_snps, 
   count_second_.reserve(static_cast<std::size_t>(std::max<std::int64_t>(n_snps, 0)));
   names_.reserve(static_cast<std::size_t>(std::max<std::int64_t>(n_snps, 0)));
   while (unit.next_line(line)) {
-    const int count = split_words(line, words, 7);
+    const int count = split_words(line, words, 7, kBlanks);
     if (count == 0) continue;
     if (count != 6) {
       stop_on_genotype_file({line_of(unit.line_number(), bim_name) + " has " + std::to_string(count) +
@@ -225,13 +196,12 @@ void PlinkBedReader::read_bim(const std::string& bim_name, std::int64_t n_snps, 
     if (n_loci_ == n_snps) {
       std::int64_t more = n_loci_ + 1;
       while (unit.next_line(line))
-        if (split_words(line, words, 1) > 0) ++more;
+        if (split_words(line, words, 1, kBlanks) > 0) ++more;
       stop_on_genotype_file({"The genotype file " + name_ + " holds " + std::to_string(more) + " variants (" +
                              bim_name + "), but the run has " + std::to_string(n_snps) + " loci."});
     }
     VariantSite site{words[0], words[1], 0, words[4], words[5]};
-    const auto [end, error] = std::from_chars(words[3].data(), words[3].data() + words[3].size(), site.position);
-    if (error != std::errc() || end != words[3].data() + words[3].size() || site.position < 0) {
+    if (!parse_whole(words[3], site.position, LeadingPlus::refused) || site.position < 0) {
       stop_on_genotype_file({line_of(unit.line_number(), bim_name) + ": the base-pair position " + quoted(words[3]) +
                              " (column 4) is not a whole number of 0 or more."});
     }
