@@ -62,10 +62,10 @@ std::optional<NonFinite> first_non_finite(const double* tile, std::int64_t n_row
 
 [[noreturn]] void stop_on_non_finite(const NonFinite& found, const Array1<std::int32_t>& animal_ids) {
   const std::string value = std::isnan(found.value) ? "NaN" : found.value > 0 ? "Infinity" : "-Infinity";
-  stop_run({list_line({"ZPZZP-1.bin holds " + value + " in locus row", static_cast<std::int32_t>(found.row + 1),
-                       " of animal column", static_cast<std::int32_t>(found.animal + 1), " (animal",
-                       animal_ids[found.animal], "),"}),
-            list_line({"but every value of the matrix must be a finite number."}), list_line({"Program is stopped!"})});
+  stop_program({list_line({"ZPZZP-1.bin holds " + value + " in locus row", static_cast<std::int32_t>(found.row + 1),
+                           " of animal column", static_cast<std::int32_t>(found.animal + 1), " (animal",
+                           animal_ids[found.animal], "),"}),
+                list_line({"but every value of the matrix must be a finite number."})});
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ namespace mbs {
 namespace {
 
 [[noreturn]] void stop_with(const std::string& first_line, const std::string& second_line) {
-  stop_run({list_line({first_line}), list_line({second_line}), list_line({"Program is stopped!"})});
+  stop_program({list_line({first_line}), list_line({second_line})});
 }
 
 // What the options of the locus reports need of the inputs, checked as soon as the map and

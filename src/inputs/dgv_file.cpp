@@ -49,40 +49,38 @@ class AnimalIndex {
 };
 
 [[noreturn]] void stop_on_first_trait_column(std::int32_t first_trait_column) {
-  stop_run({list_line({"The first trait column on line 3 of marker_backsolve.inp is", first_trait_column, ","}),
-            list_line({"but column 1 of the DGV file holds the animal ID: it must be at least 2."}),
-            list_line({"Program is stopped!"})});
+  stop_program({list_line({"The first trait column on line 3 of marker_backsolve.inp is", first_trait_column, ","}),
+                list_line({"but column 1 of the DGV file holds the animal ID: it must be at least 2."})});
 }
 
 [[noreturn]] void stop_on_short_line(std::string_view name, std::int64_t line, std::size_t values_read,
                                     std::int32_t last_trait_column) {
-  stop_run({list_line({"Line", static_cast<std::int32_t>(line), " of " + std::string(name) + " ends after",
-                       static_cast<std::int32_t>(values_read), " values,"}),
-            list_line({"but the last trait column on line 4 of marker_backsolve.inp is", last_trait_column,
-                       ": each animal line must hold the ID and the values up to that column."}),
-            list_line({"Program is stopped!"})});
+  stop_program({list_line({"Line", static_cast<std::int32_t>(line), " of " + std::string(name) + " ends after",
+                           static_cast<std::int32_t>(values_read), " values,"}),
+                list_line({"but the last trait column on line 4 of marker_backsolve.inp is", last_trait_column,
+                           ": each animal line must hold the ID and the values up to that column."})});
 }
 
 [[noreturn]] void stop_on_non_finite(std::string_view name, std::int64_t line, std::string_view text, std::size_t column) {
-  stop_run({list_line({"Line", static_cast<std::int32_t>(line), " of " + std::string(name) + " holds \"" +
-                       std::string(list_value_text(text, column)) + "\" in column", static_cast<std::int32_t>(column + 1),
-                       ","}),
-            list_line({"but a DGV must be a finite number."}), list_line({"Program is stopped!"})});
+  stop_program({list_line({"Line", static_cast<std::int32_t>(line),
+                           " of " + std::string(name) + " holds \"" + std::string(list_value_text(text, column)) +
+                               "\" in column",
+                           static_cast<std::int32_t>(column + 1), ","}),
+                list_line({"but a DGV must be a finite number."})});
 }
 
 [[noreturn]] void stop_on_low_id(std::string_view name, std::int64_t line, std::int32_t id) {
-  stop_run({list_line({"Line", static_cast<std::int32_t>(line), " of " + std::string(name) + " holds the animal ID", id,
-                       ","}),
-            list_line({"but an animal ID must be at least", kLowestAnimalId, " to fit its field in GEBVs.txt."}),
-            list_line({"Program is stopped!"})});
+  stop_program({list_line({"Line", static_cast<std::int32_t>(line), " of " + std::string(name) + " holds the animal ID",
+                           id, ","}),
+                list_line({"but an animal ID must be at least", kLowestAnimalId, " to fit its field in GEBVs.txt."})});
 }
 
 [[noreturn]] void stop_on_repeated_animal(std::string_view name, std::int64_t line, std::int32_t id,
                                           std::int64_t first_line) {
-  stop_run({list_line({"Line", static_cast<std::int32_t>(line), " of " + std::string(name) + " gives the DGVs of animal",
-                       id, " again, after line", static_cast<std::int32_t>(first_line), ","}),
-            list_line({"but each animal must have one line: which of the two holds its DGVs?"}),
-            list_line({"Program is stopped!"})});
+  stop_program(
+      {list_line({"Line", static_cast<std::int32_t>(line), " of " + std::string(name) + " gives the DGVs of animal", id,
+                  " again, after line", static_cast<std::int32_t>(first_line), ","}),
+       list_line({"but each animal must have one line: which of the two holds its DGVs?"})});
 }
 
 // The values of a line as a list-directed read separates them, up to a slash (which ends
@@ -125,8 +123,7 @@ std::string_view decimal_comma(std::string_view line) {
     lines.push_back(list_line({"Line " + std::to_string(longer_line) + " holds \"" + std::string(number) +
                                "\": a comma between digits separates two values. Write decimal points."}));
   }
-  lines.push_back(list_line({"Program is stopped!"}));
-  stop_run(std::move(lines));
+  stop_program(std::move(lines));
 }
 
 // Why a line with values is not an animal line: what a user most likely has. The first
@@ -160,8 +157,7 @@ MatrixAnimals read_dgv_file(const RunParameters& parameters, Array1<std::int32_t
   try {
     unit.emplace(files::kDgvUnit, parameters.dgv_file);
   } catch (const IoError&) {
-    stop_run({list_line({"Problem opening input file  ", parameters.dgv_file, "!"}),
-              list_line({"Program is stopped!"})});
+    stop_program({list_line({"Problem opening input file  ", parameters.dgv_file, "!"})});
   }
 
   MatrixAnimals matrix_animals;

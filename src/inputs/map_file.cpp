@@ -31,8 +31,7 @@ bool parse_position(std::string_view token, std::int64_t& value) {
 [[noreturn]] void stop(std::string first_line, std::string second_line = {}) {
   std::vector<std::string> lines{list_line({first_line})};
   if (!second_line.empty()) lines.push_back(list_line({second_line}));
-  lines.push_back(list_line({"Program is stopped!"}));
-  stop_run(std::move(lines));
+  stop_program(std::move(lines));
 }
 
 [[noreturn]] void stop_on_too_many(InputUnit& unit, std::string_view file_name, std::int64_t first_extra,

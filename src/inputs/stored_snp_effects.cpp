@@ -50,16 +50,15 @@ bool read_effects_line(InputUnit& unit, std::string_view name, std::int32_t& num
     return "SNP-effects file " + std::string(name) + ", line " + std::to_string(unit.line_number());
   };
   if (read.values_read < values.size() + 1) {
-    stop_run({list_line({where() + ": the line ends after " + std::to_string(read.values_read) + " values, but " +
-                         std::to_string(values.size() + 1) + " are expected: " + what + "."}),
-              list_line({"Was the file written for fewer traits than lines 3 and 4 of marker_backsolve.inp give?"}),
-              list_line({"Program is stopped!"})});
+    stop_program(
+        {list_line({where() + ": the line ends after " + std::to_string(read.values_read) + " values, but " +
+                    std::to_string(values.size() + 1) + " are expected: " + what + "."}),
+         list_line({"Was the file written for fewer traits than lines 3 and 4 of marker_backsolve.inp give?"})});
   }
   for (std::size_t t = 0; t < values.size(); ++t) {
     if (!std::isfinite(values[t])) {
-      stop_run({list_line({where() + ": value " + std::to_string(t + 2) + ", \"" +
-                           std::string(list_value_text(text, t + 1)) + "\", is not a finite number."}),
-                list_line({"Program is stopped!"})});
+      stop_program({list_line({where() + ": value " + std::to_string(t + 2) + ", \"" +
+                               std::string(list_value_text(text, t + 1)) + "\", is not a finite number."})});
     }
   }
   return true;
@@ -68,9 +67,8 @@ bool read_effects_line(InputUnit& unit, std::string_view name, std::int32_t& num
 std::string file_label(std::string_view name) { return "SNP-effects file " + std::string(name); }
 
 [[noreturn]] void stop_on_no_intercept_line(std::string_view name) {
-  stop_run({list_line({file_label(name) + " holds no line: line 1 should hold an integer and the intercept of each "
-                       "trait, each line after it a locus number and that locus's effects."}),
-            list_line({"Program is stopped!"})});
+  stop_program({list_line({file_label(name) + " holds no line: line 1 should hold an integer and the intercept of each "
+                                              "trait, each line after it a locus number and that locus's effects."})});
 }
 
 // The file ends before every locus has its line. A file whose first line names a locus
@@ -90,17 +88,16 @@ std::string file_label(std::string_view name) { return "SNP-effects file " + std
     const auto unnamed = std::find(line_of_locus.begin(), line_of_locus.end(), 0);
     lines.push_back(list_line({"No line names the locus " + std::to_string(unnamed - line_of_locus.begin() + 1) + "."}));
   }
-  lines.push_back(list_line({"Program is stopped!"}));
-  stop_run(std::move(lines));
+  stop_program(std::move(lines));
 }
 
 // As many locus lines as loci, but one locus named twice, so another is not named.
 [[noreturn]] void stop_on_unnamed_locus(std::string_view name, std::int64_t first_line, std::int64_t last_line,
                                         std::int64_t locus, std::int64_t n_snps) {
-  stop_run({list_line({file_label(name) + ", lines " + std::to_string(first_line) + " to " + std::to_string(last_line) +
-                       ": no line names the locus " + std::to_string(locus) + ", but each of the " +
-                       std::to_string(n_snps) + " loci that ZPZZP-1_first_10_lines.txt gives needs its line."}),
-            list_line({"Program is stopped!"})});
+  stop_program(
+      {list_line({file_label(name) + ", lines " + std::to_string(first_line) + " to " + std::to_string(last_line) +
+                  ": no line names the locus " + std::to_string(locus) + ", but each of the " + std::to_string(n_snps) +
+                  " loci that ZPZZP-1_first_10_lines.txt gives needs its line."})});
 }
 
 }  // namespace
@@ -136,10 +133,9 @@ StoredEffectsRead read_stored_snp_effects_silently(std::string_view name, std::i
       const std::int64_t line = unit.line_number();
       if (i == 0) first_locus_line = line;
       if (locus < 1 || locus > n_snps) {
-        stop_run({list_line({"SNP-effects file " + std::string(name) + ", line " + std::to_string(line) +
-                             ": the locus number " + std::to_string(locus) + " is outside 1 to " +
-                             std::to_string(n_snps) + "."}),
-                  list_line({"Program is stopped!"})});
+        stop_program({list_line({"SNP-effects file " + std::string(name) + ", line " + std::to_string(line) +
+                                 ": the locus number " + std::to_string(locus) + " is outside 1 to " +
+                                 std::to_string(n_snps) + "."})});
       }
       std::int64_t& earlier_line = named_on_line[locus - 1];
       if (earlier_line != 0) read.repeats.push_back({locus, line, earlier_line});
@@ -170,10 +166,10 @@ void check_effects_have_statistics(const StoredEffectsRead& read, const LocusTab
     if (named[static_cast<std::size_t>(s)]) continue;
     for (std::int64_t t = 0; t < effects.cols(); ++t) {
       if (effects.at(s, t) == 0.0) continue;
-      stop_run({list_line({"No line of genotype_statistics.txt names the locus", static_cast<std::int32_t>(s + 1), ","}),
-                list_line({"but line " + std::to_string(read.locus_lines[static_cast<std::size_t>(s)]) + " of " +
-                           file_label(name) + " gives it an effect: each locus with an effect needs its mean."}),
-                list_line({"Program is stopped!"})});
+      stop_program(
+          {list_line({"No line of genotype_statistics.txt names the locus", static_cast<std::int32_t>(s + 1), ","}),
+           list_line({"but line " + std::to_string(read.locus_lines[static_cast<std::size_t>(s)]) + " of " +
+                      file_label(name) + " gives it an effect: each locus with an effect needs its mean."})});
     }
   }
 }
@@ -213,16 +209,15 @@ EarlierEffects read_earlier_snp_effects(std::string_view name, std::int32_t trai
                            "the locus number and its effect on each trait")) {
     const std::int64_t line = unit.line_number();
     if (locus < 1) {
-      stop_run({list_line({file_label(name) + ", line " + std::to_string(line) + ": the locus number " +
-                           std::to_string(locus) + " is below 1."}),
-                list_line({"Program is stopped!"})});
+      stop_program({list_line({file_label(name) + ", line " + std::to_string(line) + ": the locus number " +
+                               std::to_string(locus) + " is below 1."})});
     }
     if (static_cast<std::size_t>(locus) > named_on_line.size()) named_on_line.resize(static_cast<std::size_t>(locus), 0);
     std::int64_t& earlier_line = named_on_line[static_cast<std::size_t>(locus - 1)];
     if (earlier_line != 0) {
-      stop_run({list_line({file_label(name) + ", line " + std::to_string(line) + ": locus " + std::to_string(locus) +
-                           " was named before, on line " + std::to_string(earlier_line) + "."}),
-                list_line({"Program is stopped!"})});
+      stop_program(
+          {list_line({file_label(name) + ", line " + std::to_string(line) + ": locus " + std::to_string(locus) +
+                      " was named before, on line " + std::to_string(earlier_line) + "."})});
     }
     earlier_line = line;
     earlier.loci.push_back(locus);

@@ -29,8 +29,7 @@ std::string describe_variant(const VariantSite& site, std::int64_t locus, std::s
 void stop_on_genotype_file(std::vector<std::string> lines) {
   std::vector<std::string> console;
   for (const std::string& line : lines) console.push_back(list_line({line}));
-  console.push_back(list_line({"Program is stopped!"}));
-  stop_run(std::move(console));
+  stop_program(std::move(console));
 }
 
 bool parse_animal_id(std::string_view text, std::int32_t& id) {
