@@ -262,7 +262,9 @@ void compute_snp_effects(RunState& state, OutputUnit& log, ReportData* report) {
                   " IDs, ZPZZP-1_first_10_lines.txt gives " + std::to_string(animal_ids.ids.size()) +
                   " animals: it may not describe this matrix.");
   }
-  state.matrix_animals = read_dgv_file(parameters, std::move(animal_ids.ids), log);
+  ConsoleLines dgv_lines;
+  state.matrix_animals = read_dgv_file(parameters, std::move(animal_ids.ids), log, dgv_lines);
+  dgv_lines.print();
   state.loci = read_genotype_statistics(state.dimensions, parameters.compute_effects);
   read_map(state);
   phase_start("Start reading in ZPZZP-1.bin");
@@ -301,7 +303,7 @@ void read_stored_effects(RunState& state, ReportData* report) {
   // stop here waits for those threads and drops what they read.
   const std::string& effects_file = state.parameters.snp_effects_file;
   std::future<StoredEffectsRead> effects =
-      std::async(std::launch::async, read_stored_snp_effects_silently, std::string_view(effects_file),
+      std::async(std::launch::async, read_stored_snp_effects, std::string_view(effects_file),
                  state.dimensions.n_snps, state.parameters.n_traits);
   std::future<std::vector<MapLocus>> map;
   if (!state.options.map_file.empty()) {
@@ -311,7 +313,9 @@ void read_stored_effects(RunState& state, ReportData* report) {
   state.loci = read_genotype_statistics(state.dimensions, state.parameters.compute_effects);
   if (map.valid()) state.map = map.get();
   check_locus_report_inputs(state);
-  state.effects = report_stored_snp_effects(effects.get(), effects_file, state.loci);
+  StoredEffectsRead read = effects.get();
+  for (const std::string& line : read.console) OutputUnit::console().write_line(line);
+  state.effects = stored_snp_effects(std::move(read), effects_file, state.loci);
   write_locus_reports(state, report);
 }
 
@@ -540,7 +544,9 @@ void run_marker_backsolve(RunState& state, std::unique_ptr<OutputUnit>& log) {
     ~DiscardUnpublished() { discard_outputs(); }
   } discard_unpublished;
   clear_run_record();
-  state.parameters = read_parameter_file();
+  ConsoleLines parameter_lines;
+  state.parameters = read_parameter_file(parameter_lines);
+  parameter_lines.print();
   const int cores = usable_cores();
   state.threads = plan_threads(state.parameters.n_threads, environment_thread_limit(cores), cores);
   // The log starts empty in every run that opens it, so that an earlier run's warnings

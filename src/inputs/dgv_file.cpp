@@ -146,11 +146,11 @@ std::string not_an_animal_line(std::string_view line, std::size_t values_read, b
 
 }  // namespace
 
-MatrixAnimals read_dgv_file(const RunParameters& parameters, Array1<std::int32_t> animal_ids, OutputUnit& log) {
+MatrixAnimals read_dgv_file(const RunParameters& parameters, Array1<std::int32_t> animal_ids, OutputUnit& log,
+                            ConsoleLines& said) {
   // A trait column of 1 would read the ID as a DGV, and one below 1 a value before it.
   if (parameters.first_trait_column < 2) stop_on_first_trait_column(parameters.first_trait_column);
 
-  OutputUnit& console = OutputUnit::console();
   // The name in its field, as the messages below print it.
   const std::string dgv_file = fixed_text(parameters.dgv_file, files::kNameLength);
   std::optional<InputUnit> unit;
@@ -231,7 +231,7 @@ MatrixAnimals read_dgv_file(const RunParameters& parameters, Array1<std::int32_t
   }
   unit.reset();
 
-  list_write(console, {lines_read, " animals were detected in file ", dgv_file});
+  said.say(list_line({lines_read, " animals were detected in file ", dgv_file}));
   if (matched < animals) {
     std::vector<std::string> lines = {list_line({"The number of animals in file ", dgv_file, " was ", matched}),
                                       list_line({" being smaller than the number of animals in ZPZZP-1.bin."}),

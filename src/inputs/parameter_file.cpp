@@ -20,6 +20,7 @@
 #include "core/io_error.h"
 #include "core/run_state.h"
 #include "core/run_stop.h"
+#include "textio/console_lines.h"
 #include "textio/fixed_text.h"
 #include "textio/input_unit.h"
 #include "textio/list_read.h"
@@ -73,30 +74,30 @@ std::int32_t trait_count(std::int32_t first_trait_column, std::int32_t last_trai
 
 // A read of the file that fails keeps the unit's diagnostic, and first says on standard
 // output which line failed, what it holds and what belongs there.
-void read_line_of(InputUnit& unit, int line, const char* expected, std::initializer_list<ReadItem> items) {
+void read_line_of(InputUnit& unit, ConsoleLines& said, int line, const char* expected,
+                  std::initializer_list<ReadItem> items) {
   const ReadStatus status = list_read_status(unit, items);
   if (status == ReadStatus::ok) return;
-  OutputUnit& console = OutputUnit::console();
   if (status == ReadStatus::end_of_file || status == ReadStatus::short_line) {
-    list_write(console, {"marker_backsolve.inp ends after line", static_cast<std::int32_t>(unit.line_number()),
-                         "; line", line, " holds " + std::string(expected) + "."});
+    said.say(list_line({"marker_backsolve.inp ends after line", static_cast<std::int32_t>(unit.line_number()),
+                        "; line", line, " holds " + std::string(expected) + "."}));
     unit.fail(IoErrorCode::end_of_file);
   }
   std::int64_t found = 0;
   const std::string_view text = line_read_last(unit, found);  // the line the read failed on
   std::string where = " is expected.";
   if (found != line) where = " of line " + std::to_string(line) + " is expected.";  // blank lines shifted the reads
-  list_write(console, {"Line " + std::to_string(found) + " of marker_backsolve.inp holds " +
-                       quoted(list_value_text(text, 0)) + ", where " + expected + where});
+  said.say(list_line({"Line " + std::to_string(found) + " of marker_backsolve.inp holds " +
+                      quoted(list_value_text(text, 0)) + ", where " + expected + where}));
   unit.fail(status == ReadStatus::conversion_error ? IoErrorCode::input_conversion : IoErrorCode::list_syntax);
 }
 
 // Line 2 read whole, to count its words.
-std::string read_raw_line(InputUnit& unit, int line, const char* expected) {
+std::string read_raw_line(InputUnit& unit, ConsoleLines& said, int line, const char* expected) {
   std::string_view text;
   if (!unit.next_line(text)) {
-    list_write(OutputUnit::console(), {"marker_backsolve.inp ends after line", static_cast<std::int32_t>(unit.line_number()),
-                                       "; line", line, " holds " + std::string(expected) + "."});
+    said.say(list_line({"marker_backsolve.inp ends after line", static_cast<std::int32_t>(unit.line_number()),
+                        "; line", line, " holds " + std::string(expected) + "."}));
     unit.fail(IoErrorCode::end_of_file);
   }
   return fixed_text(text, kRawLineLength);
@@ -150,7 +151,7 @@ void check_first_method_alone(InputUnit& unit, const std::string& gmatrix_type) 
 // Line 7 read again on its own, after the mode word "read_SNP_effects": its second value
 // names the stored SNP-effects file, whatever follows it; without one the file is
 // SNP-effects.txt.
-std::string stored_effects_file_name(InputUnit& unit) {
+std::string stored_effects_file_name(InputUnit& unit, ConsoleLines& said) {
   std::int64_t found = 0;
   const std::string_view text = line_read_last(unit, found);
   std::string mode_word = fixed_text("", kModeWordLength);
@@ -162,7 +163,7 @@ std::string stored_effects_file_name(InputUnit& unit) {
   if (read.status == ReadStatus::ok || read.status == ReadStatus::short_line) return files::kSnpEffects.name;
   // A quote left open: the read of the line fails again, with its diagnostic.
   unit.backspace();
-  read_line_of(unit, 7, "the mode word and the name of the SNP-effects file",
+  read_line_of(unit, said, 7, "the mode word and the name of the SNP-effects file",
                {ReadItem::text(mode_word, kModeWordLength), ReadItem::text(long_name, kRawLineLength)});
   return fitted_file_name(long_name, 7);
 }
@@ -180,7 +181,7 @@ std::string stored_effects_file_name(InputUnit& unit) {
 
 }  // namespace
 
-RunParameters read_parameter_file() {
+RunParameters read_parameter_file(ConsoleLines& said) {
   RunParameters parameters;
   // Locals start blank, so that a null value on their line leaves them blank.
   std::string report_code = fixed_text("", kReportCodeLength);
@@ -193,36 +194,39 @@ RunParameters read_parameter_file() {
 
     // File names are read into the long field, then checked against their own.
     std::string long_name = fixed_text("", kRawLineLength);
-    read_line_of(unit, 1, "the name of the DGV file", {ReadItem::text(long_name, kRawLineLength)});
+    read_line_of(unit, said, 1, "the name of the DGV file", {ReadItem::text(long_name, kRawLineLength)});
     parameters.dgv_file = fitted_file_name(long_name, 1);
 
-    std::string raw_line = read_raw_line(unit, 2, "the name of the genotype file, or no");
+    std::string raw_line = read_raw_line(unit, said, 2, "the name of the genotype file, or no");
     unit.backspace();
     long_name = fixed_text("", kRawLineLength);
     if (count_blank_separated_words(raw_line) == 1) {
-      read_line_of(unit, 2, "the name of the genotype file, or no", {ReadItem::text(long_name, kRawLineLength)});
+      read_line_of(unit, said, 2, "the name of the genotype file, or no",
+                   {ReadItem::text(long_name, kRawLineLength)});
     } else {
       // Also a blank line 2 (no word): the two items then come from the lines that follow.
-      read_line_of(unit, 2, "the name of the genotype file, or no",
+      read_line_of(unit, said, 2, "the name of the genotype file, or no",
                    {ReadItem::text(long_name, kRawLineLength), ReadItem::text(report_code, kReportCodeLength)});
       report_code_read = true;
     }
     parameters.genotype_file = fitted_file_name(long_name, 2);
 
-    read_line_of(unit, 3, "the DGV file column of the first trait (an integer)", {parameters.first_trait_column});
-    read_line_of(unit, 4, "the DGV file column of the last trait (an integer)", {parameters.last_trait_column});
-    read_line_of(unit, 5, "the number of threads (an integer)", {parameters.n_threads});
+    read_line_of(unit, said, 3, "the DGV file column of the first trait (an integer)",
+                 {parameters.first_trait_column});
+    read_line_of(unit, said, 4, "the DGV file column of the last trait (an integer)",
+                 {parameters.last_trait_column});
+    read_line_of(unit, said, 5, "the number of threads (an integer)", {parameters.n_threads});
 
     // Cut to 9 characters: "VanRaden2008" selects the second method as "VanRaden2".
-    read_line_of(unit, 6, "the G-matrix type", {ReadItem::text(gmatrix_type, kGmatrixTypeLength)});
+    read_line_of(unit, said, 6, "the G-matrix type", {ReadItem::text(gmatrix_type, kGmatrixTypeLength)});
     check_first_method_alone(unit, gmatrix_type);
 
     // Cut to 16 characters: any word that begins with "read_SNP_effects" selects the stored effects.
-    read_line_of(unit, 7, "the mode word", {ReadItem::text(mode_word, kModeWordLength)});
+    read_line_of(unit, said, 7, "the mode word", {ReadItem::text(mode_word, kModeWordLength)});
     parameters.compute_effects = true;
     if (equals_keyword(mode_word, "read_SNP_effects")) {
       parameters.compute_effects = false;
-      parameters.snp_effects_file = stored_effects_file_name(unit);
+      parameters.snp_effects_file = stored_effects_file_name(unit, said);
     } else if (equals_ignoring_case(mode_word, "read_SNP_effects")) {
       stop_on_mode_word_case(unit);
     }
@@ -240,15 +244,16 @@ RunParameters read_parameter_file() {
   parameters.validation_requested =
       parameters.genotype_file_given && report_code_read && equals_ignoring_case(left_justify(report_code), "RP");
 
-  OutputUnit& console = OutputUnit::console();
   if (equals_keyword(gmatrix_type, "vanraden2") || equals_keyword(gmatrix_type, "Vanraden2") ||
       equals_keyword(gmatrix_type, "VanRaden2")) {
     parameters.vanraden2 = true;
-    list_write(console, {" Corresponding G matrix is assumed to be computed using the second method as described by VanRaden (2008)"});
+    said.say(list_line(
+        {" Corresponding G matrix is assumed to be computed using the second method as described by VanRaden (2008)"}));
   } else if (equals_keyword(gmatrix_type, "vanraden") || equals_keyword(gmatrix_type, "Vanraden") ||
              equals_keyword(gmatrix_type, "VanRaden")) {
     parameters.vanraden2 = false;
-    list_write(console, {" Corresponding G matrix is assumed to be computed using the method described by VanRaden (2008)"});
+    said.say(list_line(
+        {" Corresponding G matrix is assumed to be computed using the method described by VanRaden (2008)"}));
   } else {
     // Before the log is opened: a stopped run leaves no log behind.
     stop_program({list_line({" The type of G-matrix as indicated on line 6 of marker_backsolve.inp:", gmatrix_type}),

@@ -21,7 +21,6 @@
 #include "textio/input_unit.h"
 #include "textio/list_read.h"
 #include "textio/list_write.h"
-#include "textio/output_unit.h"
 
 namespace mbs {
 namespace {
@@ -102,11 +101,14 @@ std::string file_label(std::string_view name) { return "SNP-effects file " + std
 
 }  // namespace
 
-StoredEffectsRead read_stored_snp_effects_silently(std::string_view name, std::int32_t snp_count,
-                                                   std::int32_t trait_count) {
+StoredEffectsRead read_stored_snp_effects(std::string_view name, std::int32_t snp_count, std::int32_t trait_count) {
   const std::int64_t n_snps = std::max<std::int32_t>(snp_count, 0);
   const std::int64_t n_traits = std::max<std::int32_t>(trait_count, 0);
   StoredEffectsRead read;
+  static const Format banner = Format::parse("(A46,A" + std::to_string(files::kNameLength) + ")");
+  const std::string padded_name = fixed_text(name, files::kNameLength);
+  const WriteItem banner_items[] = {"Previously computed SNP-effects are read from ", padded_name};
+  append_formatted(read.console.emplace_back(), banner, banner_items);
   SnpEffects& stored = read.effects;
   stored.effects = Array2<double>(n_snps, n_traits);  // zero-filled
   try {
@@ -138,7 +140,12 @@ StoredEffectsRead read_stored_snp_effects_silently(std::string_view name, std::i
                                  std::to_string(n_snps) + "."})});
       }
       std::int64_t& earlier_line = named_on_line[locus - 1];
-      if (earlier_line != 0) read.repeats.push_back({locus, line, earlier_line});
+      if (earlier_line != 0) {
+        read.console.push_back(list_line({"Locus " + std::to_string(locus) + " is named again on line " +
+                                          std::to_string(line) + " of " + std::string(name) + " (first on line " +
+                                          std::to_string(earlier_line) + "); line " + std::to_string(line) +
+                                          " is used."}));
+      }
       earlier_line = line;
       for (std::int64_t t = 0; t < n_traits; ++t) stored.effects.at(locus - 1, t) = effects[t];
     }
@@ -176,17 +183,7 @@ void check_effects_have_statistics(const StoredEffectsRead& read, const LocusTab
 
 }  // namespace
 
-SnpEffects report_stored_snp_effects(StoredEffectsRead read, std::string_view name, const LocusTable& loci) {
-  OutputUnit& console = OutputUnit::console();
-  static const Format banner = Format::parse("(A46,A" + std::to_string(files::kNameLength) + ")");
-  formatted_write(console, banner,
-                  {"Previously computed SNP-effects are read from ", fixed_text(name, files::kNameLength)});
-  for (const StoredEffectsRead::Repeat& repeat : read.repeats) {
-    list_write(console, {"Locus " + std::to_string(repeat.locus) + " is named again on line " +
-                         std::to_string(repeat.line) + " of " + std::string(name) + " (first on line " +
-                         std::to_string(repeat.first_line) + "); line " + std::to_string(repeat.line) +
-                         " is used."});
-  }
+SnpEffects stored_snp_effects(StoredEffectsRead read, std::string_view name, const LocusTable& loci) {
   if (read.fault) std::rethrow_exception(read.fault);
   check_effects_have_statistics(read, loci, name);
   return std::move(read.effects);
@@ -224,11 +221,6 @@ EarlierEffects read_earlier_snp_effects(std::string_view name, std::int32_t trai
     earlier.effects.insert(earlier.effects.end(), effects.begin(), effects.end());
   }
   return earlier;
-}
-
-SnpEffects read_stored_snp_effects(std::string_view name, std::int32_t n_snps, std::int32_t n_traits,
-                                   const LocusTable& loci) {
-  return report_stored_snp_effects(read_stored_snp_effects_silently(name, n_snps, n_traits), name, loci);
 }
 
 }  // namespace mbs
