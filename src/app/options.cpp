@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/file_names.h"
 #include "textio/fixed_text.h"
 #include "textio/words.h"
 
@@ -309,9 +310,11 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
     } else if (argument == "--report") {
       line.options.report = true;
     } else if (argument == "--previous") {
-      if (!has_value) return refuse("--previous needs a file name, e.g. --previous last/SNP-effects.txt");
+      const std::string needs_name = "--previous needs a file name, e.g. --previous last/" +
+                                     std::string(files::kSnpEffects.name);
+      if (!has_value) return refuse(needs_name);
       line.options.previous_file = std::string(trim_trailing_blanks(value_of()));
-      if (line.options.previous_file.empty()) return refuse("--previous needs a file name, e.g. --previous last/SNP-effects.txt");
+      if (line.options.previous_file.empty()) return refuse(needs_name);
     } else if (argument == "--previous-map") {
       if (!has_value) return refuse("--previous-map needs a file name, e.g. --previous-map last/chip.bim");
       line.options.previous_map_file = std::string(trim_trailing_blanks(value_of()));

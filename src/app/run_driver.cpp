@@ -85,8 +85,8 @@ void check_locus_report_inputs(const RunState& state) {
     if (i >= 0) {
       char mean[32];
       const auto end = std::to_chars(mean, mean + sizeof mean, state.loci.mean[i]).ptr;
-      stop_with("Locus " + std::to_string(i + 1) + " has the mean genotype code " + std::string(mean, end) +
-                    " in genotype_statistics.txt;",
+      stop_with("Locus " + std::to_string(i + 1) + " has the mean genotype code " + std::string(mean, end) + " in " +
+                    std::string(files::kStatistics.name) + ";",
                 "--weights needs means from 0 to 2, for the allele frequency p = mean / 2.");
     }
   }
@@ -258,8 +258,8 @@ void compute_snp_effects(RunState& state, OutputUnit& log, ReportData* report) {
   state.dimensions = read_matrix_dimensions();
   AnimalIdList animal_ids = read_animal_ids(state.dimensions);
   if (animal_ids.ids_listed > animal_ids.ids.size()) {
-    warn(log, "Warning: Animal_ID_in_ZPZZP-1.txt lists " + std::to_string(animal_ids.ids_listed) +
-                  " IDs, ZPZZP-1_first_10_lines.txt gives " + std::to_string(animal_ids.ids.size()) +
+    warn(log, "Warning: " + std::string(files::kAnimalIds.name) + " lists " + std::to_string(animal_ids.ids_listed) +
+                  " IDs, " + std::string(files::kDimensions.name) + " gives " + std::to_string(animal_ids.ids.size()) +
                   " animals: it may not describe this matrix.");
   }
   ConsoleLines dgv_lines;
@@ -267,15 +267,15 @@ void compute_snp_effects(RunState& state, OutputUnit& log, ReportData* report) {
   dgv_lines.print();
   state.loci = read_genotype_statistics(state.dimensions, parameters.compute_effects);
   read_map(state);
-  phase_start("Start reading in ZPZZP-1.bin");
+  phase_start("Start reading in " + std::string(files::kMatrix.name));
   const std::uint64_t record_bytes = check_zpzzp(state.dimensions);
   if (record_bytes > matrix_bytes(state.dimensions)) {
-    warn(log, "Warning: ZPZZP-1.bin's first record holds " + std::to_string(record_bytes) +
-                  " bytes, ZPZZP-1_first_10_lines.txt gives " + std::to_string(matrix_bytes(state.dimensions)) +
-                  ": it may not describe this matrix.");
+    warn(log, "Warning: " + std::string(files::kMatrix.name) + "'s first record holds " + std::to_string(record_bytes) +
+                  " bytes, " + std::string(files::kDimensions.name) + " gives " +
+                  std::to_string(matrix_bytes(state.dimensions)) + ": it may not describe this matrix.");
   }
   // Both end lines measure from the latest start line: the stopwatch is shared.
-  phase_end("Done reading in ZPZZP-1.bin");
+  phase_end("Done reading in " + std::string(files::kMatrix.name));
   phase_end("Done reading in files");
 
   phase_start("Start computing SNP-effects");

@@ -20,9 +20,10 @@ namespace mbs {
 namespace {
 
 [[noreturn]] void stop_on_low_id(std::int64_t line, std::int32_t id) {
-  stop_program({list_line({"Line", static_cast<std::int32_t>(line), " of Animal_ID_in_ZPZZP-1.txt holds the animal ID",
-                           id, ","}),
-                list_line({"but an animal ID must be at least", kLowestAnimalId, " to fit its field in GEBVs.txt."})});
+  stop_program({list_line({"Line", static_cast<std::int32_t>(line),
+                           " of " + std::string(files::kAnimalIds.name) + " holds the animal ID", id, ","}),
+                list_line({"but an animal ID must be at least", kLowestAnimalId,
+                           " to fit its field in " + std::string(files::kGebv.name) + "."})});
 }
 
 // The list ends before the count of matrix animals. An ID where the heading belongs, with
@@ -31,15 +32,16 @@ namespace {
 // first two were most likely written the wrong way round.
 [[noreturn]] void stop_on_short_list(const MatrixDimensions& dimensions, std::int64_t ids_read, std::int64_t last_line,
                                      std::optional<std::int32_t> id_on_line_1) {
-  const std::string counts = "ZPZZP-1_first_10_lines.txt gives " + std::to_string(dimensions.n_matrix_animals) +
-                             " matrix animals";
+  const std::string counts = std::string(files::kDimensions.name) + " gives " +
+                             std::to_string(dimensions.n_matrix_animals) + " matrix animals";
   if (id_on_line_1 && ids_read + 1 == dimensions.n_matrix_animals) {
-    stop_program({list_line({"Line 1 of Animal_ID_in_ZPZZP-1.txt holds the ID " + std::to_string(*id_on_line_1) +
-                             " where its heading line belongs, and " + std::to_string(ids_read) + " IDs follow it;"}),
+    stop_program({list_line({"Line 1 of " + std::string(files::kAnimalIds.name) + " holds the ID " +
+                             std::to_string(*id_on_line_1) + " where its heading line belongs, and " +
+                             std::to_string(ids_read) + " IDs follow it;"}),
                   list_line({counts + ": the file has no heading line. Add one: line 1 is never read as an ID."})});
   }
   std::vector<std::string> lines = {
-      list_line({"Animal_ID_in_ZPZZP-1.txt ends after line " + std::to_string(last_line) + " with " +
+      list_line({std::string(files::kAnimalIds.name) + " ends after line " + std::to_string(last_line) + " with " +
                  std::to_string(ids_read) + " IDs,"}),
       list_line({"but " + counts + ": the counts do not fit the ID list."})};
   if (dimensions.n_matrix_snps == ids_read) {

@@ -49,16 +49,18 @@ class AnimalIndex {
 };
 
 [[noreturn]] void stop_on_first_trait_column(std::int32_t first_trait_column) {
-  stop_program({list_line({"The first trait column on line 3 of marker_backsolve.inp is", first_trait_column, ","}),
+  stop_program({list_line({"The first trait column on line 3 of " + std::string(files::kParameters.name) + " is",
+                           first_trait_column, ","}),
                 list_line({"but column 1 of the DGV file holds the animal ID: it must be at least 2."})});
 }
 
 [[noreturn]] void stop_on_short_line(std::string_view name, std::int64_t line, std::size_t values_read,
                                     std::int32_t last_trait_column) {
-  stop_program({list_line({"Line", static_cast<std::int32_t>(line), " of " + std::string(name) + " ends after",
-                           static_cast<std::int32_t>(values_read), " values,"}),
-                list_line({"but the last trait column on line 4 of marker_backsolve.inp is", last_trait_column,
-                           ": each animal line must hold the ID and the values up to that column."})});
+  stop_program(
+      {list_line({"Line", static_cast<std::int32_t>(line), " of " + std::string(name) + " ends after",
+                  static_cast<std::int32_t>(values_read), " values,"}),
+       list_line({"but the last trait column on line 4 of " + std::string(files::kParameters.name) + " is",
+                  last_trait_column, ": each animal line must hold the ID and the values up to that column."})});
 }
 
 [[noreturn]] void stop_on_non_finite(std::string_view name, std::int64_t line, std::string_view text, std::size_t column) {
@@ -72,7 +74,8 @@ class AnimalIndex {
 [[noreturn]] void stop_on_low_id(std::string_view name, std::int64_t line, std::int32_t id) {
   stop_program({list_line({"Line", static_cast<std::int32_t>(line), " of " + std::string(name) + " holds the animal ID",
                            id, ","}),
-                list_line({"but an animal ID must be at least", kLowestAnimalId, " to fit its field in GEBVs.txt."})});
+                list_line({"but an animal ID must be at least", kLowestAnimalId,
+                           " to fit its field in " + std::string(files::kGebv.name) + "."})});
 }
 
 [[noreturn]] void stop_on_repeated_animal(std::string_view name, std::int64_t line, std::int32_t id,
@@ -226,16 +229,18 @@ MatrixAnimals read_dgv_file(const RunParameters& parameters, Array1<std::int32_t
       line_of[*row] = line;
       ++matched;
     } else {
-      list_write(log, {"Animal", id, "is present in the DGV file but not in the file Animal_ID_in_ZPZZP-1.txt"});
+      list_write(
+          log, {"Animal", id, "is present in the DGV file but not in the file " + std::string(files::kAnimalIds.name)});
     }
   }
   unit.reset();
 
   said.say(list_line({lines_read, " animals were detected in file ", dgv_file}));
   if (matched < animals) {
-    std::vector<std::string> lines = {list_line({"The number of animals in file ", dgv_file, " was ", matched}),
-                                      list_line({" being smaller than the number of animals in ZPZZP-1.bin."}),
-                                      list_line({"The results are therefore unreliable, and the program is stopped."})};
+    std::vector<std::string> lines = {
+        list_line({"The number of animals in file ", dgv_file, " was ", matched}),
+        list_line({" being smaller than the number of animals in " + std::string(files::kMatrix.name) + "."}),
+        list_line({"The results are therefore unreliable, and the program is stopped."})};
     // With no animal line at all, the first line's fault is the likely cause.
     if (lines_read == 0) {
       lines.push_back(list_line({"Line " + std::to_string(first_line) + " of " + std::string(name) +

@@ -426,10 +426,10 @@ void GenotypeFileReader::parse(Slot& slot, AnimalParser& parser) const {
         return;
       }
       if (part == 0 && line_id < kLowestAnimalId) {
-        chunk.fault = GenotypeChunk::Fault{text.line_numbers[line], text.first_animal + a,
-                                           "its ID, " + std::to_string(line_id) + ", is below " +
-                                               std::to_string(kLowestAnimalId) +
-                                               ", the lowest that the 10 columns of an ID in GEBVs.txt can hold."};
+        chunk.fault = GenotypeChunk::Fault{
+            text.line_numbers[line], text.first_animal + a,
+            "its ID, " + std::to_string(line_id) + ", is below " + std::to_string(kLowestAnimalId) +
+                ", the lowest that the 10 columns of an ID in " + std::string(files::kGebv.name) + " can hold."};
         return;
       }
       id = line_id;

@@ -65,8 +65,8 @@ std::string_view line_read_last(InputUnit& unit, std::int64_t& number) {
 std::int32_t trait_count(std::int32_t first_trait_column, std::int32_t last_trait_column) {
   std::int64_t count = std::int64_t{last_trait_column} - first_trait_column + 1;
   if (count > std::numeric_limits<std::int32_t>::max() || count < std::numeric_limits<std::int32_t>::min()) {
-    stop_program({list_line({"The trait columns on lines 3 and 4 of marker_backsolve.inp,", first_trait_column,
-                             last_trait_column}),
+    stop_program({list_line({"The trait columns on lines 3 and 4 of " + std::string(files::kParameters.name) + ",",
+                             first_trait_column, last_trait_column}),
                   list_line({"do not give a valid number of traits."})});
   }
   return static_cast<std::int32_t>(count);
@@ -79,15 +79,16 @@ void read_line_of(InputUnit& unit, ConsoleLines& said, int line, const char* exp
   const ReadStatus status = list_read_status(unit, items);
   if (status == ReadStatus::ok) return;
   if (status == ReadStatus::end_of_file || status == ReadStatus::short_line) {
-    said.say(list_line({"marker_backsolve.inp ends after line", static_cast<std::int32_t>(unit.line_number()),
-                        "; line", line, " holds " + std::string(expected) + "."}));
+    said.say(list_line({std::string(files::kParameters.name) + " ends after line",
+                        static_cast<std::int32_t>(unit.line_number()), "; line", line,
+                        " holds " + std::string(expected) + "."}));
     unit.fail(IoErrorCode::end_of_file);
   }
   std::int64_t found = 0;
   const std::string_view text = line_read_last(unit, found);  // the line the read failed on
   std::string where = " is expected.";
   if (found != line) where = " of line " + std::to_string(line) + " is expected.";  // blank lines shifted the reads
-  said.say(list_line({"Line " + std::to_string(found) + " of marker_backsolve.inp holds " +
+  said.say(list_line({"Line " + std::to_string(found) + " of " + std::string(files::kParameters.name) + " holds " +
                       quoted(list_value_text(text, 0)) + ", where " + expected + where}));
   unit.fail(status == ReadStatus::conversion_error ? IoErrorCode::input_conversion : IoErrorCode::list_syntax);
 }
@@ -96,8 +97,9 @@ void read_line_of(InputUnit& unit, ConsoleLines& said, int line, const char* exp
 std::string read_raw_line(InputUnit& unit, ConsoleLines& said, int line, const char* expected) {
   std::string_view text;
   if (!unit.next_line(text)) {
-    said.say(list_line({"marker_backsolve.inp ends after line", static_cast<std::int32_t>(unit.line_number()),
-                        "; line", line, " holds " + std::string(expected) + "."}));
+    said.say(list_line({std::string(files::kParameters.name) + " ends after line",
+                        static_cast<std::int32_t>(unit.line_number()), "; line", line,
+                        " holds " + std::string(expected) + "."}));
     unit.fail(IoErrorCode::end_of_file);
   }
   return fixed_text(text, kRawLineLength);
@@ -110,7 +112,8 @@ std::string fitted_file_name(const std::string& read, int line) {
   const std::string_view name = trim_trailing_blanks(read);
   if (name.size() > files::kNameLength) {
     stop_program(
-        {list_line({" The file name on line " + std::to_string(line) + " of marker_backsolve.inp,"}),
+        {list_line(
+             {" The file name on line " + std::to_string(line) + " of " + std::string(files::kParameters.name) + ","}),
          list_line({"  " + std::string(name.substr(0, files::kNameLength)) + "...,"}),
          list_line({"  has", static_cast<std::int32_t>(name.size()), " characters; a file name may have at most",
                     static_cast<std::int32_t>(files::kNameLength), "."})},
@@ -122,12 +125,16 @@ std::string fitted_file_name(const std::string& read, int line) {
 // Every output line holds all traits in a format that counts them in three digits.
 void check_trait_range(std::int32_t first_trait_column, std::int32_t last_trait_column, std::int32_t n_traits) {
   if (n_traits < 1) {
-    stop_program({list_line({"The first trait column on line 3 of marker_backsolve.inp is", first_trait_column, ","}),
+    stop_program({list_line({"The first trait column on line 3 of " + std::string(files::kParameters.name) + " is",
+                             first_trait_column, ","}),
                   list_line({"after the last trait column on line 4,", last_trait_column, ": the run has no trait."})});
   }
   if (n_traits > kMostTraits) {
-    stop_program({list_line({"The trait columns on lines 3 and 4 of marker_backsolve.inp give", n_traits, " traits,"}),
-                  list_line({"but SNP-effects.txt and GEBVs.txt hold at most", kMostTraits, " traits."})});
+    stop_program(
+        {list_line({"The trait columns on lines 3 and 4 of " + std::string(files::kParameters.name) + " give", n_traits,
+                    " traits,"}),
+         list_line({"but " + std::string(files::kSnpEffects.name) + " and " + files::kGebv.name + " hold at most",
+                    kMostTraits, " traits."})});
   }
 }
 
@@ -142,8 +149,9 @@ void check_first_method_alone(InputUnit& unit, const std::string& gmatrix_type) 
   const std::string_view text = line_read_last(unit, found);
   const std::string_view next = list_value_text(text, 1);
   if (next.empty() || next[0] < '0' || next[0] > '9') return;
-  stop_program({list_line({"Line " + std::to_string(found) + " of marker_backsolve.inp holds the G-matrix type " +
-                           quoted(list_value_text(text, 0)) + " followed by " + quoted(next) + ","}),
+  stop_program({list_line({"Line " + std::to_string(found) + " of " + std::string(files::kParameters.name) +
+                           " holds the G-matrix type " + quoted(list_value_text(text, 0)) + " followed by " +
+                           quoted(next) + ","}),
                 list_line({"but the method's number belongs in its word: VanRaden2 for the second method of VanRaden "
                            "(2008), VanRaden alone for the first."})});
 }
@@ -173,8 +181,8 @@ std::string stored_effects_file_name(InputUnit& unit, ConsoleLines& said) {
 [[noreturn]] void stop_on_mode_word_case(InputUnit& unit) {
   std::int64_t found = 0;
   const std::string_view text = line_read_last(unit, found);
-  stop_program({list_line({"Line " + std::to_string(found) + " of marker_backsolve.inp holds the mode word " +
-                           quoted(list_value_text(text, 0)) + ","}),
+  stop_program({list_line({"Line " + std::to_string(found) + " of " + std::string(files::kParameters.name) +
+                           " holds the mode word " + quoted(list_value_text(text, 0)) + ","}),
                 list_line({"but stored SNP effects are read with read_SNP_effects, written with these capitals; any "
                            "other word computes them."})});
 }
@@ -256,9 +264,11 @@ RunParameters read_parameter_file(ConsoleLines& said) {
         {" Corresponding G matrix is assumed to be computed using the method described by VanRaden (2008)"}));
   } else {
     // Before the log is opened: a stopped run leaves no log behind.
-    stop_program({list_line({" The type of G-matrix as indicated on line 6 of marker_backsolve.inp:", gmatrix_type}),
-                  list_line({"  is not supported."})},
-                 kProgramStoppedIndented);
+    stop_program(
+        {list_line({" The type of G-matrix as indicated on line 6 of " + std::string(files::kParameters.name) + ":",
+                    gmatrix_type}),
+         list_line({"  is not supported."})},
+        kProgramStoppedIndented);
   }
   return parameters;
 }

@@ -49,10 +49,10 @@ bool read_effects_line(InputUnit& unit, std::string_view name, std::int32_t& num
     return "SNP-effects file " + std::string(name) + ", line " + std::to_string(unit.line_number());
   };
   if (read.values_read < values.size() + 1) {
-    stop_program(
-        {list_line({where() + ": the line ends after " + std::to_string(read.values_read) + " values, but " +
-                    std::to_string(values.size() + 1) + " are expected: " + what + "."}),
-         list_line({"Was the file written for fewer traits than lines 3 and 4 of marker_backsolve.inp give?"})});
+    stop_program({list_line({where() + ": the line ends after " + std::to_string(read.values_read) + " values, but " +
+                             std::to_string(values.size() + 1) + " are expected: " + what + "."}),
+                  list_line({"Was the file written for fewer traits than lines 3 and 4 of " +
+                             std::string(files::kParameters.name) + " give?"})});
   }
   for (std::size_t t = 0; t < values.size(); ++t) {
     if (!std::isfinite(values[t])) {
@@ -77,8 +77,8 @@ std::string file_label(std::string_view name) { return "SNP-effects file " + std
                                        const std::vector<std::int64_t>& line_of_locus) {
   std::vector<std::string> lines = {
       list_line({file_label(name) + " ends after line " + std::to_string(last_line) + ": after its intercept line it " +
-                 "holds " + std::to_string(locus_lines) + " locus lines, but ZPZZP-1_first_10_lines.txt gives " +
-                 std::to_string(n_snps) + " loci."})};
+                 "holds " + std::to_string(locus_lines) + " locus lines, but " + std::string(files::kDimensions.name) +
+                 " gives " + std::to_string(n_snps) + " loci."})};
   if (first_number >= 1 && first_number <= n_snps && line_of_locus[first_number - 1] == 0) {
     lines.push_back(list_line({"Its line 1, read as the intercept line, names the locus " + std::to_string(first_number) +
                                ", which no other line names: the intercept line (0 and the intercept of each trait) "
@@ -96,7 +96,7 @@ std::string file_label(std::string_view name) { return "SNP-effects file " + std
   stop_program(
       {list_line({file_label(name) + ", lines " + std::to_string(first_line) + " to " + std::to_string(last_line) +
                   ": no line names the locus " + std::to_string(locus) + ", but each of the " + std::to_string(n_snps) +
-                  " loci that ZPZZP-1_first_10_lines.txt gives needs its line."})});
+                  " loci that " + std::string(files::kDimensions.name) + " gives needs its line."})});
 }
 
 }  // namespace
@@ -173,10 +173,10 @@ void check_effects_have_statistics(const StoredEffectsRead& read, const LocusTab
     if (named[static_cast<std::size_t>(s)]) continue;
     for (std::int64_t t = 0; t < effects.cols(); ++t) {
       if (effects.at(s, t) == 0.0) continue;
-      stop_program(
-          {list_line({"No line of genotype_statistics.txt names the locus", static_cast<std::int32_t>(s + 1), ","}),
-           list_line({"but line " + std::to_string(read.locus_lines[static_cast<std::size_t>(s)]) + " of " +
-                      file_label(name) + " gives it an effect: each locus with an effect needs its mean."})});
+      stop_program({list_line({"No line of " + std::string(files::kStatistics.name) + " names the locus",
+                               static_cast<std::int32_t>(s + 1), ","}),
+                    list_line({"but line " + std::to_string(read.locus_lines[static_cast<std::size_t>(s)]) + " of " +
+                               file_label(name) + " gives it an effect: each locus with an effect needs its mean."})});
     }
   }
 }
