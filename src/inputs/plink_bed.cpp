@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/file_names.h"
+#include "core/vector_code.h"
 #include "textio/input_unit.h"
 #include "textio/words.h"
 
@@ -23,7 +24,7 @@ typedef std::uint8_t Bytes32 __attribute__((vector_size(32)));
 
 // Adds to `counts`, per byte, how many of its four two-bit fields have the low bit set,
 // for bytes whose only set bits are low bits (0x55 positions): 0 to 4. (Vectors pass by
-// reference: by value, their calling convention differs between the clones.)
+// reference: by value, their calling convention differs between the builds.)
 [[gnu::always_inline]] inline void add_low_bits_per_byte(const Bytes32& v, Bytes32& counts) {
   const Bytes32 pairs = (v & 0x33) + ((v >> 2) & 0x33);  // two fields a nibble
   counts += (pairs & 0x0f) + (pairs >> 4);
@@ -37,12 +38,10 @@ typedef std::uint8_t Bytes32 __attribute__((vector_size(32)));
 
 }  // namespace
 
-// Compiled for AVX2 as well as for the baseline, picked when the program starts; the
-// baseline's vectors are SSE2 pairs, and its population count a library call.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-__attribute__((target_clones("avx2", "popcnt", "default")))
-#endif
-PackedCodeCounts count_packed_codes(const std::uint8_t* row, std::int64_t n_animals) {
+namespace {
+
+[[gnu::always_inline]] inline PackedCodeCounts count_packed_codes_body(const std::uint8_t* row,
+                                                                       std::int64_t n_animals) {
   // In a byte or word of codes, the low bit of each field is in the 0x55 positions: a
   // field is 01 when its low bit is set and its high bit not, and so on.
   constexpr std::uint64_t kLow = 0x5555555555555555ULL;
@@ -88,6 +87,24 @@ PackedCodeCounts count_packed_codes(const std::uint8_t* row, std::int64_t n_anim
   counts.count[3] = threes;
   counts.count[0] = n_animals - ones - twos - threes;
   return counts;
+}
+
+// Compiled for AVX2, for the population-count instruction and for the baseline, picked
+// when the program starts; the baseline's vectors are SSE2 pairs, and its population
+// count a library call.
+MBS_TARGET_AVX2 PackedCodeCounts count_packed_codes_avx2(const std::uint8_t* row, std::int64_t n_animals) {
+  return count_packed_codes_body(row, n_animals);
+}
+MBS_TARGET_POPCNT PackedCodeCounts count_packed_codes_popcnt(const std::uint8_t* row, std::int64_t n_animals) {
+  return count_packed_codes_body(row, n_animals);
+}
+
+}  // namespace
+
+PackedCodeCounts count_packed_codes(const std::uint8_t* row, std::int64_t n_animals) {
+  if (cpu_has_avx2()) return count_packed_codes_avx2(row, n_animals);
+  if (cpu_has_popcnt()) return count_packed_codes_popcnt(row, n_animals);
+  return count_packed_codes_body(row, n_animals);
 }
 
 std::string plink_companion(std::string_view bed_name, std::string_view extension) {

@@ -22,6 +22,7 @@
 
 #include "core/file_names.h"
 #include "core/io_error.h"
+#include "core/vector_code.h"
 #include "inputs/genotype_stop.h"
 #include "textio/line_end.h"
 #include "textio/words.h"
@@ -39,9 +40,8 @@ namespace {
 // the checks of the word-at-a-time loop below as byte compares: an allele byte is '.', '0'
 // or '1', a separator '/' or '|', the fourth byte a tab. A sample with a '.' takes
 // missing_value, any other its copies of the counted allele. False when a byte fails.
-__attribute__((target("avx2"))) bool decode_calls_avx2(const unsigned char* g, std::int64_t steps, char counted,
-                                                        double missing_value, double* out, std::int64_t& copies,
-                                                        std::int64_t& absent) {
+MBS_TARGET_AVX2 bool decode_calls_avx2(const unsigned char* g, std::int64_t steps, char counted, double missing_value,
+                                       double* out, std::int64_t& copies, std::int64_t& absent) {
   const __m256i allele_bytes = _mm256_set1_epi32(0x00ff00ff);
   const __m256i separator_bytes = _mm256_set1_epi32(0x0000ff00);
   const __m256i tab_bytes = _mm256_set1_epi32(static_cast<int>(0xff000000u));
@@ -511,8 +511,7 @@ bool VcfReader::decode_text_line(std::string_view line, std::int64_t locus, doub
   constexpr std::uint32_t kTab = static_cast<std::uint32_t>('\t') << 24;
   std::int64_t a = 0;
 #ifdef MBS_VCF_AVX2
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) {
+  if (cpu_has_avx2()) {
     const std::int64_t steps = (n - 1) / 8;
     bad |= decode_calls_avx2(g, steps, count_ref ? '0' : '1', 0.0 + mean, out, counted_copies, absent) ? 0u : 1u;
     a = steps * 8;
