@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   mbs::fuzz::write_file("dgv.txt", input.rest());
   try {
     mbs::OutputUnit log(51, "log.txt", mbs::OutputUnit::Mode::truncate_in_place);
-    const mbs::MatrixAnimals read = mbs::read_dgv_file(parameters, std::move(ids), log);
+    mbs::ConsoleLines said;
+    const mbs::MatrixAnimals read = mbs::read_dgv_file(parameters, std::move(ids), log, said);
     // Every DGV and mean is read once, so that the sanitizers see any element that lies
     // outside the arrays.
     double sum = 0.0;

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   mbs::fuzz::write_file("marker_backsolve.inp", std::string_view(reinterpret_cast<const char*>(data), size));
   try {
-    mbs::fuzz::keep(mbs::read_parameter_file().n_traits);
+    mbs::ConsoleLines said;
+    mbs::fuzz::keep(mbs::read_parameter_file(said).n_traits);
   } catch (const mbs::RunStop&) {
   } catch (const mbs::IoError&) {
   }

@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     mbs::LocusTable loci;
     loci.stat_loci = mbs::Array1<std::int32_t>(n_snps);
     for (std::int32_t k = 1; k < n_snps; ++k) loci.stat_loci[k - 1] = k + 1;
-    const mbs::SnpEffects stored = mbs::read_stored_snp_effects("effects.txt", n_snps, n_traits, loci);
+    const mbs::SnpEffects stored =
+        mbs::stored_snp_effects(mbs::read_stored_snp_effects("effects.txt", n_snps, n_traits), "effects.txt", loci);
     // Every effect and intercept is read once, so that the sanitizers see any element
     // that lies outside the arrays.
     double sum = 0.0;

@@ -10,7 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/file_names.h"
 #include "textio/fixed_text.h"
+#include "textio/words.h"
 
 namespace mbs {
 
@@ -155,12 +157,10 @@ bool ends_in_letters(std::string_view text) {
   return !text.empty() && std::isalpha(static_cast<unsigned char>(text.back()));
 }
 
-// A whole token as a finite real, without a sign.
+// A whole token as a finite real, without a '+'.
 std::optional<double> parse_real(std::string_view text) {
   double value = 0.0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-  if (error != std::errc() || end != text.data() + text.size() || text.empty() || !std::isfinite(value))
-    return std::nullopt;
+  if (!mbs::parse_real(text, value, LeadingPlus::refused)) return std::nullopt;
   return value;
 }
 
@@ -265,8 +265,7 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
         continue;
       }
       std::int32_t loci = 0;
-      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), loci);
-      if (error != std::errc() || end != value.data() + value.size() || loci < 1) {
+      if (!parse_whole(value, loci, LeadingPlus::refused) || loci < 1) {
         return refuse("--window takes a number of loci of at least 1, not '" + std::string(value) + "'");
       }
       line.options.window = loci;
@@ -303,8 +302,7 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
         gap = parse_base_pairs(gap_text);
       } else {
         std::int64_t loci = -1;
-        const auto [end, error] = std::from_chars(gap_text.data(), gap_text.data() + gap_text.size(), loci);
-        if (error == std::errc() && end == gap_text.data() + gap_text.size() && loci >= 0) gap = loci;
+        if (parse_whole(gap_text, loci, LeadingPlus::refused) && loci >= 0) gap = loci;
       }
       if (!gap) {
         return refuse("--region-gap takes a number of loci of 0 or more, or a span such as 500kb, not '" +
@@ -318,9 +316,11 @@ CommandLine parse_command_line(const std::vector<std::string_view>& arguments) {
     } else if (argument == "--plan") {
       line.options.show_plan = true;
     } else if (argument == "--previous") {
-      if (!has_value) return refuse("--previous needs a file name, e.g. --previous last/SNP-effects.txt");
+      const std::string needs_name = "--previous needs a file name, e.g. --previous last/" +
+                                     std::string(files::kSnpEffects.name);
+      if (!has_value) return refuse(needs_name);
       line.options.previous_file = std::string(trim_trailing_blanks(value_of()));
-      if (line.options.previous_file.empty()) return refuse("--previous needs a file name, e.g. --previous last/SNP-effects.txt");
+      if (line.options.previous_file.empty()) return refuse(needs_name);
     } else if (argument == "--previous-map") {
       if (!has_value) return refuse("--previous-map needs a file name, e.g. --previous-map last/chip.bim");
       line.options.previous_map_file = std::string(trim_trailing_blanks(value_of()));

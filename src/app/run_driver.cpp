@@ -62,7 +62,7 @@ namespace mbs {
 namespace {
 
 [[noreturn]] void stop_with(const std::string& first_line, const std::string& second_line) {
-  stop_run({list_line({first_line}), list_line({second_line}), list_line({"Program is stopped!"})});
+  stop_program({list_line({first_line}), list_line({second_line})});
 }
 
 // What the options of the locus reports need of the inputs, checked as soon as the map and
@@ -86,8 +86,8 @@ void check_locus_report_inputs(const RunState& state) {
     if (i >= 0) {
       char mean[32];
       const auto end = std::to_chars(mean, mean + sizeof mean, state.loci.mean[i]).ptr;
-      stop_with("Locus " + std::to_string(i + 1) + " has the mean genotype code " + std::string(mean, end) +
-                    " in genotype_statistics.txt;",
+      stop_with("Locus " + std::to_string(i + 1) + " has the mean genotype code " + std::string(mean, end) + " in " +
+                    std::string(files::kStatistics.name) + ";",
                 "--weights needs means from 0 to 2, for the allele frequency p = mean / 2.");
     }
   }
@@ -267,22 +267,24 @@ void compute_snp_effects(RunState& state, const GenotypeSource* genotypes, Outpu
   state.dimensions = read_matrix_dimensions();
   AnimalIdList animal_ids = read_animal_ids(state.dimensions);
   if (animal_ids.ids_listed > animal_ids.ids.size()) {
-    warn(log, "Warning: Animal_ID_in_ZPZZP-1.txt lists " + std::to_string(animal_ids.ids_listed) +
-                  " IDs, ZPZZP-1_first_10_lines.txt gives " + std::to_string(animal_ids.ids.size()) +
+    warn(log, "Warning: " + std::string(files::kAnimalIds.name) + " lists " + std::to_string(animal_ids.ids_listed) +
+                  " IDs, " + std::string(files::kDimensions.name) + " gives " + std::to_string(animal_ids.ids.size()) +
                   " animals: it may not describe this matrix.");
   }
-  state.matrix_animals = read_dgv_file(parameters, std::move(animal_ids.ids), log);
+  ConsoleLines dgv_lines;
+  state.matrix_animals = read_dgv_file(parameters, std::move(animal_ids.ids), log, dgv_lines);
+  dgv_lines.print();
   state.loci = read_genotype_statistics(state.dimensions, parameters.compute_effects);
   read_map(state);
-  phase_start("Start reading in ZPZZP-1.bin");
+  phase_start("Start reading in " + std::string(files::kMatrix.name));
   const std::uint64_t record_bytes = check_zpzzp(state.dimensions);
   if (record_bytes > matrix_bytes(state.dimensions)) {
-    warn(log, "Warning: ZPZZP-1.bin's first record holds " + std::to_string(record_bytes) +
-                  " bytes, ZPZZP-1_first_10_lines.txt gives " + std::to_string(matrix_bytes(state.dimensions)) +
-                  ": it may not describe this matrix.");
+    warn(log, "Warning: " + std::string(files::kMatrix.name) + "'s first record holds " + std::to_string(record_bytes) +
+                  " bytes, " + std::string(files::kDimensions.name) + " gives " +
+                  std::to_string(matrix_bytes(state.dimensions)) + ": it may not describe this matrix.");
   }
   // Both end lines measure from the latest start line: the stopwatch is shared.
-  phase_end("Done reading in ZPZZP-1.bin");
+  phase_end("Done reading in " + std::string(files::kMatrix.name));
   phase_end("Done reading in files");
   print_plan(state, genotypes);
 
@@ -312,7 +314,7 @@ void read_stored_effects(RunState& state, const GenotypeSource* genotypes, Repor
   const std::string& effects_file = state.parameters.snp_effects_file;
   const std::int32_t n_snps = state.dimensions.n_snps;
   LoadedInBackground<StoredEffectsRead> effects([&effects_file, n_snps, n_traits = state.parameters.n_traits] {
-    return read_stored_snp_effects_silently(effects_file, n_snps, n_traits);
+    return read_stored_snp_effects(effects_file, n_snps, n_traits);
   });
   std::optional<LoadedInBackground<std::vector<MapLocus>>> map;
   if (!state.options.map_file.empty())
@@ -321,7 +323,9 @@ void read_stored_effects(RunState& state, const GenotypeSource* genotypes, Repor
   if (map) state.map = map->get();
   print_plan(state, genotypes);
   check_locus_report_inputs(state);
-  state.effects = report_stored_snp_effects(effects.get(), effects_file, state.loci);
+  StoredEffectsRead read = effects.get();
+  for (const std::string& line : read.console) OutputUnit::console().write_line(line);
+  state.effects = stored_snp_effects(std::move(read), effects_file, state.loci);
   write_locus_reports(state, report);
 }
 
@@ -517,7 +521,9 @@ void run_marker_backsolve(RunState& state, std::unique_ptr<OutputUnit>& log) {
     ~DiscardUnpublished() { discard_outputs(); }
   } discard_unpublished;
   clear_run_record();
-  state.parameters = read_parameter_file();
+  ConsoleLines parameter_lines;
+  state.parameters = read_parameter_file(parameter_lines);
+  parameter_lines.print();
   const int cores = usable_cores();
   state.threads = plan_threads(state.parameters.n_threads, environment_thread_limit(cores), cores);
   // The log starts empty in every run that opens it, so that an earlier run's warnings

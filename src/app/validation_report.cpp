@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/file_names.h"
 #include "textio/format.h"
 #include "textio/list_write.h"
 #include "textio/output_unit.h"
@@ -14,17 +15,15 @@ void print_dgv_validation(const DgvValidation& validation) {
   if (validation.without_dgv > 0) {
     const std::string count = std::to_string(validation.without_dgv);
     if (validation.n_paired == 0) {
-      list_write(console, {"No validation report: none of the " + count +
-                           " animals of the genotype file has an ID of Animal_ID_in_ZPZZP-1.txt, so none has an "
-                           "initial DGV."});
+      list_write(console, {"No validation report: none of the " + count + " animals of the genotype file has an ID of " +
+                           files::kAnimalIds.name + ", so none has an initial DGV."});
       return;
     }
     list_write(console, {validation.without_dgv == 1
-                             ? "The report leaves out 1 animal of the genotype file: its ID is not in "
-                               "Animal_ID_in_ZPZZP-1.txt, so it has no initial DGV."
-                             : "The report leaves out " + count +
-                                   " animals of the genotype file: their IDs are not in Animal_ID_in_ZPZZP-1.txt, so "
-                                   "they have no initial DGV."});
+                             ? "The report leaves out 1 animal of the genotype file: its ID is not in " +
+                                   std::string(files::kAnimalIds.name) + ", so it has no initial DGV."
+                             : "The report leaves out " + count + " animals of the genotype file: their IDs are not in " +
+                                   files::kAnimalIds.name + ", so they have no initial DGV."});
   }
 
   const auto n_traits = static_cast<std::int32_t>(validation.fits.size());

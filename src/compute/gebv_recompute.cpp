@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/vector_code.h"
+
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -67,9 +69,9 @@ inline double block_total(const double lanes[4], const std::int8_t* codes, const
 // (digit codes widened and their missing ones replaced) once for all of them, and the
 // twelve vectors of sums stay in registers.
 template <int kTraits, bool kDigits>
-__attribute__((target("avx2"))) void add_block_avx2(const std::int8_t* __restrict codes,
-                                                   const double* __restrict values, const double* __restrict mean,
-                                                   const double* const* e, std::int64_t n, double* sums) {
+MBS_TARGET_AVX2 void add_block_avx2(const std::int8_t* __restrict codes, const double* __restrict values,
+                                    const double* __restrict mean, const double* const* e, std::int64_t n,
+                                    double* sums) {
   __m256d lanes[kTraits][4];
   #pragma GCC unroll 4
   for (int t = 0; t < kTraits; ++t)
@@ -113,10 +115,9 @@ __attribute__((target("avx2"))) void add_block_avx2(const std::int8_t* __restric
 // The same with AVX-512: eight sums per vector, so the sixteen lanes of a trait are two
 // vectors and up to four traits keep theirs in registers; half the instructions of AVX2.
 template <int kTraits, bool kDigits>
-__attribute__((target("avx512f,avx2"))) void add_block_avx512(const std::int8_t* __restrict codes,
-                                                             const double* __restrict values,
-                                                             const double* __restrict mean, const double* const* e,
-                                                             std::int64_t n, double* sums) {
+MBS_TARGET_AVX512 void add_block_avx512(const std::int8_t* __restrict codes, const double* __restrict values,
+                                        const double* __restrict mean, const double* const* e, std::int64_t n,
+                                        double* sums) {
   __m512d lanes[kTraits][2];
   #pragma GCC unroll 4
   for (int t = 0; t < kTraits; ++t)
@@ -165,8 +166,8 @@ __attribute__((target("avx512f,avx2"))) void add_block_avx512(const std::int8_t*
 template <bool kDigits>
 bool add_block_vector(const std::int8_t* codes, const double* values, const double* mean, const double* const* e,
                       std::int64_t n_traits, std::int64_t n, double* sums, SumKernel kernel) {
-  static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx2");
-  static const bool avx2 = __builtin_cpu_supports("avx2");
+  const bool avx512 = cpu_has_avx512();
+  const bool avx2 = cpu_has_avx2();
   if (avx512 && kernel == SumKernel::widest) {
     for (std::int64_t t = 0; t < n_traits; t += 4) {
       switch (std::min<std::int64_t>(4, n_traits - t)) {

@@ -23,9 +23,10 @@ constexpr std::int64_t kGroupsPerPanel = 8;
 // traits n_traits to width - 1 are 0. The sums of the first two loci's 16 code pairs,
 // then of the first three's 64 triples, are made once and extended, four traits to a
 // vector (width is a multiple of four): each trait's sums as one at a time would make them.
-MBS_WITH_AVX2_CLONE
-void build_group_table(const PackedCodeValues* code_values, const SnpEffects& effects, std::int64_t first_locus,
-                       std::int64_t n_loci, std::int64_t n_traits, std::int64_t width, double* table) {
+[[gnu::always_inline]] inline void build_group_table_body(const PackedCodeValues* code_values,
+                                                          const SnpEffects& effects, std::int64_t first_locus,
+                                                          std::int64_t n_loci, std::int64_t n_traits,
+                                                          std::int64_t width, double* table) {
   constexpr std::int64_t kFewWidth = 16;
   // Contribution of code c of the group's locus i to trait t at parts[(i x 4 + c) x width + t];
   // the sums of code pairs and triples beside.
@@ -71,6 +72,11 @@ void build_group_table(const PackedCodeValues* code_values, const SnpEffects& ef
   extend(triples, 64, 3, table);
 }
 
+MBS_AVX2_AND_BASELINE(void, build_group_table,
+                      (const PackedCodeValues* code_values, const SnpEffects& effects, std::int64_t first_locus,
+                       std::int64_t n_loci, std::int64_t n_traits, std::int64_t width, double* table),
+                      (code_values, effects, first_locus, n_loci, n_traits, width, table))
+
 // Quads (bytes of four animals) whose combinations are made at once: a panel's
 // combinations of them (8 KiB) stay in the first-level cache beside its tables.
 constexpr std::int64_t kChunkQuads = 256;
@@ -79,8 +85,8 @@ constexpr std::int64_t kChunkQuads = 256;
 // combos[q] holds animal 4q + k's codes, locus i's at bits 2i. The word of the four bytes
 // is transposed in two steps (swap the fields across the diagonal of each 2 x 2 block,
 // then the off-diagonal blocks); the compiler makes the loop a vector loop.
-MBS_WITH_AVX2_CLONE
-void combine_group(const std::uint8_t* const* r, std::int64_t n, std::uint32_t* combos) {
+[[gnu::always_inline]] inline void combine_group_body(const std::uint8_t* const* r, std::int64_t n,
+                                                      std::uint32_t* combos) {
   for (std::int64_t q = 0; q < n; ++q) {
     std::uint32_t w = std::uint32_t{r[0][q]} | std::uint32_t{r[1][q]} << 8 | std::uint32_t{r[2][q]} << 16 |
                       std::uint32_t{r[3][q]} << 24;
@@ -91,6 +97,9 @@ void combine_group(const std::uint8_t* const* r, std::int64_t n, std::uint32_t* 
     combos[q] = w;
   }
 }
+
+MBS_AVX2_AND_BASELINE(void, combine_group, (const std::uint8_t* const* r, std::int64_t n, std::uint32_t* combos),
+                      (r, n, combos))
 
 // The sums of kQuads x 4 animals (width each, kWidth / 4 vectors) over a panel's groups,
 // held in registers while the groups pass. Each sum is a chain of dependent additions,
@@ -131,17 +140,21 @@ template <std::int64_t kWidth>
   for (; q < n; ++q) add_quads<kWidth, 1>(combos + q, n_groups, tables, sums + q * 4 * kWidth);
 }
 
-MBS_WITH_AVX2_CLONE
-void add_chunk_4(const std::uint32_t* combos, std::int64_t n_groups, const double* tables, std::int64_t n,
-                 double* sums) {
-  add_chunk_fixed<4>(combos, n_groups, tables, n, sums);
+// Widths 4 and 8, whose sums stay in registers.
+[[gnu::always_inline]] inline void add_chunk_narrow_body(const std::uint32_t* combos, std::int64_t n_groups,
+                                                         const double* tables, std::int64_t n, std::int64_t width,
+                                                         double* sums) {
+  if (width == 4) {
+    add_chunk_fixed<4>(combos, n_groups, tables, n, sums);
+  } else {
+    add_chunk_fixed<8>(combos, n_groups, tables, n, sums);
+  }
 }
 
-MBS_WITH_AVX2_CLONE
-void add_chunk_8(const std::uint32_t* combos, std::int64_t n_groups, const double* tables, std::int64_t n,
-                 double* sums) {
-  add_chunk_fixed<8>(combos, n_groups, tables, n, sums);
-}
+MBS_AVX2_AND_BASELINE(void, add_chunk_narrow,
+                      (const std::uint32_t* combos, std::int64_t n_groups, const double* tables, std::int64_t n,
+                       std::int64_t width, double* sums),
+                      (combos, n_groups, tables, n, width, sums))
 
 // Any width: the sums in memory, the same order of additions.
 void add_chunk_any(const std::uint32_t* combos, std::int64_t n_groups, const double* tables, std::int64_t n,
@@ -162,10 +175,11 @@ void add_chunk_any(const std::uint32_t* combos, std::int64_t n_groups, const dou
 
 // Locus-major values into animal-major sums (width per animal), each sum growing locus by
 // locus in order.
-MBS_WITH_AVX2_CLONE
-void add_value_block(const double* genotypes, std::int64_t n_animals, std::int64_t n_loci, const SnpEffects& effects,
-                     std::int64_t first_locus, std::int64_t animal_begin, std::int64_t animal_end,
-                     std::int64_t n_traits, std::int64_t width, double* sums) {
+[[gnu::always_inline]] inline void add_value_block_body(const double* genotypes, std::int64_t n_animals,
+                                                        std::int64_t n_loci, const SnpEffects& effects,
+                                                        std::int64_t first_locus, std::int64_t animal_begin,
+                                                        std::int64_t animal_end, std::int64_t n_traits,
+                                                        std::int64_t width, double* sums) {
   // Animals in runs whose sums stay in the first-level cache while the block's loci pass.
   constexpr std::int64_t kRun = 256;
   double run[kRun];
@@ -182,6 +196,13 @@ void add_value_block(const double* genotypes, std::int64_t n_animals, std::int64
     }
   }
 }
+
+MBS_AVX2_AND_BASELINE(void, add_value_block,
+                      (const double* genotypes, std::int64_t n_animals, std::int64_t n_loci, const SnpEffects& effects,
+                       std::int64_t first_locus, std::int64_t animal_begin, std::int64_t animal_end,
+                       std::int64_t n_traits, std::int64_t width, double* sums),
+                      (genotypes, n_animals, n_loci, effects, first_locus, animal_begin, animal_end, n_traits, width,
+                       sums))
 
 }  // namespace
 
@@ -222,10 +243,8 @@ void LocusMajorSums::add_packed(const std::uint8_t* packed, std::int64_t bytes_p
         combine_group(rows, n, combos + g * kChunkQuads);
       }
       double* sums = sums_.data() + chunk * 4 * width_;
-      if (width_ == 4) {
-        add_chunk_4(combos, n_groups, tables, n, sums);
-      } else if (width_ == 8) {
-        add_chunk_8(combos, n_groups, tables, n, sums);
+      if (width_ == 4 || width_ == 8) {
+        add_chunk_narrow(combos, n_groups, tables, n, width_, sums);
       } else {
         add_chunk_any(combos, n_groups, tables, n, width_, sums);
       }

@@ -73,9 +73,9 @@ template <int kTraits>
 }
 
 // The traits in passes of up to four, so that a pass's sums stay in registers.
-MBS_WITH_AVX2_CLONE
-void add_tile_product(const double* tile, std::int64_t n_rows, std::int64_t n_animals, const double* const* dgv,
-                      double* const* out, std::int64_t n_traits) {
+[[gnu::always_inline]] inline void add_tile_product_body(const double* tile, std::int64_t n_rows,
+                                                         std::int64_t n_animals, const double* const* dgv,
+                                                         double* const* out, std::int64_t n_traits) {
   for (std::int64_t t = 0; t < n_traits; t += kMostTraitsPerPass) {
     switch (std::min(n_traits - t, kMostTraitsPerPass)) {
       case 1: add_tile_traits<1>(tile, n_rows, n_animals, dgv + t, out + t); break;
@@ -85,6 +85,11 @@ void add_tile_product(const double* tile, std::int64_t n_rows, std::int64_t n_an
     }
   }
 }
+
+MBS_AVX2_AND_BASELINE(void, add_tile_product,
+                      (const double* tile, std::int64_t n_rows, std::int64_t n_animals, const double* const* dgv,
+                       double* const* out, std::int64_t n_traits),
+                      (tile, n_rows, n_animals, dgv, out, n_traits))
 
 }  // namespace
 

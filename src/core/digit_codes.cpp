@@ -2,13 +2,12 @@
 
 #include <algorithm>
 
-namespace mbs {
+#include "core/vector_code.h"
 
-// Compiled for AVX2 as well as for the baseline, picked when the program starts.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-std::int64_t count_missing_digits(const std::int8_t* codes, std::int64_t n) {
+namespace mbs {
+namespace {
+
+[[gnu::always_inline]] inline std::int64_t count_missing_digits_body(const std::int8_t* codes, std::int64_t n) {
   // Byte counters, one per code of a 32-byte vector, in runs short enough that none
   // overflows: a plain loop that g++ turns into vector compares and subtractions.
   constexpr int kWidth = 32;
@@ -25,5 +24,10 @@ std::int64_t count_missing_digits(const std::int8_t* codes, std::int64_t n) {
   }
   return missing;
 }
+
+}  // namespace
+
+// Compiled for AVX2 as well as for the baseline, picked when the program starts.
+MBS_AVX2_AND_BASELINE(std::int64_t, count_missing_digits, (const std::int8_t* codes, std::int64_t n), (codes, n))
 
 }  // namespace mbs

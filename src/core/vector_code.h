@@ -1,15 +1,46 @@
 #pragma once
-// What the hot loops share to become vector code on every x86-64 processor.
+// What the hot loops share to become vector code on every x86-64 processor, and the one way
+// they pick it: a kernel is compiled for the wider instruction set beside the baseline
+// (MBS_TARGET_*), and the caller takes it where cpu_has_*() says the processor runs it,
+// asked once per process. A loop that the compiler vectorises on its own is written once,
+// as a body that is always inlined, and MBS_AVX2_AND_BASELINE makes the two builds of it
+// and the function that picks one.
 
-// Compiled for AVX2 as well as for the baseline, picked when the program starts: twice the
-// bytes per instruction on the machines that have it.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define MBS_WITH_AVX2_CLONE __attribute__((target_clones("avx2", "default")))
+#if defined(__GNUC__) && defined(__x86_64__)
+#define MBS_TARGET_AVX2 __attribute__((target("avx2")))
+#define MBS_TARGET_AVX512 __attribute__((target("avx512f,avx2")))
+#define MBS_TARGET_POPCNT __attribute__((target("popcnt")))
+#define MBS_CPU_SUPPORTS(feature) __builtin_cpu_supports(feature)
 #else
-#define MBS_WITH_AVX2_CLONE
+#define MBS_TARGET_AVX2
+#define MBS_TARGET_AVX512
+#define MBS_TARGET_POPCNT
+#define MBS_CPU_SUPPORTS(feature) false
 #endif
 
+// Defines `ret name params`, which runs name##_body (an always-inlined function of the same
+// parameters) as compiled for AVX2 where the processor has it, else as compiled for the
+// baseline. `args` names the parameters, in parentheses.
+#define MBS_AVX2_AND_BASELINE(ret, name, params, args)                       \
+  static MBS_TARGET_AVX2 ret name##_avx2 params { return name##_body args; } \
+  static ret name##_baseline params { return name##_body args; }             \
+  ret name params { return ::mbs::cpu_has_avx2() ? name##_avx2 args : name##_baseline args; }
+
 namespace mbs {
+
+// Asked once per process.
+inline bool cpu_has_avx2() {
+  static const bool has = MBS_CPU_SUPPORTS("avx2");
+  return has;
+}
+inline bool cpu_has_avx512() {
+  static const bool has = MBS_CPU_SUPPORTS("avx512f") && MBS_CPU_SUPPORTS("avx2");
+  return has;
+}
+inline bool cpu_has_popcnt() {
+  static const bool has = MBS_CPU_SUPPORTS("popcnt");
+  return has;
+}
 
 // Four doubles, one vector register where the processor has them; the compiler splits it
 // in two elsewhere.

@@ -20,10 +20,10 @@ namespace mbs {
 namespace {
 
 [[noreturn]] void stop_on_low_id(std::int64_t line, std::int32_t id) {
-  stop_run({list_line({"Line", static_cast<std::int32_t>(line), " of Animal_ID_in_ZPZZP-1.txt holds the animal ID", id,
-                       ","}),
-            list_line({"but an animal ID must be at least", kLowestAnimalId, " to fit its field in GEBVs.txt."}),
-            list_line({"Program is stopped!"})});
+  stop_program({list_line({"Line", static_cast<std::int32_t>(line),
+                           " of " + std::string(files::kAnimalIds.name) + " holds the animal ID", id, ","}),
+                list_line({"but an animal ID must be at least", kLowestAnimalId,
+                           " to fit its field in " + std::string(files::kGebv.name) + "."})});
 }
 
 // The list ends before the count of matrix animals. An ID where the heading belongs, with
@@ -32,24 +32,23 @@ namespace {
 // first two were most likely written the wrong way round.
 [[noreturn]] void stop_on_short_list(const MatrixDimensions& dimensions, std::int64_t ids_read, std::int64_t last_line,
                                      std::optional<std::int32_t> id_on_line_1) {
-  const std::string counts = "ZPZZP-1_first_10_lines.txt gives " + std::to_string(dimensions.n_matrix_animals) +
-                             " matrix animals";
+  const std::string counts = std::string(files::kDimensions.name) + " gives " +
+                             std::to_string(dimensions.n_matrix_animals) + " matrix animals";
   if (id_on_line_1 && ids_read + 1 == dimensions.n_matrix_animals) {
-    stop_run({list_line({"Line 1 of Animal_ID_in_ZPZZP-1.txt holds the ID " + std::to_string(*id_on_line_1) +
-                         " where its heading line belongs, and " + std::to_string(ids_read) + " IDs follow it;"}),
-              list_line({counts + ": the file has no heading line. Add one: line 1 is never read as an ID."}),
-              list_line({"Program is stopped!"})});
+    stop_program({list_line({"Line 1 of " + std::string(files::kAnimalIds.name) + " holds the ID " +
+                             std::to_string(*id_on_line_1) + " where its heading line belongs, and " +
+                             std::to_string(ids_read) + " IDs follow it;"}),
+                  list_line({counts + ": the file has no heading line. Add one: line 1 is never read as an ID."})});
   }
   std::vector<std::string> lines = {
-      list_line({"Animal_ID_in_ZPZZP-1.txt ends after line " + std::to_string(last_line) + " with " +
+      list_line({std::string(files::kAnimalIds.name) + " ends after line " + std::to_string(last_line) + " with " +
                  std::to_string(ids_read) + " IDs,"}),
       list_line({"but " + counts + ": the counts do not fit the ID list."})};
   if (dimensions.n_matrix_snps == ids_read) {
     lines.push_back(list_line({"Its first count, " + std::to_string(dimensions.n_matrix_snps) +
                                ", fits the list: the first count is the matrix SNPs, the second its animals."}));
   }
-  lines.push_back(list_line({"Program is stopped!"}));
-  stop_run(std::move(lines));
+  stop_program(std::move(lines));
 }
 
 }  // namespace
@@ -61,8 +60,7 @@ AnimalIdList read_animal_ids(const MatrixDimensions& dimensions) {
   try {
     unit.emplace(files::kAnimalIds.unit, files::kAnimalIds.name);
   } catch (const IoError&) {
-    stop_run({list_line({"Problem opening input file  ", files::kAnimalIds.name, "!"}),
-              list_line({"Program is stopped!"})});
+    stop_program({list_line({"Problem opening input file  ", files::kAnimalIds.name, "!"})});
   }
 
   AnimalIdList list;

@@ -49,40 +49,41 @@ class AnimalIndex {
 };
 
 [[noreturn]] void stop_on_first_trait_column(std::int32_t first_trait_column) {
-  stop_run({list_line({"The first trait column on line 3 of marker_backsolve.inp is", first_trait_column, ","}),
-            list_line({"but column 1 of the DGV file holds the animal ID: it must be at least 2."}),
-            list_line({"Program is stopped!"})});
+  stop_program({list_line({"The first trait column on line 3 of " + std::string(files::kParameters.name) + " is",
+                           first_trait_column, ","}),
+                list_line({"but column 1 of the DGV file holds the animal ID: it must be at least 2."})});
 }
 
 [[noreturn]] void stop_on_short_line(std::string_view name, std::int64_t line, std::size_t values_read,
                                     std::int32_t last_trait_column) {
-  stop_run({list_line({"Line", static_cast<std::int32_t>(line), " of " + std::string(name) + " ends after",
-                       static_cast<std::int32_t>(values_read), " values,"}),
-            list_line({"but the last trait column on line 4 of marker_backsolve.inp is", last_trait_column,
-                       ": each animal line must hold the ID and the values up to that column."}),
-            list_line({"Program is stopped!"})});
+  stop_program(
+      {list_line({"Line", static_cast<std::int32_t>(line), " of " + std::string(name) + " ends after",
+                  static_cast<std::int32_t>(values_read), " values,"}),
+       list_line({"but the last trait column on line 4 of " + std::string(files::kParameters.name) + " is",
+                  last_trait_column, ": each animal line must hold the ID and the values up to that column."})});
 }
 
 [[noreturn]] void stop_on_non_finite(std::string_view name, std::int64_t line, std::string_view text, std::size_t column) {
-  stop_run({list_line({"Line", static_cast<std::int32_t>(line), " of " + std::string(name) + " holds \"" +
-                       std::string(list_value_text(text, column)) + "\" in column", static_cast<std::int32_t>(column + 1),
-                       ","}),
-            list_line({"but a DGV must be a finite number."}), list_line({"Program is stopped!"})});
+  stop_program({list_line({"Line", static_cast<std::int32_t>(line),
+                           " of " + std::string(name) + " holds \"" + std::string(list_value_text(text, column)) +
+                               "\" in column",
+                           static_cast<std::int32_t>(column + 1), ","}),
+                list_line({"but a DGV must be a finite number."})});
 }
 
 [[noreturn]] void stop_on_low_id(std::string_view name, std::int64_t line, std::int32_t id) {
-  stop_run({list_line({"Line", static_cast<std::int32_t>(line), " of " + std::string(name) + " holds the animal ID", id,
-                       ","}),
-            list_line({"but an animal ID must be at least", kLowestAnimalId, " to fit its field in GEBVs.txt."}),
-            list_line({"Program is stopped!"})});
+  stop_program({list_line({"Line", static_cast<std::int32_t>(line), " of " + std::string(name) + " holds the animal ID",
+                           id, ","}),
+                list_line({"but an animal ID must be at least", kLowestAnimalId,
+                           " to fit its field in " + std::string(files::kGebv.name) + "."})});
 }
 
 [[noreturn]] void stop_on_repeated_animal(std::string_view name, std::int64_t line, std::int32_t id,
                                           std::int64_t first_line) {
-  stop_run({list_line({"Line", static_cast<std::int32_t>(line), " of " + std::string(name) + " gives the DGVs of animal",
-                       id, " again, after line", static_cast<std::int32_t>(first_line), ","}),
-            list_line({"but each animal must have one line: which of the two holds its DGVs?"}),
-            list_line({"Program is stopped!"})});
+  stop_program(
+      {list_line({"Line", static_cast<std::int32_t>(line), " of " + std::string(name) + " gives the DGVs of animal", id,
+                  " again, after line", static_cast<std::int32_t>(first_line), ","}),
+       list_line({"but each animal must have one line: which of the two holds its DGVs?"})});
 }
 
 // The values of a line as a list-directed read separates them, up to a slash (which ends
@@ -125,8 +126,7 @@ std::string_view decimal_comma(std::string_view line) {
     lines.push_back(list_line({"Line " + std::to_string(longer_line) + " holds \"" + std::string(number) +
                                "\": a comma between digits separates two values. Write decimal points."}));
   }
-  lines.push_back(list_line({"Program is stopped!"}));
-  stop_run(std::move(lines));
+  stop_program(std::move(lines));
 }
 
 // Why a line with values is not an animal line: what a user most likely has. The first
@@ -149,19 +149,18 @@ std::string not_an_animal_line(std::string_view line, std::size_t values_read, b
 
 }  // namespace
 
-MatrixAnimals read_dgv_file(const RunParameters& parameters, Array1<std::int32_t> animal_ids, OutputUnit& log) {
+MatrixAnimals read_dgv_file(const RunParameters& parameters, Array1<std::int32_t> animal_ids, OutputUnit& log,
+                            ConsoleLines& said) {
   // A trait column of 1 would read the ID as a DGV, and one below 1 a value before it.
   if (parameters.first_trait_column < 2) stop_on_first_trait_column(parameters.first_trait_column);
 
-  OutputUnit& console = OutputUnit::console();
   // The name in its field, as the messages below print it.
   const std::string dgv_file = fixed_text(parameters.dgv_file, files::kNameLength);
   std::optional<InputUnit> unit;
   try {
     unit.emplace(files::kDgvUnit, parameters.dgv_file);
   } catch (const IoError&) {
-    stop_run({list_line({"Problem opening input file  ", parameters.dgv_file, "!"}),
-              list_line({"Program is stopped!"})});
+    stop_program({list_line({"Problem opening input file  ", parameters.dgv_file, "!"})});
   }
 
   MatrixAnimals matrix_animals;
@@ -230,16 +229,18 @@ MatrixAnimals read_dgv_file(const RunParameters& parameters, Array1<std::int32_t
       line_of[*row] = line;
       ++matched;
     } else {
-      list_write(log, {"Animal", id, "is present in the DGV file but not in the file Animal_ID_in_ZPZZP-1.txt"});
+      list_write(
+          log, {"Animal", id, "is present in the DGV file but not in the file " + std::string(files::kAnimalIds.name)});
     }
   }
   unit.reset();
 
-  list_write(console, {lines_read, " animals were detected in file ", dgv_file});
+  said.say(list_line({lines_read, " animals were detected in file ", dgv_file}));
   if (matched < animals) {
-    std::vector<std::string> lines = {list_line({"The number of animals in file ", dgv_file, " was ", matched}),
-                                      list_line({" being smaller than the number of animals in ZPZZP-1.bin."}),
-                                      list_line({"The results are therefore unreliable, and the program is stopped."})};
+    std::vector<std::string> lines = {
+        list_line({"The number of animals in file ", dgv_file, " was ", matched}),
+        list_line({" being smaller than the number of animals in " + std::string(files::kMatrix.name) + "."}),
+        list_line({"The results are therefore unreliable, and the program is stopped."})};
     // With no animal line at all, the first line's fault is the likely cause.
     if (lines_read == 0) {
       lines.push_back(list_line({"Line " + std::to_string(first_line) + " of " + std::string(name) +

@@ -27,6 +27,8 @@
 #include "inputs/genotype_stop.h"
 #include "textio/fixed_text.h"
 #include "textio/list_read.h"
+#include "textio/output_unit.h"
+#include "textio/words.h"
 
 namespace mbs {
 namespace {
@@ -178,7 +180,9 @@ GenotypeFileReader::GenotypeFileReader(std::string_view file_name, const LocusTa
       // longer ones); the chunks are read straight into their own.
       unit_(open_text_source(files::kGenotypeUnit, file_name, Decompression::in_reader), kLayoutBufferBytes),
       loci_(loci),
-      layout_(detect_genotype_layout(unit_, name_, loci.allele_coding, n_snps)) {}
+      layout_(detect_genotype_layout(unit_, name_, loci.allele_coding, n_snps)) {
+  if (!layout_.console_line.empty()) OutputUnit::console().write_line(layout_.console_line);
+}
 
 GenotypeFileReader::~GenotypeFileReader() {
   {
@@ -419,10 +423,10 @@ void GenotypeFileReader::parse(Slot& slot, AnimalParser& parser) const {
         return;
       }
       if (part == 0 && line_id < kLowestAnimalId) {
-        chunk.fault = GenotypeChunk::Fault{text.line_numbers[line], text.first_animal + a,
-                                           "its ID, " + std::to_string(line_id) + ", is below " +
-                                               std::to_string(kLowestAnimalId) +
-                                               ", the lowest that the 10 columns of an ID in GEBVs.txt can hold."};
+        chunk.fault = GenotypeChunk::Fault{
+            text.line_numbers[line], text.first_animal + a,
+            "its ID, " + std::to_string(line_id) + ", is below " + std::to_string(kLowestAnimalId) +
+                ", the lowest that the 10 columns of an ID in " + std::string(files::kGebv.name) + " can hold."};
         return;
       }
       id = line_id;

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
+#include "core/run_stop.h"
 #include "inputs/genotype_stop.h"
 #include "textio/fixed_text.h"
 #include "textio/list_read.h"
-#include "textio/output_unit.h"
 
 namespace mbs {
 namespace {
@@ -79,27 +80,42 @@ std::string build_genotype_format(std::string_view first_line, std::int64_t k) {
   return fixed_text(format, 33);
 }
 
+namespace {
+
+void finish_layout(InputUnit& unit, GenotypeLayout& layout, bool allele_coding, std::int64_t n_snps) {
+  layout.allele_coding = allele_coding;
+  layout.two_lines_per_animal = allele_coding && first_items_match(unit);
+  layout.n_snps = n_snps;
+  layout.codes_per_line = allele_coding && !layout.two_lines_per_animal ? 2 * n_snps : n_snps;
+}
+
+}  // namespace
+
 GenotypeLayout detect_genotype_layout(InputUnit& unit, std::string_view file_name, bool allele_coding,
                                       std::int64_t n_snps) {
   GenotypeLayout layout;
   const std::string first_line = unit.read_line_text(kFirstLineLength);
   unit.rewind();
   layout.fixed = count_blank_separated_words(first_line) == 2;
-  if (layout.fixed) {
-    OutputUnit::console().write_line(allele_coding ? "  Fixed format without spaces between alleles is assumed."
-                                                   : "  Fixed format without spaces between genotypes is assumed.");
+  if (!layout.fixed) {
+    finish_layout(unit, layout, allele_coding, n_snps);
+    return layout;
   }
-  layout.allele_coding = allele_coding;
-  layout.two_lines_per_animal = allele_coding && first_items_match(unit);
-  layout.n_snps = n_snps;
-  layout.codes_per_line = allele_coding && !layout.two_lines_per_animal ? 2 * n_snps : n_snps;
-  if (layout.fixed) {
+  layout.console_line = allele_coding ? "  Fixed format without spaces between alleles is assumed."
+                                      : "  Fixed format without spaces between genotypes is assumed.";
+  // A stop on line 1 comes after the layout's line, as the console would have shown it.
+  try {
+    finish_layout(unit, layout, allele_coding, n_snps);
     // Binary data can hold two blank-separated words too: say what the file is rather
     // than that its columns do not fit.
     if (!looks_like_text(first_line)) stop_at_genotype_line(file_name, 1, "", kNotTextFault);
     layout.columns = measure_fixed_columns(first_line);
     check_fixed_limits(file_name, layout);
     layout.format = Format::parse(build_genotype_format(first_line, layout.codes_per_line));
+  } catch (const RunStop& stop) {
+    std::vector<std::string> lines{layout.console_line};
+    lines.insert(lines.end(), stop.lines().begin(), stop.lines().end());
+    stop_run(std::move(lines));
   }
   return layout;
 }

@@ -29,11 +29,12 @@ struct GenotypeLayout {
   std::int64_t codes_per_line = 0;    // n_snps, or both alleles of every locus on one line
   FixedColumns columns;               // fixed layout only
   Format format;                      // fixed layout only: the line's run-time format
+  std::string console_line;           // fixed layout only: the line that says so, for the caller to print
   int lines_per_animal() const { return two_lines_per_animal ? 2 : 1; }
 };
 
-// Reads the first lines of the unit (and rewinds it), prints the fixed-layout line when
-// that layout is found, and stops the run when line 1 cannot be a fixed-layout line.
+// Reads the first lines of the unit (and rewinds it), and stops the run when line 1 cannot
+// be a fixed-layout line (after the layout's console line, which the stop then carries).
 GenotypeLayout detect_genotype_layout(InputUnit& unit, std::string_view file_name, bool allele_coding,
                                       std::int64_t n_snps);
 

@@ -6,6 +6,7 @@
 
 #include "core/file_names.h"
 #include "textio/list_read.h"
+#include "textio/words.h"
 
 namespace mbs {
 namespace {
@@ -17,13 +18,8 @@ std::string_view without_trailing_blanks_and_returns(std::string_view line) {
   return line.substr(0, end == std::string_view::npos ? 0 : end + 1);
 }
 
-std::string quoted(std::string_view text) {
-  constexpr std::size_t kShown = 20;
-  std::string result(1, '"');
-  result.append(text.substr(0, kShown));
-  result.append(text.size() > kShown ? "...\"" : "\"");
-  return result;
-}
+// A genotype line's words are quoted shorter than other files' tokens.
+std::string quoted_short(std::string_view text) { return mbs::quoted(text, 20); }
 
 std::string fixed_columns_text(const FixedColumns& columns, std::size_t n_codes) {
   return "ID in columns 1 to " + std::to_string(columns.id_width) + ", " + std::to_string(n_codes) +
@@ -66,7 +62,7 @@ std::optional<std::string> no_blank_after_id(std::string_view line, const FixedC
   const auto blank_column = static_cast<std::size_t>(columns.id_width);
   if (!word || word->size() <= blank_column) return std::nullopt;
   return "the line has no blank after its ID: column " + std::to_string(blank_column + 1) + " holds " +
-         quoted(word->substr(blank_column, 1)) + ", where line 1 has a blank (" +
+         quoted_short(word->substr(blank_column, 1)) + ", where line 1 has a blank (" +
          fixed_columns_text(columns, n_codes) + ").";
 }
 
@@ -85,7 +81,7 @@ std::optional<std::string> joined_id_and_codes(std::string_view line, std::size_
 std::string fixed_conversion_fault(std::string_view line, const FixedColumns& columns) {
   for (std::size_t i = static_cast<std::size_t>(columns.codes_start()); i < line.size(); ++i) {
     if (line[i] != ' ' && (line[i] < '0' || line[i] > '9')) {
-      return "column " + std::to_string(i + 1) + " holds " + quoted(line.substr(i, 1)) + ", which is not a digit.";
+      return "column " + std::to_string(i + 1) + " holds " + quoted_short(line.substr(i, 1)) + ", which is not a digit.";
     }
   }
   return "its ID field, columns 1 to " + std::to_string(columns.id_width) + ", does not hold an integer.";
@@ -116,7 +112,7 @@ std::string separated_conversion_fault(std::string_view line, std::size_t values
     if (start == std::string_view::npos) break;
     std::size_t end = std::min(line.find_first_of(" \t,", start), line.size());
     if (index == values_read) {
-      return "value " + std::to_string(values_read + 1) + " of the line, " + quoted(line.substr(start, end - start)) +
+      return "value " + std::to_string(values_read + 1) + " of the line, " + quoted_short(line.substr(start, end - start)) +
              ", is not a number.";
     }
     ++index;
@@ -131,7 +127,7 @@ std::string unusable_code_fault(std::string_view line, std::span<const double> c
   while (s < codes.size() && std::isfinite(codes[s]) && (allele_codes || codes[s] >= 0.0)) ++s;
   const std::string_view text = list_value_text(line, s + 1);
   std::string place = "code " + std::to_string(s + 1);
-  if (!text.empty()) place += ", " + quoted(text) + " in column " + std::to_string(text.data() - line.data() + 1);
+  if (!text.empty()) place += ", " + quoted_short(text) + " in column " + std::to_string(text.data() - line.data() + 1);
   if (!std::isfinite(codes[s])) return place + ", is not a finite number.";
   return place + ", is negative: a code above 2.9999 (such as 5 or 9) marks a missing genotype.";
 }
@@ -217,7 +213,5 @@ bool read_separated_digit_line(std::string_view line, std::int32_t& id, std::spa
   id = read_id;
   return true;
 }
-
-bool is_blank_line(std::string_view line) { return line.find_first_not_of(" \t\r") == std::string_view::npos; }
 
 }  // namespace mbs

@@ -34,7 +34,4 @@ bool read_separated_digit_line(std::string_view line, std::int32_t& id, std::spa
 // The fault in words, or nothing.
 std::optional<std::string> missing_blank_after_id(std::string_view line, const GenotypeLayout& layout);
 
-// A line of blanks, tabs or nothing stands between animals, as for any free-form read.
-bool is_blank_line(std::string_view line);
-
 }  // namespace mbs

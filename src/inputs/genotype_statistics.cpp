@@ -36,22 +36,24 @@ int count_words(std::string_view text) {
 }
 
 [[noreturn]] void stop_on_column_count(int words) {
-  stop_run({list_line({"The first line of genotype_statistics.txt contains ", words, " columns,"}),
+  stop_run({list_line({"The first line of " + std::string(files::kStatistics.name) + " contains ", words, " columns,"}),
             list_line({" but should contain 3 (for genotypes) or 5 (for alleles) columns."})});
 }
 
 [[noreturn]] void stop_on_too_many_lines(InputUnit& unit, std::int32_t count, std::int32_t n_matrix_snps) {
   while (list_read_status(unit, {}) == ReadStatus::ok) ++count;  // each further line counts
   // The limit is n_snps, but the count the message names is the matrix's.
-  stop_run({list_line({" The file genotype_statistics.txt contains ", count, " SNPs"}),
-            list_line({"   while only ", n_matrix_snps, " are expected!"}), list_line({" Program is stopped."})});
+  stop_program({list_line({" The file " + std::string(files::kStatistics.name) + " contains ", count, " SNPs"}),
+                list_line({"   while only ", n_matrix_snps, " are expected!"})},
+               kProgramStoppedFullStop);
 }
 
 // A locus number indexes the per-locus arrays: one outside them cannot be stored.
 [[noreturn]] void stop_on_locus_out_of_range(std::int64_t line, std::int32_t locus, std::int32_t n_snps) {
-  stop_run({list_line({"Line", static_cast<std::int32_t>(line), " of genotype_statistics.txt names the locus", locus, ","}),
-            list_line({"but the loci are numbered from 1 to", n_snps, " (ZPZZP-1_first_10_lines.txt)."}),
-            list_line({"Program is stopped!"})});
+  stop_program(
+      {list_line({"Line", static_cast<std::int32_t>(line),
+                  " of " + std::string(files::kStatistics.name) + " names the locus", locus, ","}),
+       list_line({"but the loci are numbered from 1 to", n_snps, " (" + std::string(files::kDimensions.name) + ")."})});
 }
 
 // Each line is read on its own: one that does not hold the values of the file's form
@@ -59,56 +61,58 @@ int count_words(std::string_view text) {
 [[noreturn]] void stop_on_unreadable_line(std::int64_t line, bool allele_coding, bool statistics_follow) {
   const char* values = allele_coding ? " a locus number, a mean, an SD and two allele codes"
                                      : " a locus number, a mean and an SD";
-  stop_run({list_line({"Line", static_cast<std::int32_t>(line), " of genotype_statistics.txt does not hold", values, ","}),
-            list_line({statistics_follow ? "but statistics lines follow it: no other line may stand between the loci."
-                                         : "and no statistics line comes before it: the file has no heading line."}),
-            list_line({"Program is stopped!"})});
+  stop_program(
+      {list_line({"Line", static_cast<std::int32_t>(line),
+                  " of " + std::string(files::kStatistics.name) + " does not hold", values, ","}),
+       list_line({statistics_follow ? "but statistics lines follow it: no other line may stand between the loci."
+                                    : "and no statistics line comes before it: the file has no heading line."})});
 }
 
 [[noreturn]] void stop_on_more_matrix_snps(std::int32_t n_matrix_snps, std::int32_t n_snps) {
-  stop_run({list_line({"ZPZZP-1_first_10_lines.txt gives the matrix", n_matrix_snps, " SNPs,"}),
-            list_line({"more than the", n_snps, " SNPs of the whole genotype set."}), list_line({"Program is stopped!"})});
+  stop_program({list_line({std::string(files::kDimensions.name) + " gives the matrix", n_matrix_snps, " SNPs,"}),
+                list_line({"more than the", n_snps, " SNPs of the whole genotype set."})});
 }
 
 [[noreturn]] void stop_on_matrix_row_order(std::int64_t line, std::int32_t locus, std::int32_t previous_locus) {
-  stop_run({list_line({"Line", static_cast<std::int32_t>(line), " of genotype_statistics.txt names the locus", locus,
-                       " after the locus", previous_locus, ","}),
-            list_line({"but the lines of the matrix rows must name their loci in ascending order."}),
-            list_line({"Program is stopped!"})});
+  stop_program({list_line({"Line", static_cast<std::int32_t>(line),
+                           " of " + std::string(files::kStatistics.name) + " names the locus", locus,
+                           " after the locus", previous_locus, ","}),
+                list_line({"but the lines of the matrix rows must name their loci in ascending order."})});
 }
 
 [[noreturn]] void stop_on_missing_matrix_rows(std::int64_t last_line, std::int32_t count, std::int32_t n_matrix_snps) {
-  stop_run({list_line({"The data of genotype_statistics.txt end after line", static_cast<std::int32_t>(last_line),
-                       " with", count, " loci,"}),
-            list_line({"but its first", n_matrix_snps, " lines must name the loci of the matrix rows."}),
-            list_line({"Program is stopped!"})});
+  stop_program({list_line({"The data of " + std::string(files::kStatistics.name) + " end after line",
+                           static_cast<std::int32_t>(last_line), " with", count, " loci,"}),
+                list_line({"but its first", n_matrix_snps, " lines must name the loci of the matrix rows."})});
 }
 
 // A mean or SD that is not a number would make every effect and breeding value NaN; a
 // negative SD cannot be one.
 [[noreturn]] void stop_on_bad_statistic(std::int64_t line, std::string_view text, std::size_t column, const char* what) {
-  stop_run({list_line({"Line", static_cast<std::int32_t>(line), " of genotype_statistics.txt holds \"" +
-                       std::string(list_value_text(text, column - 1)) + "\" in column",
-                       static_cast<std::int32_t>(column), ","}),
-            list_line({std::string("but ") + what}), list_line({"Program is stopped!"})});
+  stop_program({list_line({"Line", static_cast<std::int32_t>(line),
+                           " of " + std::string(files::kStatistics.name) + " holds \"" +
+                               std::string(list_value_text(text, column - 1)) + "\" in column",
+                           static_cast<std::int32_t>(column), ","}),
+                list_line({std::string("but ") + what})});
 }
 
 // Every locus named but the last: the count more likely names a locus too many than the
 // file lacks just its last locus, and the genotype file would be blamed for it later.
 [[noreturn]] void stop_on_last_locus_missing(std::int64_t last_line, std::int32_t n_snps) {
-  stop_run({list_line({"No line of genotype_statistics.txt names the locus", n_snps, ", the last of the", n_snps,
-                       " SNPs that ZPZZP-1_first_10_lines.txt gives,"}),
-            list_line({"though its lines up to line", static_cast<std::int32_t>(last_line),
-                       " name every other locus. Does the SNP count of ZPZZP-1_first_10_lines.txt name one locus "
-                       "too many, or is a line missing from genotype_statistics.txt?"}),
-            list_line({"Program is stopped!"})});
+  stop_program(
+      {list_line({"No line of " + std::string(files::kStatistics.name) + " names the locus", n_snps,
+                  ", the last of the", n_snps, " SNPs that " + std::string(files::kDimensions.name) + " gives,"}),
+       list_line({"though its lines up to line", static_cast<std::int32_t>(last_line),
+                  " name every other locus. Does the SNP count of " + std::string(files::kDimensions.name) +
+                      " name one locus "
+                      "too many, or is a line missing from " +
+                      std::string(files::kStatistics.name) + "?"})});
 }
 
 [[noreturn]] void stop_on_unnamed_locus(std::int32_t locus, std::int32_t n_snps) {
-  stop_run({list_line({"No line of genotype_statistics.txt names the locus", locus, ","}),
-            list_line({"but the matrix covers all", n_snps,
-                       " loci (ZPZZP-1_first_10_lines.txt): each needs its mean and SD."}),
-            list_line({"Program is stopped!"})});
+  stop_program({list_line({"No line of " + std::string(files::kStatistics.name) + " names the locus", locus, ","}),
+                list_line({"but the matrix covers all", n_snps,
+                           " loci (" + std::string(files::kDimensions.name) + "): each needs its mean and SD."})});
 }
 
 }  // namespace

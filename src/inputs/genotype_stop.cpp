@@ -17,9 +17,9 @@ std::string animal_label(std::int64_t animal) { return " (animal " + std::to_str
 
 void stop_at_genotype_line(std::string_view file_name, std::int64_t line_number, const std::string& animal,
                            const std::string& what) {
-  stop_run({list_line({"Genotype file " + std::string(file_name) + ", line " + std::to_string(line_number) + animal + ":"}),
-            list_line({" " + what}),  // indented under the line that names the file
-            list_line({"Program is stopped!"})});
+  stop_program(
+      {list_line({"Genotype file " + std::string(file_name) + ", line " + std::to_string(line_number) + animal + ":"}),
+       list_line({" " + what})});  // indented under the line that names the file
 }
 
 }  // namespace mbs

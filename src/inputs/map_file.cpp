@@ -2,79 +2,36 @@
 // buffer, and only the chromosome code and the SNP name are copied out.
 #include "inputs/map_file.h"
 
-#include <charconv>
-#include <cmath>
 #include <string>
-#include <system_error>
 
 #include "core/file_names.h"
 #include "core/run_stop.h"
 #include "textio/input_unit.h"
 #include "textio/list_write.h"
+#include "textio/words.h"
 
 namespace mbs {
 namespace {
 
 constexpr int kMaxColumns = 6;
-constexpr std::size_t kQuotedTokenLength = 40;  // a token quoted in a message is cut there
+// A CR inside a line is part of a token here, as it always was.
+constexpr WordBlanks kBlanks = WordBlanks::space_tab;
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-// Splits the line into at most kMaxColumns + 1 tokens (one more tells "too many").
-int split_tokens(std::string_view line, std::string_view (&tokens)[kMaxColumns + 1]) {
-  int count = 0;
-  std::size_t i = 0;
-  while (count <= kMaxColumns) {
-    while (i < line.size() && is_blank(line[i])) ++i;
-    if (i == line.size()) break;
-    const std::size_t start = i;
-    while (i < line.size() && !is_blank(line[i])) ++i;
-    tokens[count++] = line.substr(start, i - start);
-  }
-  return count;
+std::string map_line(std::int64_t line, std::string_view file_name) {
+  return line_of(line, "the map file " + std::string(file_name));
 }
 
-// Counts the remaining tokens when there are more than the array holds, for the message.
-int count_tokens(std::string_view line) {
-  int count = 0;
-  for (std::size_t i = 0; i < line.size(); ++i)
-    if (!is_blank(line[i]) && (i == 0 || is_blank(line[i - 1]))) ++count;
-  return count;
-}
+int count_tokens(std::string_view line) { return count_words(line, kBlanks); }
 
-// The whole token as a finite real; from_chars alone would stop at the first bad byte.
-bool parse_real(std::string_view token, double& value) {
-  const char* first = token.data();
-  const char* last = first + token.size();
-  if (first != last && *first == '+') ++first;  // plink writes none, but people do
-  const auto [end, ec] = std::from_chars(first, last, value);
-  return ec == std::errc() && end == last && std::isfinite(value);
-}
-
+// The position a whole number of 0 or more; plink writes no '+', but people do.
 bool parse_position(std::string_view token, std::int64_t& value) {
-  const char* first = token.data();
-  const char* last = first + token.size();
-  if (first != last && *first == '+') ++first;
-  const auto [end, ec] = std::from_chars(first, last, value);
-  return ec == std::errc() && end == last && value >= 0;
-}
-
-std::string quoted(std::string_view token) {
-  std::string text = "\"";
-  text += token.substr(0, kQuotedTokenLength);
-  if (token.size() > kQuotedTokenLength) text += "...";
-  return text + "\"";
-}
-
-std::string line_of(std::int64_t line, std::string_view file_name) {
-  return "Line " + std::to_string(line) + " of the map file " + std::string(file_name);
+  return parse_whole(token, value, LeadingPlus::allowed) && value >= 0;
 }
 
 [[noreturn]] void stop(std::string first_line, std::string second_line = {}) {
   std::vector<std::string> lines{list_line({first_line})};
   if (!second_line.empty()) lines.push_back(list_line({second_line}));
-  lines.push_back(list_line({"Program is stopped!"}));
-  stop_run(std::move(lines));
+  stop_program(std::move(lines));
 }
 
 [[noreturn]] void stop_on_too_many(InputUnit& unit, std::string_view file_name, std::int64_t first_extra,
@@ -98,24 +55,24 @@ std::vector<MapLocus> read_map_file(std::string_view file_name, std::int64_t n_l
   std::string_view line;
   std::int64_t first_blank_line = 0;  // a blank line is only allowed after the last locus
   while (unit.next_line(line)) {
-    const int columns = split_tokens(line, tokens);
+    const int columns = split_words(line, tokens, kMaxColumns + 1, kBlanks);  // one more tells "too many"
     const std::int64_t number = unit.line_number();
     if (columns == 0) {
       if (first_blank_line == 0) first_blank_line = number;
       continue;
     }
-    if (first_blank_line != 0) stop(line_of(first_blank_line, file_name) + " is blank, but loci follow it.");
+    if (first_blank_line != 0) stop(map_line(first_blank_line, file_name) + " is blank, but loci follow it.");
     if (static_cast<std::int64_t>(map.size()) == n_loci) stop_on_too_many(unit, file_name, number, n_loci);
     if (columns != 4 && columns != 6) {
-      stop(line_of(number, file_name) + " has " + std::to_string(count_tokens(line)) + " columns,",
+      stop(map_line(number, file_name) + " has " + std::to_string(count_tokens(line)) + " columns,",
            "but a .map line has 4 (chromosome, SNP name, genetic position, base-pair position) and a .bim line 6.");
     }
     MapLocus locus;
-    if (!parse_real(tokens[2], locus.genetic_position)) {
-      stop(line_of(number, file_name) + ": the genetic position " + quoted(tokens[2]) + " (column 3) is not a number.");
+    if (!parse_real(tokens[2], locus.genetic_position, LeadingPlus::allowed)) {
+      stop(map_line(number, file_name) + ": the genetic position " + quoted(tokens[2]) + " (column 3) is not a number.");
     }
     if (!parse_position(tokens[3], locus.position)) {
-      stop(line_of(number, file_name) + ": the base-pair position " + quoted(tokens[3]) +
+      stop(map_line(number, file_name) + ": the base-pair position " + quoted(tokens[3]) +
            " (column 4) is not a whole number of 0 or more.");
     }
     locus.chromosome = tokens[0];

@@ -44,16 +44,16 @@ MatrixDimensions read_matrix_dimensions() {
                                                          {dimensions.n_snps, "SNPs"}};
   for (const auto& [count, what] : counts) {
     if (count < 0) {
-      stop_run({list_line({"ZPZZP-1_first_10_lines.txt gives", count, std::string(" ") + what + ","}),
-                list_line({"but a count cannot be negative."}), list_line({"Program is stopped!"})});
+      stop_program({list_line({std::string(files::kDimensions.name) + " gives", count, std::string(" ") + what + ","}),
+                    list_line({"but a count cannot be negative."})});
     }
   }
   // The matrix rows are loci of the genotype set: more rows than loci means that a count
   // is wrong (the statistics and effects files would then be blamed for it).
   if (dimensions.n_matrix_snps > dimensions.n_snps) {
-    stop_run({list_line({"ZPZZP-1_first_10_lines.txt gives the matrix", dimensions.n_matrix_snps, " SNPs,"}),
-              list_line({"more than the", dimensions.n_snps, " SNPs of the whole genotype set."}),
-              list_line({"Program is stopped!"})});
+    stop_program(
+        {list_line({std::string(files::kDimensions.name) + " gives the matrix", dimensions.n_matrix_snps, " SNPs,"}),
+         list_line({"more than the", dimensions.n_snps, " SNPs of the whole genotype set."})});
   }
   return dimensions;
 }
@@ -100,20 +100,20 @@ std::string foreign_marker_layout(const PlainFileSource& file) {
 }
 
 [[noreturn]] void stop_on_foreign_markers(const std::string& layout) {
-  stop_run({list_line({"The record markers of ZPZZP-1.bin are " + layout +
-                       ", but this program reads 4-byte little-endian record lengths."}),
-            list_line({layout == "big-endian" ? "Write the file in little-endian byte order, its values included."
-                                              : "Write the file with 4-byte record markers."}),
-            list_line({"Program is stopped!"})});
+  stop_program({list_line({"The record markers of " + std::string(files::kMatrix.name) + " are " + layout +
+                           ", but this program reads 4-byte little-endian record lengths."}),
+                list_line({layout == "big-endian" ? "Write the file in little-endian byte order, its values included."
+                                                  : "Write the file with 4-byte record markers."})});
 }
 
 [[noreturn]] void stop_on_marker_mismatch(const PlainFileSource& file, const RecordMarkerMismatch& mismatch) {
   if (const std::string layout = foreign_marker_layout(file); !layout.empty()) stop_on_foreign_markers(layout);
-  stop_run({list_line({"ZPZZP-1.bin's record marker at byte " + std::to_string(mismatch.leading_offset) + " gives " +
-                       std::to_string(mismatch.leading_bytes) + " bytes, its trailing marker at byte " +
-                       std::to_string(mismatch.trailing_offset) + " gives " + std::to_string(mismatch.trailing) + ":"}),
-            list_line({"these are not the 4-byte little-endian record lengths this program reads."}),
-            list_line({"Program is stopped!"})});
+  stop_program(
+      {list_line({std::string(files::kMatrix.name) + "'s record marker at byte " +
+                  std::to_string(mismatch.leading_offset) + " gives " + std::to_string(mismatch.leading_bytes) +
+                  " bytes, its trailing marker at byte " + std::to_string(mismatch.trailing_offset) + " gives " +
+                  std::to_string(mismatch.trailing) + ":"}),
+       list_line({"these are not the 4-byte little-endian record lengths this program reads."})});
 }
 
 // A first subrecord longer than the whole file: a file cut short (the end-of-file error
@@ -153,10 +153,11 @@ void check_first_marker(const PlainFileSource& file) {
     fit = fits.front() + (fits.size() > 1 ? ", or " + fits.back() : "") + " would fit its " + std::to_string(values) +
           " values.";
   }
-  stop_run({list_line({"ZPZZP-1.bin's first record holds " + std::to_string(record_bytes) +
-                       " bytes, but ZPZZP-1_first_10_lines.txt gives " + std::to_string(rows) + " matrix SNPs of " +
-                       std::to_string(animals) + " animals, " + std::to_string(matrix_bytes(dimensions)) + " bytes."}),
-            list_line({"The counts cannot describe this matrix: " + fit}), list_line({"Program is stopped!"})});
+  stop_program({list_line({std::string(files::kMatrix.name) + "'s first record holds " + std::to_string(record_bytes) +
+                           " bytes, but " + std::string(files::kDimensions.name) + " gives " + std::to_string(rows) +
+                           " matrix SNPs of " + std::to_string(animals) + " animals, " +
+                           std::to_string(matrix_bytes(dimensions)) + " bytes."}),
+                list_line({"The counts cannot describe this matrix: " + fit})});
 }
 
 }  // namespace

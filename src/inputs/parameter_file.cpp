@@ -20,11 +20,13 @@
 #include "core/io_error.h"
 #include "core/run_state.h"
 #include "core/run_stop.h"
+#include "textio/console_lines.h"
 #include "textio/fixed_text.h"
 #include "textio/input_unit.h"
 #include "textio/list_read.h"
 #include "textio/list_write.h"
 #include "textio/output_unit.h"
+#include "textio/words.h"
 
 namespace mbs {
 namespace {
@@ -48,13 +50,6 @@ bool equals_ignoring_case(std::string_view field, std::string_view keyword) {
          });
 }
 
-// A value quoted in a message: at most 40 characters of it.
-std::string quoted(std::string_view value) {
-  std::string text(1, '"');
-  text.append(value.substr(0, 40));
-  text.append(value.size() > 40 ? "...\"" : "\"");
-  return text;
-}
 
 // The line the last read ended on, served again, and its number.
 std::string_view line_read_last(InputUnit& unit, std::int64_t& number) {
@@ -70,39 +65,41 @@ std::string_view line_read_last(InputUnit& unit, std::int64_t& number) {
 std::int32_t trait_count(std::int32_t first_trait_column, std::int32_t last_trait_column) {
   std::int64_t count = std::int64_t{last_trait_column} - first_trait_column + 1;
   if (count > std::numeric_limits<std::int32_t>::max() || count < std::numeric_limits<std::int32_t>::min()) {
-    stop_run({list_line({"The trait columns on lines 3 and 4 of marker_backsolve.inp,", first_trait_column,
-                         last_trait_column}),
-              list_line({"do not give a valid number of traits."}), list_line({"Program is stopped!"})});
+    stop_program({list_line({"The trait columns on lines 3 and 4 of " + std::string(files::kParameters.name) + ",",
+                             first_trait_column, last_trait_column}),
+                  list_line({"do not give a valid number of traits."})});
   }
   return static_cast<std::int32_t>(count);
 }
 
 // A read of the file that fails keeps the unit's diagnostic, and first says on standard
 // output which line failed, what it holds and what belongs there.
-void read_line_of(InputUnit& unit, int line, const char* expected, std::initializer_list<ReadItem> items) {
+void read_line_of(InputUnit& unit, ConsoleLines& said, int line, const char* expected,
+                  std::initializer_list<ReadItem> items) {
   const ReadStatus status = list_read_status(unit, items);
   if (status == ReadStatus::ok) return;
-  OutputUnit& console = OutputUnit::console();
   if (status == ReadStatus::end_of_file || status == ReadStatus::short_line) {
-    list_write(console, {"marker_backsolve.inp ends after line", static_cast<std::int32_t>(unit.line_number()),
-                         "; line", line, " holds " + std::string(expected) + "."});
+    said.say(list_line({std::string(files::kParameters.name) + " ends after line",
+                        static_cast<std::int32_t>(unit.line_number()), "; line", line,
+                        " holds " + std::string(expected) + "."}));
     unit.fail(IoErrorCode::end_of_file);
   }
   std::int64_t found = 0;
   const std::string_view text = line_read_last(unit, found);  // the line the read failed on
   std::string where = " is expected.";
   if (found != line) where = " of line " + std::to_string(line) + " is expected.";  // blank lines shifted the reads
-  list_write(console, {"Line " + std::to_string(found) + " of marker_backsolve.inp holds " +
-                       quoted(list_value_text(text, 0)) + ", where " + expected + where});
+  said.say(list_line({"Line " + std::to_string(found) + " of " + std::string(files::kParameters.name) + " holds " +
+                      quoted(list_value_text(text, 0)) + ", where " + expected + where}));
   unit.fail(status == ReadStatus::conversion_error ? IoErrorCode::input_conversion : IoErrorCode::list_syntax);
 }
 
 // Line 2 read whole, to count its words.
-std::string read_raw_line(InputUnit& unit, int line, const char* expected) {
+std::string read_raw_line(InputUnit& unit, ConsoleLines& said, int line, const char* expected) {
   std::string_view text;
   if (!unit.next_line(text)) {
-    list_write(OutputUnit::console(), {"marker_backsolve.inp ends after line", static_cast<std::int32_t>(unit.line_number()),
-                                       "; line", line, " holds " + std::string(expected) + "."});
+    said.say(list_line({std::string(files::kParameters.name) + " ends after line",
+                        static_cast<std::int32_t>(unit.line_number()), "; line", line,
+                        " holds " + std::string(expected) + "."}));
     unit.fail(IoErrorCode::end_of_file);
   }
   return fixed_text(text, kRawLineLength);
@@ -114,11 +111,13 @@ std::string read_raw_line(InputUnit& unit, int line, const char* expected) {
 std::string fitted_file_name(const std::string& read, int line) {
   const std::string_view name = trim_trailing_blanks(read);
   if (name.size() > files::kNameLength) {
-    stop_run({list_line({" The file name on line " + std::to_string(line) + " of marker_backsolve.inp,"}),
-              list_line({"  " + std::string(name.substr(0, files::kNameLength)) + "...,"}),
-              list_line({"  has", static_cast<std::int32_t>(name.size()), " characters; a file name may have at most",
-                         static_cast<std::int32_t>(files::kNameLength), "."}),
-              list_line({" Program is stopped!"})});
+    stop_program(
+        {list_line(
+             {" The file name on line " + std::to_string(line) + " of " + std::string(files::kParameters.name) + ","}),
+         list_line({"  " + std::string(name.substr(0, files::kNameLength)) + "...,"}),
+         list_line({"  has", static_cast<std::int32_t>(name.size()), " characters; a file name may have at most",
+                    static_cast<std::int32_t>(files::kNameLength), "."})},
+        kProgramStoppedIndented);
   }
   return std::string(name);
 }
@@ -126,14 +125,16 @@ std::string fitted_file_name(const std::string& read, int line) {
 // Every output line holds all traits in a format that counts them in three digits.
 void check_trait_range(std::int32_t first_trait_column, std::int32_t last_trait_column, std::int32_t n_traits) {
   if (n_traits < 1) {
-    stop_run({list_line({"The first trait column on line 3 of marker_backsolve.inp is", first_trait_column, ","}),
-              list_line({"after the last trait column on line 4,", last_trait_column, ": the run has no trait."}),
-              list_line({"Program is stopped!"})});
+    stop_program({list_line({"The first trait column on line 3 of " + std::string(files::kParameters.name) + " is",
+                             first_trait_column, ","}),
+                  list_line({"after the last trait column on line 4,", last_trait_column, ": the run has no trait."})});
   }
   if (n_traits > kMostTraits) {
-    stop_run({list_line({"The trait columns on lines 3 and 4 of marker_backsolve.inp give", n_traits, " traits,"}),
-              list_line({"but SNP-effects.txt and GEBVs.txt hold at most", kMostTraits, " traits."}),
-              list_line({"Program is stopped!"})});
+    stop_program(
+        {list_line({"The trait columns on lines 3 and 4 of " + std::string(files::kParameters.name) + " give", n_traits,
+                    " traits,"}),
+         list_line({"but " + std::string(files::kSnpEffects.name) + " and " + files::kGebv.name + " hold at most",
+                    kMostTraits, " traits."})});
   }
 }
 
@@ -148,17 +149,17 @@ void check_first_method_alone(InputUnit& unit, const std::string& gmatrix_type) 
   const std::string_view text = line_read_last(unit, found);
   const std::string_view next = list_value_text(text, 1);
   if (next.empty() || next[0] < '0' || next[0] > '9') return;
-  stop_run({list_line({"Line " + std::to_string(found) + " of marker_backsolve.inp holds the G-matrix type " +
-                       quoted(list_value_text(text, 0)) + " followed by " + quoted(next) + ","}),
-            list_line({"but the method's number belongs in its word: VanRaden2 for the second method of VanRaden "
-                       "(2008), VanRaden alone for the first."}),
-            list_line({"Program is stopped!"})});
+  stop_program({list_line({"Line " + std::to_string(found) + " of " + std::string(files::kParameters.name) +
+                           " holds the G-matrix type " + quoted(list_value_text(text, 0)) + " followed by " +
+                           quoted(next) + ","}),
+                list_line({"but the method's number belongs in its word: VanRaden2 for the second method of VanRaden "
+                           "(2008), VanRaden alone for the first."})});
 }
 
 // Line 7 read again on its own, after the mode word "read_SNP_effects": its second value
 // names the stored SNP-effects file, whatever follows it; without one the file is
 // SNP-effects.txt.
-std::string stored_effects_file_name(InputUnit& unit) {
+std::string stored_effects_file_name(InputUnit& unit, ConsoleLines& said) {
   std::int64_t found = 0;
   const std::string_view text = line_read_last(unit, found);
   std::string mode_word = fixed_text("", kModeWordLength);
@@ -170,7 +171,7 @@ std::string stored_effects_file_name(InputUnit& unit) {
   if (read.status == ReadStatus::ok || read.status == ReadStatus::short_line) return files::kSnpEffects.name;
   // A quote left open: the read of the line fails again, with its diagnostic.
   unit.backspace();
-  read_line_of(unit, 7, "the mode word and the name of the SNP-effects file",
+  read_line_of(unit, said, 7, "the mode word and the name of the SNP-effects file",
                {ReadItem::text(mode_word, kModeWordLength), ReadItem::text(long_name, kRawLineLength)});
   return fitted_file_name(long_name, 7);
 }
@@ -180,16 +181,15 @@ std::string stored_effects_file_name(InputUnit& unit) {
 [[noreturn]] void stop_on_mode_word_case(InputUnit& unit) {
   std::int64_t found = 0;
   const std::string_view text = line_read_last(unit, found);
-  stop_run({list_line({"Line " + std::to_string(found) + " of marker_backsolve.inp holds the mode word " +
-                       quoted(list_value_text(text, 0)) + ","}),
-            list_line({"but stored SNP effects are read with read_SNP_effects, written with these capitals; any "
-                       "other word computes them."}),
-            list_line({"Program is stopped!"})});
+  stop_program({list_line({"Line " + std::to_string(found) + " of " + std::string(files::kParameters.name) +
+                           " holds the mode word " + quoted(list_value_text(text, 0)) + ","}),
+                list_line({"but stored SNP effects are read with read_SNP_effects, written with these capitals; any "
+                           "other word computes them."})});
 }
 
 }  // namespace
 
-RunParameters read_parameter_file() {
+RunParameters read_parameter_file(ConsoleLines& said) {
   RunParameters parameters;
   // Locals start blank, so that a null value on their line leaves them blank.
   std::string report_code = fixed_text("", kReportCodeLength);
@@ -202,36 +202,39 @@ RunParameters read_parameter_file() {
 
     // File names are read into the long field, then checked against their own.
     std::string long_name = fixed_text("", kRawLineLength);
-    read_line_of(unit, 1, "the name of the DGV file", {ReadItem::text(long_name, kRawLineLength)});
+    read_line_of(unit, said, 1, "the name of the DGV file", {ReadItem::text(long_name, kRawLineLength)});
     parameters.dgv_file = fitted_file_name(long_name, 1);
 
-    std::string raw_line = read_raw_line(unit, 2, "the name of the genotype file, or no");
+    std::string raw_line = read_raw_line(unit, said, 2, "the name of the genotype file, or no");
     unit.backspace();
     long_name = fixed_text("", kRawLineLength);
     if (count_blank_separated_words(raw_line) == 1) {
-      read_line_of(unit, 2, "the name of the genotype file, or no", {ReadItem::text(long_name, kRawLineLength)});
+      read_line_of(unit, said, 2, "the name of the genotype file, or no",
+                   {ReadItem::text(long_name, kRawLineLength)});
     } else {
       // Also a blank line 2 (no word): the two items then come from the lines that follow.
-      read_line_of(unit, 2, "the name of the genotype file, or no",
+      read_line_of(unit, said, 2, "the name of the genotype file, or no",
                    {ReadItem::text(long_name, kRawLineLength), ReadItem::text(report_code, kReportCodeLength)});
       report_code_read = true;
     }
     parameters.genotype_file = fitted_file_name(long_name, 2);
 
-    read_line_of(unit, 3, "the DGV file column of the first trait (an integer)", {parameters.first_trait_column});
-    read_line_of(unit, 4, "the DGV file column of the last trait (an integer)", {parameters.last_trait_column});
-    read_line_of(unit, 5, "the number of threads (an integer)", {parameters.n_threads});
+    read_line_of(unit, said, 3, "the DGV file column of the first trait (an integer)",
+                 {parameters.first_trait_column});
+    read_line_of(unit, said, 4, "the DGV file column of the last trait (an integer)",
+                 {parameters.last_trait_column});
+    read_line_of(unit, said, 5, "the number of threads (an integer)", {parameters.n_threads});
 
     // Cut to 9 characters: "VanRaden2008" selects the second method as "VanRaden2".
-    read_line_of(unit, 6, "the G-matrix type", {ReadItem::text(gmatrix_type, kGmatrixTypeLength)});
+    read_line_of(unit, said, 6, "the G-matrix type", {ReadItem::text(gmatrix_type, kGmatrixTypeLength)});
     check_first_method_alone(unit, gmatrix_type);
 
     // Cut to 16 characters: any word that begins with "read_SNP_effects" selects the stored effects.
-    read_line_of(unit, 7, "the mode word", {ReadItem::text(mode_word, kModeWordLength)});
+    read_line_of(unit, said, 7, "the mode word", {ReadItem::text(mode_word, kModeWordLength)});
     parameters.compute_effects = true;
     if (equals_keyword(mode_word, "read_SNP_effects")) {
       parameters.compute_effects = false;
-      parameters.snp_effects_file = stored_effects_file_name(unit);
+      parameters.snp_effects_file = stored_effects_file_name(unit, said);
     } else if (equals_ignoring_case(mode_word, "read_SNP_effects")) {
       stop_on_mode_word_case(unit);
     }
@@ -249,19 +252,23 @@ RunParameters read_parameter_file() {
   parameters.validation_requested =
       parameters.genotype_file_given && report_code_read && equals_ignoring_case(left_justify(report_code), "RP");
 
-  OutputUnit& console = OutputUnit::console();
   if (equals_keyword(gmatrix_type, "vanraden2") || equals_keyword(gmatrix_type, "Vanraden2") ||
       equals_keyword(gmatrix_type, "VanRaden2")) {
     parameters.vanraden2 = true;
-    list_write(console, {" Corresponding G matrix is assumed to be computed using the second method as described by VanRaden (2008)"});
+    said.say(list_line(
+        {" Corresponding G matrix is assumed to be computed using the second method as described by VanRaden (2008)"}));
   } else if (equals_keyword(gmatrix_type, "vanraden") || equals_keyword(gmatrix_type, "Vanraden") ||
              equals_keyword(gmatrix_type, "VanRaden")) {
     parameters.vanraden2 = false;
-    list_write(console, {" Corresponding G matrix is assumed to be computed using the method described by VanRaden (2008)"});
+    said.say(list_line(
+        {" Corresponding G matrix is assumed to be computed using the method described by VanRaden (2008)"}));
   } else {
     // Before the log is opened: a stopped run leaves no log behind.
-    stop_run({list_line({" The type of G-matrix as indicated on line 6 of marker_backsolve.inp:", gmatrix_type}),
-              list_line({"  is not supported."}), list_line({" Program is stopped!"})});
+    stop_program(
+        {list_line({" The type of G-matrix as indicated on line 6 of " + std::string(files::kParameters.name) + ":",
+                    gmatrix_type}),
+         list_line({"  is not supported."})},
+        kProgramStoppedIndented);
   }
   return parameters;
 }

@@ -4,55 +4,27 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 
 #include "core/file_names.h"
+#include "core/vector_code.h"
 #include "textio/input_unit.h"
+#include "textio/words.h"
 
 namespace mbs {
 namespace {
 
 constexpr std::uint64_t kMagicBytes = 3;
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-// The blank-separated words of a line, at most `most` (one more tells of a longer line).
-int split_words(std::string_view line, std::string_view* words, int most) {
-  int count = 0;
-  std::size_t i = 0;
-  while (count < most) {
-    while (i < line.size() && is_blank(line[i])) ++i;
-    if (i == line.size()) break;
-    const std::size_t start = i;
-    while (i < line.size() && !is_blank(line[i])) ++i;
-    words[count++] = line.substr(start, i - start);
-  }
-  return count;
-}
-
-std::string quoted(std::string_view word) {
-  constexpr std::size_t kLongest = 40;
-  std::string text = "\"";
-  text += word.substr(0, kLongest);
-  if (word.size() > kLongest) text += "...";
-  return text + "\"";
-}
-
-std::string line_of(std::int64_t line, std::string_view file_name) {
-  return "Line " + std::to_string(line) + " of " + std::string(file_name);
-}
-
-}  // namespace
-
-namespace {
+// A stray CR parts the words of a .fam or .bim line like a blank.
+constexpr WordBlanks kBlanks = WordBlanks::space_tab_cr;
 
 typedef std::uint8_t Bytes32 __attribute__((vector_size(32)));
 
 // Adds to `counts`, per byte, how many of its four two-bit fields have the low bit set,
 // for bytes whose only set bits are low bits (0x55 positions): 0 to 4. (Vectors pass by
-// reference: by value, their calling convention differs between the clones.)
+// reference: by value, their calling convention differs between the builds.)
 [[gnu::always_inline]] inline void add_low_bits_per_byte(const Bytes32& v, Bytes32& counts) {
   const Bytes32 pairs = (v & 0x33) + ((v >> 2) & 0x33);  // two fields a nibble
   counts += (pairs & 0x0f) + (pairs >> 4);
@@ -66,12 +38,10 @@ typedef std::uint8_t Bytes32 __attribute__((vector_size(32)));
 
 }  // namespace
 
-// Compiled for AVX2 as well as for the baseline, picked when the program starts; the
-// baseline's vectors are SSE2 pairs, and its population count a library call.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-__attribute__((target_clones("avx2", "popcnt", "default")))
-#endif
-PackedCodeCounts count_packed_codes(const std::uint8_t* row, std::int64_t n_animals) {
+namespace {
+
+[[gnu::always_inline]] inline PackedCodeCounts count_packed_codes_body(const std::uint8_t* row,
+                                                                       std::int64_t n_animals) {
   // In a byte or word of codes, the low bit of each field is in the 0x55 positions: a
   // field is 01 when its low bit is set and its high bit not, and so on.
   constexpr std::uint64_t kLow = 0x5555555555555555ULL;
@@ -117,6 +87,24 @@ PackedCodeCounts count_packed_codes(const std::uint8_t* row, std::int64_t n_anim
   counts.count[3] = threes;
   counts.count[0] = n_animals - ones - twos - threes;
   return counts;
+}
+
+// Compiled for AVX2, for the population-count instruction and for the baseline, picked
+// when the program starts; the baseline's vectors are SSE2 pairs, and its population
+// count a library call.
+MBS_TARGET_AVX2 PackedCodeCounts count_packed_codes_avx2(const std::uint8_t* row, std::int64_t n_animals) {
+  return count_packed_codes_body(row, n_animals);
+}
+MBS_TARGET_POPCNT PackedCodeCounts count_packed_codes_popcnt(const std::uint8_t* row, std::int64_t n_animals) {
+  return count_packed_codes_body(row, n_animals);
+}
+
+}  // namespace
+
+PackedCodeCounts count_packed_codes(const std::uint8_t* row, std::int64_t n_animals) {
+  if (cpu_has_avx2()) return count_packed_codes_avx2(row, n_animals);
+  if (cpu_has_popcnt()) return count_packed_codes_popcnt(row, n_animals);
+  return count_packed_codes_body(row, n_animals);
 }
 
 std::string plink_companion(std::string_view bed_name, std::string_view extension) {
@@ -172,7 +160,7 @@ void PlinkBedReader::read_fam(const std::string& fam_name) {
   std::string_view words[2];
   std::vector<std::int64_t> lines;  // per animal, for a repeated ID
   while (unit.next_line(line)) {
-    const int count = split_words(line, words, 2);
+    const int count = split_words(line, words, 2, kBlanks);
     if (count == 0) continue;
     std::int32_t id = 0;
     if (count < 2 || !parse_animal_id(words[1], id)) {
@@ -215,7 +203,7 @@ void PlinkBedReader::read_bim(const std::string& bim_name, std::int64_t n_snps, 
   count_second_.reserve(static_cast<std::size_t>(std::max<std::int64_t>(n_snps, 0)));
   names_.reserve(static_cast<std::size_t>(std::max<std::int64_t>(n_snps, 0)));
   while (unit.next_line(line)) {
-    const int count = split_words(line, words, 7);
+    const int count = split_words(line, words, 7, kBlanks);
     if (count == 0) continue;
     if (count != 6) {
       stop_on_genotype_file({line_of(unit.line_number(), bim_name) + " has " + std::to_string(count) +
@@ -225,13 +213,12 @@ void PlinkBedReader::read_bim(const std::string& bim_name, std::int64_t n_snps, 
     if (n_loci_ == n_snps) {
       std::int64_t more = n_loci_ + 1;
       while (unit.next_line(line))
-        if (split_words(line, words, 1) > 0) ++more;
+        if (split_words(line, words, 1, kBlanks) > 0) ++more;
       stop_on_genotype_file({"The genotype file " + name_ + " holds " + std::to_string(more) + " variants (" +
                              bim_name + "), but the run has " + std::to_string(n_snps) + " loci."});
     }
     VariantSite site{words[0], words[1], 0, words[4], words[5]};
-    const auto [end, error] = std::from_chars(words[3].data(), words[3].data() + words[3].size(), site.position);
-    if (error != std::errc() || end != words[3].data() + words[3].size() || site.position < 0) {
+    if (!parse_whole(words[3], site.position, LeadingPlus::refused) || site.position < 0) {
       stop_on_genotype_file({line_of(unit.line_number(), bim_name) + ": the base-pair position " + quoted(words[3]) +
                              " (column 4) is not a whole number of 0 or more."});
     }

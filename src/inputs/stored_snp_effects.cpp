@@ -21,7 +21,6 @@
 #include "textio/input_unit.h"
 #include "textio/list_read.h"
 #include "textio/list_write.h"
-#include "textio/output_unit.h"
 
 namespace mbs {
 namespace {
@@ -50,16 +49,15 @@ bool read_effects_line(InputUnit& unit, std::string_view name, std::int32_t& num
     return "SNP-effects file " + std::string(name) + ", line " + std::to_string(unit.line_number());
   };
   if (read.values_read < values.size() + 1) {
-    stop_run({list_line({where() + ": the line ends after " + std::to_string(read.values_read) + " values, but " +
-                         std::to_string(values.size() + 1) + " are expected: " + what + "."}),
-              list_line({"Was the file written for fewer traits than lines 3 and 4 of marker_backsolve.inp give?"}),
-              list_line({"Program is stopped!"})});
+    stop_program({list_line({where() + ": the line ends after " + std::to_string(read.values_read) + " values, but " +
+                             std::to_string(values.size() + 1) + " are expected: " + what + "."}),
+                  list_line({"Was the file written for fewer traits than lines 3 and 4 of " +
+                             std::string(files::kParameters.name) + " give?"})});
   }
   for (std::size_t t = 0; t < values.size(); ++t) {
     if (!std::isfinite(values[t])) {
-      stop_run({list_line({where() + ": value " + std::to_string(t + 2) + ", \"" +
-                           std::string(list_value_text(text, t + 1)) + "\", is not a finite number."}),
-                list_line({"Program is stopped!"})});
+      stop_program({list_line({where() + ": value " + std::to_string(t + 2) + ", \"" +
+                               std::string(list_value_text(text, t + 1)) + "\", is not a finite number."})});
     }
   }
   return true;
@@ -68,9 +66,8 @@ bool read_effects_line(InputUnit& unit, std::string_view name, std::int32_t& num
 std::string file_label(std::string_view name) { return "SNP-effects file " + std::string(name); }
 
 [[noreturn]] void stop_on_no_intercept_line(std::string_view name) {
-  stop_run({list_line({file_label(name) + " holds no line: line 1 should hold an integer and the intercept of each "
-                       "trait, each line after it a locus number and that locus's effects."}),
-            list_line({"Program is stopped!"})});
+  stop_program({list_line({file_label(name) + " holds no line: line 1 should hold an integer and the intercept of each "
+                                              "trait, each line after it a locus number and that locus's effects."})});
 }
 
 // The file ends before every locus has its line. A file whose first line names a locus
@@ -80,8 +77,8 @@ std::string file_label(std::string_view name) { return "SNP-effects file " + std
                                        const std::vector<std::int64_t>& line_of_locus) {
   std::vector<std::string> lines = {
       list_line({file_label(name) + " ends after line " + std::to_string(last_line) + ": after its intercept line it " +
-                 "holds " + std::to_string(locus_lines) + " locus lines, but ZPZZP-1_first_10_lines.txt gives " +
-                 std::to_string(n_snps) + " loci."})};
+                 "holds " + std::to_string(locus_lines) + " locus lines, but " + std::string(files::kDimensions.name) +
+                 " gives " + std::to_string(n_snps) + " loci."})};
   if (first_number >= 1 && first_number <= n_snps && line_of_locus[first_number - 1] == 0) {
     lines.push_back(list_line({"Its line 1, read as the intercept line, names the locus " + std::to_string(first_number) +
                                ", which no other line names: the intercept line (0 and the intercept of each trait) "
@@ -90,26 +87,28 @@ std::string file_label(std::string_view name) { return "SNP-effects file " + std
     const auto unnamed = std::find(line_of_locus.begin(), line_of_locus.end(), 0);
     lines.push_back(list_line({"No line names the locus " + std::to_string(unnamed - line_of_locus.begin() + 1) + "."}));
   }
-  lines.push_back(list_line({"Program is stopped!"}));
-  stop_run(std::move(lines));
+  stop_program(std::move(lines));
 }
 
 // As many locus lines as loci, but one locus named twice, so another is not named.
 [[noreturn]] void stop_on_unnamed_locus(std::string_view name, std::int64_t first_line, std::int64_t last_line,
                                         std::int64_t locus, std::int64_t n_snps) {
-  stop_run({list_line({file_label(name) + ", lines " + std::to_string(first_line) + " to " + std::to_string(last_line) +
-                       ": no line names the locus " + std::to_string(locus) + ", but each of the " +
-                       std::to_string(n_snps) + " loci that ZPZZP-1_first_10_lines.txt gives needs its line."}),
-            list_line({"Program is stopped!"})});
+  stop_program(
+      {list_line({file_label(name) + ", lines " + std::to_string(first_line) + " to " + std::to_string(last_line) +
+                  ": no line names the locus " + std::to_string(locus) + ", but each of the " + std::to_string(n_snps) +
+                  " loci that " + std::string(files::kDimensions.name) + " gives needs its line."})});
 }
 
 }  // namespace
 
-StoredEffectsRead read_stored_snp_effects_silently(std::string_view name, std::int32_t snp_count,
-                                                   std::int32_t trait_count) {
+StoredEffectsRead read_stored_snp_effects(std::string_view name, std::int32_t snp_count, std::int32_t trait_count) {
   const std::int64_t n_snps = std::max<std::int32_t>(snp_count, 0);
   const std::int64_t n_traits = std::max<std::int32_t>(trait_count, 0);
   StoredEffectsRead read;
+  static const Format banner = Format::parse("(A46,A" + std::to_string(files::kNameLength) + ")");
+  const std::string padded_name = fixed_text(name, files::kNameLength);
+  const WriteItem banner_items[] = {"Previously computed SNP-effects are read from ", padded_name};
+  append_formatted(read.console.emplace_back(), banner, banner_items);
   SnpEffects& stored = read.effects;
   stored.effects = Array2<double>(n_snps, n_traits);  // zero-filled
   try {
@@ -136,13 +135,17 @@ StoredEffectsRead read_stored_snp_effects_silently(std::string_view name, std::i
       const std::int64_t line = unit.line_number();
       if (i == 0) first_locus_line = line;
       if (locus < 1 || locus > n_snps) {
-        stop_run({list_line({"SNP-effects file " + std::string(name) + ", line " + std::to_string(line) +
-                             ": the locus number " + std::to_string(locus) + " is outside 1 to " +
-                             std::to_string(n_snps) + "."}),
-                  list_line({"Program is stopped!"})});
+        stop_program({list_line({"SNP-effects file " + std::string(name) + ", line " + std::to_string(line) +
+                                 ": the locus number " + std::to_string(locus) + " is outside 1 to " +
+                                 std::to_string(n_snps) + "."})});
       }
       std::int64_t& earlier_line = named_on_line[locus - 1];
-      if (earlier_line != 0) read.repeats.push_back({locus, line, earlier_line});
+      if (earlier_line != 0) {
+        read.console.push_back(list_line({"Locus " + std::to_string(locus) + " is named again on line " +
+                                          std::to_string(line) + " of " + std::string(name) + " (first on line " +
+                                          std::to_string(earlier_line) + "); line " + std::to_string(line) +
+                                          " is used."}));
+      }
       earlier_line = line;
       for (std::int64_t t = 0; t < n_traits; ++t) stored.effects.at(locus - 1, t) = effects[t];
     }
@@ -170,27 +173,17 @@ void check_effects_have_statistics(const StoredEffectsRead& read, const LocusTab
     if (named[static_cast<std::size_t>(s)]) continue;
     for (std::int64_t t = 0; t < effects.cols(); ++t) {
       if (effects.at(s, t) == 0.0) continue;
-      stop_run({list_line({"No line of genotype_statistics.txt names the locus", static_cast<std::int32_t>(s + 1), ","}),
-                list_line({"but line " + std::to_string(read.locus_lines[static_cast<std::size_t>(s)]) + " of " +
-                           file_label(name) + " gives it an effect: each locus with an effect needs its mean."}),
-                list_line({"Program is stopped!"})});
+      stop_program({list_line({"No line of " + std::string(files::kStatistics.name) + " names the locus",
+                               static_cast<std::int32_t>(s + 1), ","}),
+                    list_line({"but line " + std::to_string(read.locus_lines[static_cast<std::size_t>(s)]) + " of " +
+                               file_label(name) + " gives it an effect: each locus with an effect needs its mean."})});
     }
   }
 }
 
 }  // namespace
 
-SnpEffects report_stored_snp_effects(StoredEffectsRead read, std::string_view name, const LocusTable& loci) {
-  OutputUnit& console = OutputUnit::console();
-  static const Format banner = Format::parse("(A46,A" + std::to_string(files::kNameLength) + ")");
-  formatted_write(console, banner,
-                  {"Previously computed SNP-effects are read from ", fixed_text(name, files::kNameLength)});
-  for (const StoredEffectsRead::Repeat& repeat : read.repeats) {
-    list_write(console, {"Locus " + std::to_string(repeat.locus) + " is named again on line " +
-                         std::to_string(repeat.line) + " of " + std::string(name) + " (first on line " +
-                         std::to_string(repeat.first_line) + "); line " + std::to_string(repeat.line) +
-                         " is used."});
-  }
+SnpEffects stored_snp_effects(StoredEffectsRead read, std::string_view name, const LocusTable& loci) {
   if (read.fault) std::rethrow_exception(read.fault);
   check_effects_have_statistics(read, loci, name);
   return std::move(read.effects);
@@ -213,27 +206,21 @@ EarlierEffects read_earlier_snp_effects(std::string_view name, std::int32_t trai
                            "the locus number and its effect on each trait")) {
     const std::int64_t line = unit.line_number();
     if (locus < 1) {
-      stop_run({list_line({file_label(name) + ", line " + std::to_string(line) + ": the locus number " +
-                           std::to_string(locus) + " is below 1."}),
-                list_line({"Program is stopped!"})});
+      stop_program({list_line({file_label(name) + ", line " + std::to_string(line) + ": the locus number " +
+                               std::to_string(locus) + " is below 1."})});
     }
     if (static_cast<std::size_t>(locus) > named_on_line.size()) named_on_line.resize(static_cast<std::size_t>(locus), 0);
     std::int64_t& earlier_line = named_on_line[static_cast<std::size_t>(locus - 1)];
     if (earlier_line != 0) {
-      stop_run({list_line({file_label(name) + ", line " + std::to_string(line) + ": locus " + std::to_string(locus) +
-                           " was named before, on line " + std::to_string(earlier_line) + "."}),
-                list_line({"Program is stopped!"})});
+      stop_program(
+          {list_line({file_label(name) + ", line " + std::to_string(line) + ": locus " + std::to_string(locus) +
+                      " was named before, on line " + std::to_string(earlier_line) + "."})});
     }
     earlier_line = line;
     earlier.loci.push_back(locus);
     earlier.effects.insert(earlier.effects.end(), effects.begin(), effects.end());
   }
   return earlier;
-}
-
-SnpEffects read_stored_snp_effects(std::string_view name, std::int32_t n_snps, std::int32_t n_traits,
-                                   const LocusTable& loci) {
-  return report_stored_snp_effects(read_stored_snp_effects_silently(name, n_snps, n_traits), name, loci);
 }
 
 }  // namespace mbs

@@ -1,9 +1,8 @@
 #include "inputs/variant_sites.h"
 
-#include <charconv>
-
 #include "core/run_stop.h"
 #include "textio/list_write.h"
+#include "textio/words.h"
 
 namespace mbs {
 namespace {
@@ -30,16 +29,11 @@ std::string describe_variant(const VariantSite& site, std::int64_t locus, std::s
 void stop_on_genotype_file(std::vector<std::string> lines) {
   std::vector<std::string> console;
   for (const std::string& line : lines) console.push_back(list_line({line}));
-  console.push_back(list_line({"Program is stopped!"}));
-  stop_run(std::move(console));
+  stop_program(std::move(console));
 }
 
 bool parse_animal_id(std::string_view text, std::int32_t& id) {
-  const char* first = text.data();
-  const char* last = first + text.size();
-  if (first != last && *first == '+') ++first;
-  const auto [end, error] = std::from_chars(first, last, id);
-  return error == std::errc() && end == last && first != last;
+  return parse_whole(text, id, LeadingPlus::allowed);
 }
 
 void PositionOrder::see(const VariantSite& site, std::int64_t locus, std::string_view genotype_file) {

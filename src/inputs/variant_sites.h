@@ -53,7 +53,7 @@ bool count_other_allele(const VariantSite& site, std::int64_t locus, const Locus
 // "variant NAME (locus L, chromosome C, position P) of FILE", for messages.
 std::string describe_variant(const VariantSite& site, std::int64_t locus, std::string_view genotype_file);
 
-// A stop with the message lines and "Program is stopped!".
+// A stop with the message lines, each a list-directed line, and the closing line.
 [[noreturn]] void stop_on_genotype_file(std::vector<std::string> lines);
 
 // An animal ID as the file writes it, when it is an integer within 32 bits.

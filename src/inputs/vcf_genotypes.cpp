@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +23,10 @@
 #include "core/file_names.h"
 #include "core/io_error.h"
 #include "core/memory_plan.h"
+#include "core/vector_code.h"
 #include "inputs/genotype_stop.h"
+#include "textio/line_end.h"
+#include "textio/words.h"
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
@@ -39,9 +41,8 @@ namespace {
 // the checks of the word-at-a-time loop below as byte compares: an allele byte is '.', '0'
 // or '1', a separator '/' or '|', the fourth byte a tab. A sample with a '.' takes
 // missing_value, any other its copies of the counted allele. False when a byte fails.
-__attribute__((target("avx2"))) bool decode_calls_avx2(const unsigned char* g, std::int64_t steps, char counted,
-                                                        double missing_value, double* out, std::int64_t& copies,
-                                                        std::int64_t& absent) {
+MBS_TARGET_AVX2 bool decode_calls_avx2(const unsigned char* g, std::int64_t steps, char counted, double missing_value,
+                                       double* out, std::int64_t& copies, std::int64_t& absent) {
   const __m256i allele_bytes = _mm256_set1_epi32(0x00ff00ff);
   const __m256i separator_bytes = _mm256_set1_epi32(0x0000ff00);
   const __m256i tab_bytes = _mm256_set1_epi32(static_cast<int>(0xff000000u));
@@ -87,12 +88,6 @@ __attribute__((target("avx2"))) bool decode_calls_avx2(const unsigned char* g, s
   return _mm256_movemask_epi8(ok_all) == -1;
 }
 #endif
-
-bool is_blank(std::string_view line) { return line.find_first_not_of(" \t\r") == std::string_view::npos; }
-
-std::string line_of(std::int64_t line, std::string_view file_name) {
-  return "Line " + std::to_string(line) + " of " + std::string(file_name);
-}
 
 // A zstd frame (28 b5 2f fd): htslib cannot read one, and would call it no VCF at all.
 bool is_zstd_file(const std::string& name) {
@@ -187,26 +182,17 @@ struct VcfReader::Handles {
 };
 
 int VcfReader::Handles::next_line(std::string_view& out) {
-  for (std::size_t scanned = begin;;) {
-    const char* first = text.data() + begin;
-    // Nothing to search before the first read (the buffer may not exist yet).
-    const auto* newline =
-        end > scanned ? static_cast<const char*>(std::memchr(text.data() + scanned, '\n', end - scanned)) : nullptr;
-    if (newline != nullptr || (text_ended && end > begin)) {
-      std::size_t length = newline != nullptr ? static_cast<std::size_t>(newline - first) : end - begin;
-      begin += length + (newline != nullptr ? 1 : 0);
-      if (length > 0 && first[length - 1] == '\r') --length;
-      out = std::string_view(first, length);
-      return 1;
-    }
+  std::size_t searched = 0;  // bytes after the line's start that hold no line end
+  std::size_t length;
+  std::size_t takes;
+  while (!find_line(text.data() + begin, end - begin, searched, text_ended, length, takes)) {
     if (text_ended) return 0;
     // The start of a line moves to the front; a line longer than the room left doubles it.
     if (begin > 0) {
-      std::memmove(text.data(), first, end - begin);
+      std::memmove(text.data(), text.data() + begin, end - begin);
       end -= begin;
       begin = 0;
     }
-    scanned = end;
     if (text.size() - end < kVcfLineBytes / 2) text.resize(std::max(text.size() * 2, kVcfLineBytes));
     const ssize_t got = file->format.compression == no_compression
                             ? hread(file->fp.hfile, text.data() + end, text.size() - end)
@@ -215,6 +201,9 @@ int VcfReader::Handles::next_line(std::string_view& out) {
     if (got == 0) text_ended = true;
     end += static_cast<std::size_t>(got);
   }
+  out = std::string_view(text.data() + begin, length);
+  begin += takes;
+  return 1;
 }
 
 VcfReader::VcfReader(std::string_view file_name, std::int64_t n_snps, const LocusMap& map, bool dosages,
@@ -332,10 +321,10 @@ bool VcfReader::next_text_line(std::string_view& line) {
 // the end are no variants; one with a record after it stops the run.
 bool VcfReader::next_record_line(std::string_view& line) {
   if (!next_text_line(line)) return false;
-  if (!is_blank(line)) return true;
+  if (!is_blank_line(line)) return true;
   const std::int64_t blank = line_number_;
   while (next_text_line(line)) {
-    if (!is_blank(line)) {
+    if (!is_blank_line(line)) {
       stop_on_genotype_file({line_of(blank, name_) + " is blank, but line " + std::to_string(line_number_) +
                              " holds a record after it: a VCF has no blank line among its records."});
     }
@@ -374,8 +363,7 @@ void VcfReader::check_text_record(std::string_view line) const {
   const std::size_t first = line.find('\t') + 1;
   const std::string_view position = line.substr(first, line.find('\t', first) - first);
   std::int64_t value = 0;
-  const auto [end, error] = std::from_chars(position.data(), position.data() + position.size(), value);
-  if (error != std::errc() || end != position.data() + position.size() || value < 1) {
+  if (!parse_whole(position, value, LeadingPlus::refused) || value < 1) {
     stop_on_genotype_file({line_of(line_number_, name_) + ": the position \"" + std::string(position.substr(0, 40)) +
                            "\" (POS, column 2) is not a positive integer."});
   }
@@ -481,9 +469,7 @@ bool VcfReader::decode_text_line(std::string_view line, std::int64_t locus, doub
   }
   VariantSite site;
   site.chromosome = fields[0];
-  const auto [position_end, error] =
-      std::from_chars(fields[1].data(), fields[1].data() + fields[1].size(), site.position);
-  if (error != std::errc() || position_end != fields[1].data() + fields[1].size() || site.position < 1) return false;
+  if (!parse_whole(fields[1], site.position, LeadingPlus::refused) || site.position < 1) return false;
   site.name = fields[2];
   site.other = fields[3];
   site.counted = fields[4];
@@ -525,8 +511,7 @@ bool VcfReader::decode_text_line(std::string_view line, std::int64_t locus, doub
   constexpr std::uint32_t kTab = static_cast<std::uint32_t>('\t') << 24;
   std::int64_t a = 0;
 #ifdef MBS_VCF_AVX2
-  static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) {
+  if (cpu_has_avx2()) {
     const std::int64_t steps = (n - 1) / 8;
     bad |= decode_calls_avx2(g, steps, count_ref ? '0' : '1', 0.0 + mean, out, counted_copies, absent) ? 0u : 1u;
     a = steps * 8;

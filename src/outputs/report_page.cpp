@@ -241,7 +241,8 @@ void animals_section(std::string& html, const ReportData& data) {
   const Array2<double>& gebv = *data.gebv;
   const std::int64_t n = gebv.cols();
   html += "<section id=\"animals\">\n<h2>Young animals</h2>\n";
-  html += "<p>Breeding values of the " + grouped(n) + " animals of the genotype file (GEBVs.txt).</p>\n";
+  html += "<p>Breeding values of the " + grouped(n) + " animals of the genotype file (" +
+          std::string(files::kGebv.name) + ").</p>\n";
   if (n == 0) {
     html += "</section>\n";
     return;

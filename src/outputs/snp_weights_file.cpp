@@ -25,7 +25,8 @@ std::string snp_weights_heading(WeightMethod method, double c) {
     case WeightMethod::none: break;
   }
   return "# locus, then per trait its SNP weight for the next round: " + formula +
-         ", u the SNP effect and p = mean / 2 from genotype_statistics.txt; scaled per trait so that the sum over "
+         ", u the SNP effect and p = mean / 2 from " + std::string(files::kStatistics.name) +
+         "; scaled per trait so that the sum over "
          "all loci of w x 2p(1-p) equals the sum of 2p(1-p) (weight 1 everywhere when no locus has both)";
 }
 

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/file_names.h"
 #include "outputs/svg_writer.h"
 
 namespace mbs {
@@ -204,7 +205,8 @@ void draw_locus_axis(SvgWriter& svg, const LocusAxis& axis, std::span<const MapL
       svg.text(x, kBottom + 16, "middle", grouped(static_cast<std::int64_t>(v)));
     }
     svg.text((kLeft + kRight) / 2, kBottom + 36, "middle",
-             "Locus number (order of SNP-effects.txt; give a map file to place loci by chromosome and position)");
+             "Locus number (order of " + std::string(files::kSnpEffects.name) +
+                 "; give a map file to place loci by chromosome and position)");
   }
 }
 
@@ -329,12 +331,12 @@ void draw_regions(SvgWriter& svg, const LocusAxis& axis, std::span<const MapLocu
     std::sort(drawn.begin(), drawn.end());
   }
   // Short, right-aligned: it shares its line with the title.
-  svg.text(kRight, 26, "end",
-           "Shaded: regions R1, R2, \u2026 of SNP-regions.txt" +
-               std::string(drawn.size() < static_cast<std::size_t>(count) ? " (" + std::to_string(drawn.size()) +
-                                                                               " largest)"
-                                                                         : ""),
-           " font-size=\"11\" fill=\"#666666\"");
+  svg.text(
+      kRight, 26, "end",
+      "Shaded: regions R1, R2, \u2026 of " + std::string(files::kSnpRegions.name) +
+          std::string(drawn.size() < static_cast<std::size_t>(count) ? " (" + std::to_string(drawn.size()) + " largest)"
+                                                                     : ""),
+      " font-size=\"11\" fill=\"#666666\"");
   double last_label_right = -std::numeric_limits<double>::infinity();
   for (std::size_t k : drawn) {
     const CandidateRegion& region = regions[k];

@@ -25,6 +25,7 @@
 #include "compute/snp_backsolve.h"
 #include "core/arrays.h"
 #include "core/block_workers.h"
+#include "core/file_names.h"
 #include "core/memory_plan.h"
 #include "core/progress_bar.h"
 #include "core/run_stop.h"
@@ -62,10 +63,10 @@ std::optional<NonFinite> first_non_finite(const double* tile, std::int64_t n_row
 
 [[noreturn]] void stop_on_non_finite(const NonFinite& found, const Array1<std::int32_t>& animal_ids) {
   const std::string value = std::isnan(found.value) ? "NaN" : found.value > 0 ? "Infinity" : "-Infinity";
-  stop_run({list_line({"ZPZZP-1.bin holds " + value + " in locus row", static_cast<std::int32_t>(found.row + 1),
-                       " of animal column", static_cast<std::int32_t>(found.animal + 1), " (animal",
-                       animal_ids[found.animal], "),"}),
-            list_line({"but every value of the matrix must be a finite number."}), list_line({"Program is stopped!"})});
+  stop_program({list_line({std::string(files::kMatrix.name) + " holds " + value + " in locus row",
+                           static_cast<std::int32_t>(found.row + 1), " of animal column",
+                           static_cast<std::int32_t>(found.animal + 1), " (animal", animal_ids[found.animal], "),"}),
+                list_line({"but every value of the matrix must be a finite number."})});
 }
 
 }  // namespace
@@ -82,7 +83,7 @@ SnpEffects solve_snp_effects(const RunState& state) {
       static_cast<int>(std::clamp<std::int64_t>(state.threads.backsolve_workers, 1, std::max<std::int64_t>(steps, 1)));
   const auto band_start = [&](int w) { return std::min(n_rows, steps * w / workers * kRowStep); };
 
-  ProgressBar bar("ZPZZP-1.bin", matrix_bytes(state.dimensions));
+  ProgressBar bar(files::kMatrix.name, matrix_bytes(state.dimensions));
   std::atomic<std::uint64_t> bytes_done{0};
   std::atomic<bool> failed{false};
   // The first block in which a worker found a value that is not finite. Every worker still

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "textio/line_end.h"
+
 namespace mbs {
 namespace {
 
@@ -60,26 +62,17 @@ bool ChunkLines::read_more() {
 
 bool ChunkLines::next_line(std::size_t& begin, std::size_t& end) {
   LineBuffer& buffer = *buffer_;
-  std::size_t searched = buffer.scanned_;  // bytes before it hold no line end
-  for (;;) {
-    const char* data = buffer.data_.data();
-    const void* newline =
-        buffer.filled_ > searched ? std::memchr(data + searched, '\n', buffer.filled_ - searched) : nullptr;
-    if (newline != nullptr) {
-      end = static_cast<std::size_t>(static_cast<const char*>(newline) - data);
-      begin = buffer.scanned_;
-      buffer.scanned_ = end + 1;
-      break;
-    }
-    searched = buffer.filled_;
-    if (!read_more()) {
-      if (buffer.scanned_ == buffer.filled_) return false;
-      begin = buffer.scanned_;  // a last line without terminator
-      end = buffer.scanned_ = buffer.filled_;
-      break;
-    }
+  std::size_t searched = 0;  // bytes after the line's start that hold no line end
+  std::size_t length;
+  std::size_t takes;
+  while (!find_line(buffer.data_.data() + buffer.scanned_, buffer.filled_ - buffer.scanned_, searched, ended_, length,
+                    takes)) {
+    if (ended_) return false;
+    read_more();
   }
-  if (end > begin && buffer.data_[end - 1] == '\r') --end;
+  begin = buffer.scanned_;
+  end = begin + length;
+  buffer.scanned_ += takes;
   ++line_number_;
   return true;
 }

@@ -47,7 +47,8 @@ bool read_integer_field(std::string_view line, std::size_t column, std::size_t w
 // false when any other character stands among them. No branch in the loop, so that it
 // becomes vector code: a blank is masked to 0, and every other non-digit gives a value
 // above 9, which the running maximum shows at the end.
-MBS_WITH_AVX2_CLONE bool convert_digits(const unsigned char* text, std::size_t count, std::int8_t* values) {
+[[gnu::always_inline]] inline bool convert_digits_body(const unsigned char* text, std::size_t count,
+                                                       std::int8_t* values) {
   unsigned char largest = 0;
   for (std::size_t k = 0; k < count; ++k) {
     const unsigned char c = text[k];
@@ -58,6 +59,9 @@ MBS_WITH_AVX2_CLONE bool convert_digits(const unsigned char* text, std::size_t c
   }
   return largest <= 9;
 }
+
+MBS_AVX2_AND_BASELINE(bool, convert_digits, (const unsigned char* text, std::size_t count, std::int8_t* values),
+                      (text, count, values))
 
 // `count` I1 fields from `column`; the columns past the line's end read as blanks.
 bool read_digit_run(std::string_view line, std::size_t column, std::size_t count, std::int8_t* values) {

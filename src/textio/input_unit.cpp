@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "textio/fixed_text.h"
+#include "textio/line_end.h"
 
 namespace mbs {
 namespace {
@@ -56,30 +57,15 @@ void InputUnit::fill() {
 }
 
 bool InputUnit::next_line(std::string_view& line) {
-  std::size_t line_end;
-  std::size_t next;
-  for (;;) {
-    const char* start = buffer_.data() + begin_;
-    const std::size_t available = end_ - begin_;
-    const void* newline = std::memchr(start + scanned_, '\n', available - scanned_);
-    if (newline != nullptr) {
-      line_end = static_cast<std::size_t>(static_cast<const char*>(newline) - buffer_.data());
-      next = line_end + 1;
-      break;
-    }
-    scanned_ = available;
+  std::size_t length;
+  std::size_t takes;
+  while (!find_line(buffer_.data() + begin_, end_ - begin_, scanned_, eof_, length, takes)) {
     if (eof_) {
-      if (available == 0) {
-        has_last_line_ = false;  // the end was met: a backspace now leaves it in place
-        return false;
-      }
-      line_end = next = end_;  // a last line without terminator
-      break;
+      has_last_line_ = false;  // the end was met: a backspace now leaves it in place
+      return false;
     }
     fill();
   }
-  std::size_t length = line_end - begin_;
-  if (length > 0 && buffer_[begin_ + length - 1] == '\r') --length;
   std::size_t start = begin_;
   // Windows editors begin a UTF-8 file with a byte-order mark: it is not part of the
   // first line's text (a file name, a heading, an ID).
@@ -91,7 +77,7 @@ bool InputUnit::next_line(std::string_view& line) {
   line = std::string_view(buffer_.data() + start, length);
   last_line_begin_ = begin_;
   has_last_line_ = true;
-  begin_ = next;
+  begin_ += takes;
   scanned_ = 0;
   ++line_number_;
   return true;

@@ -43,7 +43,10 @@ struct DgvRun {
     parameters.dgv_file = "dgv.txt";
     if (dgv != nullptr) dir.write("dgv.txt", dgv);
     OutputUnit log_unit(51, kLog, OutputUnit::Mode::truncate_in_place);
-    result = run_phase([&] { animals = read_dgv_file(parameters, vector_of(ids), log_unit); });
+    result = run_phase([&] {
+      ConsoleLines said;  // printed as the driver prints it, also before a stop
+      animals = read_dgv_file(parameters, vector_of(ids), log_unit, said);
+    });
     log_unit.close();
     log = dir.read(kLog);
   }

@@ -122,10 +122,5 @@ TEST(ReadSeparatedLine, AlleleCodesMayBeNegativeButNotInfinite) {
             "code 2, \"nan\" in column 5, is not a finite number.");
 }
 
-TEST(GenotypeLines, BlankLines) {
-  for (const char* blank : {"", " ", "\t \r", "\r"}) EXPECT_TRUE(is_blank_line(blank)) << '"' << blank << '"';
-  for (const char* not_blank : {"0", " \t.", ","}) EXPECT_FALSE(is_blank_line(not_blank)) << not_blank;
-}
-
 }  // namespace
 }  // namespace mbs

@@ -44,7 +44,10 @@ class ParameterFile : public ::testing::Test {
   PhaseRun read(const char* content) {
     if (content != nullptr) dir_.write("marker_backsolve.inp", content);
     parameters_ = RunParameters{};
-    return run_phase([&] { parameters_ = read_parameter_file(); });
+    return run_phase([&] {
+      ConsoleLines said;  // printed as the driver prints it, also before a stop
+      parameters_ = read_parameter_file(said);
+    });
   }
 
   WorkingScratchDir dir_;

@@ -13,6 +13,7 @@
 #include "support/arrays_of.h"
 #include "support/phase_run.h"
 #include "textio/fixed_text.h"
+#include "textio/output_unit.h"
 
 namespace mbs {
 namespace {
@@ -51,7 +52,12 @@ class StoredSnpEffectsTest : public ::testing::Test {
     if (content) dir_.write("SNP-effects.txt", *content);
     const LocusTable every_locus = statistics ? LocusTable{} : statistics_of_every_locus(n_snps);
     const LocusTable& loci = statistics ? *statistics : every_locus;
-    return run_phase([&] { effects_ = read_stored_snp_effects("SNP-effects.txt", n_snps, n_traits, loci); });
+    return run_phase([&] {
+      // As the driver does: the read's lines, then its fault or the check of the statistics.
+      StoredEffectsRead read = read_stored_snp_effects("SNP-effects.txt", n_snps, n_traits);
+      for (const std::string& line : read.console) OutputUnit::console().write_line(line);
+      effects_ = stored_snp_effects(std::move(read), "SNP-effects.txt", loci);
+    });
   }
   PhaseRun read(int n_snps, int n_traits, const std::string& content) { return read(n_snps, n_traits, &content); }
 
