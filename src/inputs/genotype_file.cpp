@@ -27,7 +27,6 @@
 #include "inputs/genotype_stop.h"
 #include "textio/fixed_text.h"
 #include "textio/list_read.h"
-#include "textio/output_unit.h"
 #include "textio/words.h"
 
 namespace mbs {
@@ -180,9 +179,7 @@ GenotypeFileReader::GenotypeFileReader(std::string_view file_name, const LocusTa
       // longer ones); the chunks are read straight into their own.
       unit_(open_text_source(files::kGenotypeUnit, file_name, Decompression::in_reader), kLayoutBufferBytes),
       loci_(loci),
-      layout_(detect_genotype_layout(unit_, name_, loci.allele_coding, n_snps)) {
-  if (!layout_.console_line.empty()) OutputUnit::console().write_line(layout_.console_line);
-}
+      layout_(detect_genotype_layout(unit_, name_, loci.allele_coding, n_snps)) {}
 
 GenotypeFileReader::~GenotypeFileReader() {
   {

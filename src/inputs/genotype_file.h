@@ -95,6 +95,8 @@ class GenotypeFileReader {
   GenotypeFileReader(const GenotypeFileReader&) = delete;
   GenotypeFileReader& operator=(const GenotypeFileReader&) = delete;
 
+  // What the layout's reading has to say (the fixed layout names itself), or empty.
+  const std::string& layout_line() const { return layout_.console_line; }
   // Starts the pass, in chunks that fit working_memory.
   void start(std::uint64_t working_memory, int workers, OnAnimalCount on_animal_count = {}, ChunkWork chunk_work = {});
   // The next chunk in file order, valid until the following call; nullptr after the last.

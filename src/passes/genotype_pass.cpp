@@ -8,11 +8,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <utility>
 
-#include "core/run_record.h"
 #include "compute/allele_check.h"
 #include "compute/gebv_recompute.h"
 #include "compute/locus_major_values.h"
@@ -23,6 +21,7 @@
 #include "core/memory_plan.h"
 #include "core/progress_bar.h"
 #include "core/read_ahead.h"
+#include "core/run_record.h"
 #include "inputs/genotype_file.h"
 #include "inputs/plink_bed.h"
 #include "inputs/vcf_genotypes.h"
@@ -234,6 +233,7 @@ GenotypeReading score_value_loci(const RunState& state, VcfReader& reader, std::
 // are in the cache; the chunks come back in file order.
 GenotypeReading score_animal_chunks(const RunState& state, GenotypeFileReader& reader,
                                     const std::function<void(std::int64_t)>& on_animal_count) {
+  if (!reader.layout_line().empty()) OutputUnit::console().write_line(reader.layout_line());
   const std::int64_t n_snps = state.dimensions.n_snps;
   const std::int64_t n_scored = state.effects.effects.cols();
   // Runs on the parsing threads, which may outlive this frame's locals while a stop

@@ -59,6 +59,7 @@ GenotypeFileContents read_genotype_file(const RunParameters& parameters, const L
                                         std::uint64_t working_memory = RunOptions::kDefaultWorkingMemory,
                                         int workers = 1) {
   GenotypeFileReader reader(parameters.genotype_file, loci, dimensions.n_snps);
+  if (!reader.layout_line().empty()) OutputUnit::console().write_line(reader.layout_line());
   reader.start(working_memory, workers, [&](std::int64_t n_animals) {
     count_matches_matrix = n_animals == dimensions.n_matrix_animals;
     if (parameters.validation_requested && !count_matches_matrix) print_count_mismatch();
