@@ -1,7 +1,8 @@
 // The .bed kernel against its bare lower bound, one thread, one block of the medium set's
-// shape (10,000 animals, 416 loci of 2,500 bytes, 3 traits):
-// - BM_add_packed: LocusMajorSums::add_packed, tables built and the block's codes added;
-// - BM_bare_table_adds: the same number of four-double adds picked by the same code bytes
+// shape (10,000 animals, 416 loci of 2,500 bytes):
+// - BM_add_packed/T: LocusMajorSums::add_packed at T traits, tables built and the block's
+//   codes added;
+// - BM_bare_table_adds: at 3 traits, the same number of four-double adds picked by the same code bytes
 //   from one table that never leaves the first-level cache, with no table to build: what
 //   the adds cost when nothing but the adds is paid.
 //
@@ -24,13 +25,14 @@ constexpr std::int64_t kLoci = 416;
 constexpr std::int64_t kTraits = 3;
 
 struct Block {
-  Block() : codes(static_cast<std::size_t>(kLoci * kBytesPerLocus)), code_values(kLoci) {
+  explicit Block(std::int64_t n_traits = kTraits)
+      : codes(static_cast<std::size_t>(kLoci * kBytesPerLocus)), code_values(kLoci) {
     std::mt19937_64 random(7);
     for (auto& byte : codes) byte = static_cast<std::uint8_t>(random());
-    effects.effects = mbs::Array2<double>(kLoci, kTraits);
-    effects.intercept = mbs::Array1<double>(kTraits);
+    effects.effects = mbs::Array2<double>(kLoci, n_traits);
+    effects.intercept = mbs::Array1<double>(n_traits);
     std::uniform_real_distribution<double> draw(-0.01, 0.01);
-    for (std::int64_t t = 0; t < kTraits; ++t)
+    for (std::int64_t t = 0; t < n_traits; ++t)
       for (std::int64_t l = 0; l < kLoci; ++l) effects.effects.at(l, t) = draw(random);
     for (std::int64_t l = 0; l < kLoci; ++l) code_values[l] = mbs::packed_code_values(l % 3 == 0, 1.0 + 0.001 * l);
   }
@@ -40,9 +42,10 @@ struct Block {
 };
 
 void BM_add_packed(benchmark::State& state) {
-  const Block block;
-  mbs::LocusMajorSums sums(kAnimals, kTraits);
-  std::vector<double> tables(static_cast<std::size_t>(mbs::LocusMajorSums::table_doubles(kTraits)));
+  const std::int64_t n_traits = state.range(0);
+  const Block block(n_traits);
+  mbs::LocusMajorSums sums(kAnimals, n_traits);
+  std::vector<double> tables(static_cast<std::size_t>(mbs::LocusMajorSums::table_doubles(n_traits)));
   for (auto _ : state) {
     sums.add_packed(block.codes.data(), kBytesPerLocus, kLoci, block.code_values.data(), block.effects, 0, 0,
                     sums.n_quads(), tables.data());
@@ -85,5 +88,5 @@ void BM_bare_table_adds(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_add_packed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_add_packed)->Arg(1)->Arg(3)->Arg(12)->Arg(30)->Arg(69)->Arg(150)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_bare_table_adds)->Unit(benchmark::kMillisecond);

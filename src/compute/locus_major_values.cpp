@@ -17,16 +17,20 @@ constexpr std::int64_t kLociPerGroup = 4;
 // each for up to 4 traits) stay in the first- and second-level caches while the sums of
 // sixteen animals stay in registers across them.
 constexpr std::int64_t kGroupsPerPanel = 8;
+// Traits whose tables are made and used together: 8 groups x 256 combinations x 8 traits
+// are 128 KiB of tables, which the second-level cache holds.
+constexpr std::int64_t kTraitBlock = 8;
 
 // table[combination x width + t]: the sum over the group's four loci of the value of that
-// locus's code in the combination times its effect on trait t, summed in locus order;
-// traits n_traits to width - 1 are 0. The sums of the first two loci's 16 code pairs,
+// locus's code in the combination times its effect on trait first_trait + t, summed in
+// locus order; traits n_traits to width - 1 are 0. The sums of the first two loci's 16 code pairs,
 // then of the first three's 64 triples, are made once and extended, four traits to a
 // vector (width is a multiple of four): each trait's sums as one at a time would make them.
 [[gnu::always_inline]] inline void build_group_table_body(const PackedCodeValues* code_values,
                                                           const SnpEffects& effects, std::int64_t first_locus,
-                                                          std::int64_t n_loci, std::int64_t n_traits,
-                                                          std::int64_t width, double* table) {
+                                                          std::int64_t n_loci, std::int64_t first_trait,
+                                                          std::int64_t n_traits, std::int64_t width,
+                                                          double* table) {
   constexpr std::int64_t kFewWidth = 16;
   // Contribution of code c of the group's locus i to trait t at parts[(i x 4 + c) x width + t];
   // the sums of code pairs and triples beside.
@@ -42,7 +46,7 @@ constexpr std::int64_t kGroupsPerPanel = 8;
   std::fill(parts, parts + kLociPerGroup * 4 * width, 0.0);
   for (std::int64_t i = 0; i < std::min(n_loci, kLociPerGroup); ++i) {
     for (std::int64_t t = 0; t < n_traits; ++t) {
-      const double effect = effects.effects.at(first_locus + i, t);
+      const double effect = effects.effects.at(first_locus + i, first_trait + t);
       for (int c = 0; c < 4; ++c) parts[(i * 4 + c) * width + t] = code_values[i].value[c] * effect;
     }
   }
@@ -74,8 +78,9 @@ constexpr std::int64_t kGroupsPerPanel = 8;
 
 MBS_AVX2_AND_BASELINE(void, build_group_table,
                       (const PackedCodeValues* code_values, const SnpEffects& effects, std::int64_t first_locus,
-                       std::int64_t n_loci, std::int64_t n_traits, std::int64_t width, double* table),
-                      (code_values, effects, first_locus, n_loci, n_traits, width, table))
+                       std::int64_t n_loci, std::int64_t first_trait, std::int64_t n_traits, std::int64_t width,
+                       double* table),
+                      (code_values, effects, first_locus, n_loci, first_trait, n_traits, width, table))
 
 // Quads (bytes of four animals) whose combinations are made at once: a panel's
 // combinations of them (8 KiB) stay in the first-level cache beside its tables.
@@ -101,19 +106,21 @@ constexpr std::int64_t kChunkQuads = 256;
 MBS_AVX2_AND_BASELINE(void, combine_group, (const std::uint8_t* const* r, std::int64_t n, std::uint32_t* combos),
                       (r, n, combos))
 
-// The sums of kQuads x 4 animals (width each, kWidth / 4 vectors) over a panel's groups,
-// held in registers while the groups pass. Each sum is a chain of dependent additions,
-// so several animals side by side keep the adder busy while one addition waits for the
-// last. Width 4, the common case of up to four traits, is one vector per animal.
+// The sums of kQuads x 4 animals (kWidth traits each, kWidth / 4 vectors, an animal's
+// traits `stride` apart) over a panel's groups, held in registers while the groups pass.
+// Each sum is a chain of dependent additions, so several animals side by side keep the
+// adder busy while one addition waits for the last. Width 4, the common case of up to
+// four traits, is one vector per animal.
 template <std::int64_t kWidth, std::int64_t kQuads>
 [[gnu::always_inline]] inline void add_quads(const std::uint32_t* combos, std::int64_t n_groups,
-                                             const double* tables, double* sums) {
+                                             const double* tables, std::int64_t stride, double* sums) {
   constexpr std::int64_t kTable = 256 * kWidth;
   constexpr int kVectors = kWidth / 4;
   Double4 acc[kQuads][4 * kVectors];
   for (std::int64_t j = 0; j < kQuads; ++j)
-    for (int i = 0; i < 4 * kVectors; ++i)
-      acc[j][i] = *reinterpret_cast<const Double4Unaligned*>(sums + (j * 4 * kVectors + i) * 4);
+    for (int k = 0; k < 4; ++k)
+      for (int v = 0; v < kVectors; ++v)
+        acc[j][k * kVectors + v] = *reinterpret_cast<const Double4Unaligned*>(sums + (j * 4 + k) * stride + 4 * v);
   for (std::int64_t g = 0; g < n_groups; ++g) {
     const double* table = tables + g * kTable;
     for (std::int64_t j = 0; j < kQuads; ++j) {
@@ -126,52 +133,38 @@ template <std::int64_t kWidth, std::int64_t kQuads>
     }
   }
   for (std::int64_t j = 0; j < kQuads; ++j)
-    for (int i = 0; i < 4 * kVectors; ++i)
-      *reinterpret_cast<Double4Unaligned*>(sums + (j * 4 * kVectors + i) * 4) = acc[j][i];
+    for (int k = 0; k < 4; ++k)
+      for (int v = 0; v < kVectors; ++v)
+        *reinterpret_cast<Double4Unaligned*>(sums + (j * 4 + k) * stride + 4 * v) = acc[j][k * kVectors + v];
 }
 
 // n quads of a chunk (combos as combine_group made them, kChunkQuads apart per group).
 template <std::int64_t kWidth>
 [[gnu::always_inline]] inline void add_chunk_fixed(const std::uint32_t* combos, std::int64_t n_groups,
-                                                   const double* tables, std::int64_t n, double* sums) {
+                                                   const double* tables, std::int64_t n, std::int64_t stride,
+                                                   double* sums) {
   constexpr std::int64_t kQuads = kWidth == 4 ? 4 : 1;
   std::int64_t q = 0;
-  for (; q + kQuads <= n; q += kQuads) add_quads<kWidth, kQuads>(combos + q, n_groups, tables, sums + q * 4 * kWidth);
-  for (; q < n; ++q) add_quads<kWidth, 1>(combos + q, n_groups, tables, sums + q * 4 * kWidth);
+  for (; q + kQuads <= n; q += kQuads)
+    add_quads<kWidth, kQuads>(combos + q, n_groups, tables, stride, sums + q * 4 * stride);
+  for (; q < n; ++q) add_quads<kWidth, 1>(combos + q, n_groups, tables, stride, sums + q * 4 * stride);
 }
 
-// Widths 4 and 8, whose sums stay in registers.
-[[gnu::always_inline]] inline void add_chunk_narrow_body(const std::uint32_t* combos, std::int64_t n_groups,
-                                                         const double* tables, std::int64_t n, std::int64_t width,
-                                                         double* sums) {
+// A block of 4 or 8 traits, whose sums stay in registers.
+[[gnu::always_inline]] inline void add_chunk_body(const std::uint32_t* combos, std::int64_t n_groups,
+                                                  const double* tables, std::int64_t n, std::int64_t width,
+                                                  std::int64_t stride, double* sums) {
   if (width == 4) {
-    add_chunk_fixed<4>(combos, n_groups, tables, n, sums);
+    add_chunk_fixed<4>(combos, n_groups, tables, n, stride, sums);
   } else {
-    add_chunk_fixed<8>(combos, n_groups, tables, n, sums);
+    add_chunk_fixed<8>(combos, n_groups, tables, n, stride, sums);
   }
 }
 
-MBS_AVX2_AND_BASELINE(void, add_chunk_narrow,
+MBS_AVX2_AND_BASELINE(void, add_chunk,
                       (const std::uint32_t* combos, std::int64_t n_groups, const double* tables, std::int64_t n,
-                       std::int64_t width, double* sums),
-                      (combos, n_groups, tables, n, width, sums))
-
-// Any width: the sums in memory, the same order of additions.
-void add_chunk_any(const std::uint32_t* combos, std::int64_t n_groups, const double* tables, std::int64_t n,
-                   std::int64_t width, double* sums) {
-  const std::int64_t table_size = 256 * width;
-  for (std::int64_t q = 0; q < n; ++q) {
-    double* acc = sums + q * 4 * width;
-    for (std::int64_t g = 0; g < n_groups; ++g) {
-      const std::uint32_t word = combos[g * kChunkQuads + q];
-      const double* table = tables + g * table_size;
-      for (int k = 0; k < 4; ++k) {
-        const double* entry = table + ((word >> (8 * k)) & 0xffu) * width;
-        for (std::int64_t t = 0; t < width; ++t) acc[k * width + t] += entry[t];
-      }
-    }
-  }
-}
+                       std::int64_t width, std::int64_t stride, double* sums),
+                      (combos, n_groups, tables, n, width, stride, sums))
 
 // Locus-major values into animal-major sums (width per animal), each sum growing locus by
 // locus in order.
@@ -220,40 +213,43 @@ void LocusMajorSums::add_packed(const std::uint8_t* packed, std::int64_t bytes_p
                                 const PackedCodeValues* code_values, const SnpEffects& effects,
                                 std::int64_t first_locus, std::int64_t quad_begin, std::int64_t quad_end,
                                 double* tables) {
-  const std::int64_t table_size = 256 * width_;
   std::uint32_t combos[kGroupsPerPanel * kChunkQuads];
   // A zero row stands for the loci missing from the last group of a block.
   static constexpr std::uint8_t kZeros[kChunkQuads] = {};
   for (std::int64_t panel = 0; panel < n_loci; panel += kLociPerGroup * kGroupsPerPanel) {
     const std::int64_t panel_loci = std::min(kLociPerGroup * kGroupsPerPanel, n_loci - panel);
     const std::int64_t n_groups = (panel_loci + kLociPerGroup - 1) / kLociPerGroup;
-    for (std::int64_t g = 0; g < n_groups; ++g) {
-      const std::int64_t start = panel + g * kLociPerGroup;
-      build_group_table(code_values + start, effects, first_locus + start, std::min(kLociPerGroup, n_loci - start),
-                        n_traits_, width_, tables + g * table_size);
-    }
-    for (std::int64_t chunk = quad_begin; chunk < quad_end; chunk += kChunkQuads) {
-      const std::int64_t n = std::min(kChunkQuads, quad_end - chunk);
+    // The traits in blocks of eight (the last of four where the width leaves four): each
+    // block's tables stay in the second-level cache while the animals pass, however many
+    // the traits; the combinations are made again per block, which costs little beside
+    // the additions.
+    for (std::int64_t first_trait = 0; first_trait < width_; first_trait += kTraitBlock) {
+      const std::int64_t block_width = std::min(kTraitBlock, width_ - first_trait);
+      const std::int64_t block_traits = std::clamp<std::int64_t>(n_traits_ - first_trait, 0, block_width);
+      const std::int64_t table_size = 256 * block_width;
       for (std::int64_t g = 0; g < n_groups; ++g) {
-        const std::uint8_t* rows[kLociPerGroup];
-        for (std::int64_t i = 0; i < kLociPerGroup; ++i) {
-          const std::int64_t locus = panel + g * kLociPerGroup + i;
-          rows[i] = locus < n_loci ? packed + locus * bytes_per_locus + chunk : kZeros;
-        }
-        combine_group(rows, n, combos + g * kChunkQuads);
+        const std::int64_t start = panel + g * kLociPerGroup;
+        build_group_table(code_values + start, effects, first_locus + start, std::min(kLociPerGroup, n_loci - start),
+                          first_trait, block_traits, block_width, tables + g * table_size);
       }
-      double* sums = sums_.data() + chunk * 4 * width_;
-      if (width_ == 4 || width_ == 8) {
-        add_chunk_narrow(combos, n_groups, tables, n, width_, sums);
-      } else {
-        add_chunk_any(combos, n_groups, tables, n, width_, sums);
+      for (std::int64_t chunk = quad_begin; chunk < quad_end; chunk += kChunkQuads) {
+        const std::int64_t n = std::min(kChunkQuads, quad_end - chunk);
+        for (std::int64_t g = 0; g < n_groups; ++g) {
+          const std::uint8_t* rows[kLociPerGroup];
+          for (std::int64_t i = 0; i < kLociPerGroup; ++i) {
+            const std::int64_t locus = panel + g * kLociPerGroup + i;
+            rows[i] = locus < n_loci ? packed + locus * bytes_per_locus + chunk : kZeros;
+          }
+          combine_group(rows, n, combos + g * kChunkQuads);
+        }
+        add_chunk(combos, n_groups, tables, n, block_width, width_, sums_.data() + chunk * 4 * width_ + first_trait);
       }
     }
   }
 }
 
 std::int64_t LocusMajorSums::table_doubles(std::int64_t n_traits) {
-  return kGroupsPerPanel * 256 * ((n_traits + 3) / 4 * 4);
+  return kGroupsPerPanel * 256 * std::min(kTraitBlock, (n_traits + 3) / 4 * 4);
 }
 
 void LocusMajorSums::add_values(const double* genotypes, std::int64_t n_loci, const SnpEffects& effects,

@@ -62,6 +62,11 @@ TEST(LocusMajorSums, PackedBlocksGiveTheDirectSums) {
       {"2,061 animals: quads past a chunk of 256, and left over from steps of four", 2061, 70, 3, 40, 2},
       {"six traits: two vectors an animal", 13, 45, 6, 16, 2},
       {"many traits", 9, 40, 20, 40, 2},
+      {"nine traits: a block of eight and one of four, three of them padding", 21, 37, 9, 37, 2},
+      {"twelve traits: a block of eight and one of four", 6, 9, 12, 4, 1},
+      {"69 traits: nine blocks, the last of five traits", 37, 70, 69, 33, 3},
+      {"150 traits: nineteen blocks, the last of six", 11, 41, 150, 41, 1},
+      {"one trait over animals past a chunk, in one block", 1031, 29, 1, 29, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
