@@ -41,6 +41,7 @@
 #include "inputs/stored_snp_effects.h"
 #include "outputs/gebv_file.h"
 #include "outputs/report_page.h"
+#include "outputs/run_warning.h"
 #include "outputs/single_snp_files.h"
 #include "outputs/snp_changes_file.h"
 #include "outputs/snp_effects_file.h"
@@ -252,13 +253,6 @@ void print_plan(const RunState& state, const GenotypeSource* genotypes) {
   if (!state.options.show_plan) return;
   const std::string line = plan_line(state.threads, plan_memory(state, genotypes)) + "\n";
   std::fputs(line.c_str(), stderr);
-}
-
-// A warning: the run goes on; one line on standard output and the same in the log.
-void warn(OutputUnit& log, const std::string& text) {
-  list_write(OutputUnit::console(), {text});
-  list_write(log, {text});
-  note_warning(text);
 }
 
 void compute_snp_effects(RunState& state, const GenotypeSource* genotypes, OutputUnit& log, ReportData* report) {

@@ -21,10 +21,10 @@
 #include "core/memory_plan.h"
 #include "core/progress_bar.h"
 #include "core/read_ahead.h"
-#include "core/run_record.h"
 #include "inputs/genotype_file.h"
 #include "inputs/plink_bed.h"
 #include "inputs/vcf_genotypes.h"
+#include "outputs/run_warning.h"
 #include "textio/list_write.h"
 #include "textio/output_unit.h"
 
@@ -42,13 +42,6 @@ std::string percent(std::int64_t part, std::int64_t whole) {
   char text[32];
   std::snprintf(text, sizeof text, "%.2f%%", whole > 0 ? 100.0 * static_cast<double>(part) / whole : 0.0);
   return text;
-}
-
-// A warning: the run goes on; one line on standard output and the same in the log.
-void warn(OutputUnit& log, const std::string& text) {
-  list_write(OutputUnit::console(), {text});
-  list_write(log, {text});
-  note_warning(text);
 }
 
 // Every suspect locus in the log, one a line, so that a user can look at each.
