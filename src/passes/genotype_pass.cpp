@@ -192,7 +192,6 @@ GenotypeReading score_packed_loci(const RunState& state, PlinkBedReader& reader,
 GenotypeReading score_value_loci(const RunState& state, VcfReader& reader, std::string_view file_name,
                                  const PositionOrder& order,
                                  const std::function<void(std::int64_t)>& on_animal_count, OutputUnit& log) {
-  const std::int64_t n_snps = state.dimensions.n_snps;
   const SnpEffects& effects = state.effects;
   const bool dosages = state.options.vcf_dosages;
   const std::int64_t n_animals = reader.n_animals();

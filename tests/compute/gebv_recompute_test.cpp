@@ -83,17 +83,18 @@ double ordered_sum(const std::vector<double>& g, const double* e, double interce
 }
 
 // Digit codes (with missing ones) and values, through every kernel, on loci counts around
-// the lanes and the blocks and on trait counts around the kernels' trait groups: every
-// value has the bits of the written-out order. Effects of very different sizes make any
+// the lanes and the blocks, on trait counts around the kernels' trait groups and the many
+// traits' tiles, and on animals around a tile: every value has the bits of the
+// written-out order. Effects of very different sizes make any
 // other order show in the last bits (checked: a plain running sum differs).
 TEST(RecomputeGebv, EveryKernelSumsInTheOneOrder) {
   std::mt19937_64 random(7);
   std::uniform_real_distribution<double> unit(-1.0, 1.0);
   bool other_order_differs = false;
   for (const std::int64_t n_snps : {0, 1, 15, 16, 17, 511, 512, 513, 1040}) {
-    for (const std::int64_t n_traits : {1, 2, 3, 4, 5, 7}) {
+    for (const std::int64_t n_traits : {1, 2, 3, 4, 5, 7, 8, 12, 13, 25, 69}) {
       SCOPED_TRACE(std::to_string(n_snps) + " loci, " + std::to_string(n_traits) + " traits");
-      const std::int64_t n_animals = 3;
+      const std::int64_t n_animals = 6;
       SnpEffects effects;
       effects.effects = Array2<double>(n_snps, n_traits);
       effects.intercept = Array1<double>(n_traits);
