@@ -33,7 +33,8 @@
 # beside ours with their outputs compared byte for byte), MBS_BENCH_REPS (3), MBS_BENCH_DATA (bench-data),
 # MBS_BENCH_ANIMALS / MBS_BENCH_SNPS / MBS_BENCH_TRAITS (10000 / 50000 / 3; other sizes
 # make a separate cached set and leave docs/PERFORMANCE.md alone), MBS_BENCH_QUIET_CORES
-# and MBS_BENCH_QUIET_WAIT (see bench/bench_lib.sh).
+# and MBS_BENCH_QUIET_WAIT (see bench/bench_lib.sh), MBS_BENCH_SWEEP (1: the traits sweep
+# of bench/traits_sweep.sh follows, on the same set; 0: not).
 set -euo pipefail
 
 BUILD=$(cd "${1:?usage: run_bench.sh BUILD_DIR}" && pwd)
@@ -507,6 +508,8 @@ main() {
     say "not the standard set: docs/PERFORMANCE.md left alone"
   fi
   cat "$REPORT"
+  # The traits sweep on the same set (MBS_BENCH_SWEEP=0 leaves it out).
+  if [ "${MBS_BENCH_SWEEP:-1}" != 0 ]; then bash "$REPO/bench/traits_sweep.sh" "$BUILD"; fi
 }
 
 # Sourced (for trying one part), it defines the functions and runs nothing.
