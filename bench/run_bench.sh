@@ -186,16 +186,21 @@ prepare_runs() {
   done
 }
 
-# The effects as the peers read them: a header, then variant, allele, one column per trait.
-prepare_peer() {
-  rm -rf "$PEER"
-  mkdir -p "$PEER"
-  awk -v traits="$TRAITS" 'NR == 1 { line = "ID A1"; for (t = 1; t <= traits; ++t) line = line " trait" t; print line }
+# score_file EFFECTS TRAITS: the effects of a SNP-effects file as the peers read them: a
+# header, then variant, allele, one column per trait.
+score_file() {
+  awk -v traits="$2" 'NR == 1 { line = "ID A1"; for (t = 1; t <= traits; ++t) line = line " trait" t; print line }
     NR > 1 {
       line = sprintf("snp%d C", NR - 1)
       for (t = 0; t < traits; ++t) line = line " " (substr($0, 11 + 16 * t, 16) + 0)
       print line
-    }' "$RUNS/compute/SNP-effects.txt" > "$PEER/score.txt"
+    }' "$1"
+}
+
+prepare_peer() {
+  rm -rf "$PEER"
+  mkdir -p "$PEER"
+  score_file "$RUNS/compute/SNP-effects.txt" "$TRAITS" > "$PEER/score.txt"
   # plink 1.9 scores one column per run: a user with three traits runs it three times.
   local t
   for t in $(seq 1 "$TRAITS"); do

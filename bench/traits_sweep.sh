@@ -57,13 +57,7 @@ prepare_sweep() {
     mkdir -p "$dir"
     scaled_effects "$traits" > "$dir/SNP-effects.txt"
     scaled_dgv "$traits" > "$dir/dgv.txt"
-    # The peers' score file: a header, then variant, allele and the T effects.
-    awk -v traits="$traits" 'NR == 1 { line = "ID A1"; for (t = 1; t <= traits; ++t) line = line " trait" t; print line }
-      NR > 1 {
-        line = sprintf("snp%d C", NR - 1)
-        for (t = 0; t < traits; ++t) line = line " " (substr($0, 11 + 16 * t, 16) + 0)
-        print line
-      }' "$dir/SNP-effects.txt" > "$dir/score.txt"
+    score_file "$dir/SNP-effects.txt" "$traits" > "$dir/score.txt"
     for kind in $SWEEP_KINDS; do
       mkdir -p "$dir/$kind"
       for file in ZPZZP-1.bin ZPZZP-1_first_10_lines.txt Animal_ID_in_ZPZZP-1.txt genotype_statistics.txt \
