@@ -167,7 +167,8 @@ MBS_AVX2_AND_BASELINE(void, add_chunk,
                       (combos, n_groups, tables, n, width, stride, sums))
 
 // Locus-major values into animal-major sums (width per animal), each sum growing locus by
-// locus in order.
+// locus in order. The traits go four at a time, so that each genotype value read serves
+// four sums; every sum still takes its loci one after the other, multiplied then added.
 [[gnu::always_inline]] inline void add_value_block_body(const double* genotypes, std::int64_t n_animals,
                                                         std::int64_t n_loci, const SnpEffects& effects,
                                                         std::int64_t first_locus, std::int64_t animal_begin,
@@ -175,17 +176,34 @@ MBS_AVX2_AND_BASELINE(void, add_chunk,
                                                         std::int64_t width, double* sums) {
   // Animals in runs whose sums stay in the first-level cache while the block's loci pass.
   constexpr std::int64_t kRun = 256;
-  double run[kRun];
+  constexpr std::int64_t kTraits = 4;
+  double run[kTraits][kRun];
   for (std::int64_t begin = animal_begin; begin < animal_end; begin += kRun) {
     const std::int64_t length = std::min(kRun, animal_end - begin);
-    for (std::int64_t t = 0; t < n_traits; ++t) {
-      for (std::int64_t a = 0; a < length; ++a) run[a] = sums[(begin + a) * width + t];
+    for (std::int64_t t0 = 0; t0 < n_traits; t0 += kTraits) {
+      const std::int64_t traits = std::min(kTraits, n_traits - t0);
+      for (std::int64_t k = 0; k < traits; ++k)
+        for (std::int64_t a = 0; a < length; ++a) run[k][a] = sums[(begin + a) * width + t0 + k];
       for (std::int64_t l = 0; l < n_loci; ++l) {
-        const double e = effects.effects.at(first_locus + l, t);
         const double* g = genotypes + l * n_animals + begin;
-        for (std::int64_t a = 0; a < length; ++a) run[a] += g[a] * e;
+        if (traits == kTraits) {
+          const double e0 = effects.effects.at(first_locus + l, t0), e1 = effects.effects.at(first_locus + l, t0 + 1);
+          const double e2 = effects.effects.at(first_locus + l, t0 + 2), e3 = effects.effects.at(first_locus + l, t0 + 3);
+          for (std::int64_t a = 0; a < length; ++a) {
+            run[0][a] += g[a] * e0;
+            run[1][a] += g[a] * e1;
+            run[2][a] += g[a] * e2;
+            run[3][a] += g[a] * e3;
+          }
+        } else {
+          for (std::int64_t k = 0; k < traits; ++k) {
+            const double e = effects.effects.at(first_locus + l, t0 + k);
+            for (std::int64_t a = 0; a < length; ++a) run[k][a] += g[a] * e;
+          }
+        }
       }
-      for (std::int64_t a = 0; a < length; ++a) sums[(begin + a) * width + t] = run[a];
+      for (std::int64_t k = 0; k < traits; ++k)
+        for (std::int64_t a = 0; a < length; ++a) sums[(begin + a) * width + t0 + k] = run[k][a];
     }
   }
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace mbs {
@@ -90,33 +91,40 @@ TEST(LocusMajorSums, PackedBlocksGiveTheDirectSums) {
   }
 }
 
+// Every sum takes its loci one after the other, multiplied then added: the bits of that
+// plain loop, whatever the traits (in the kernel's groups of four and their rest), the
+// blocks of loci and the split of the animals.
 TEST(LocusMajorSums, ValueBlocksGiveTheDirectSums) {
-  const std::int64_t n_animals = 300, n_loci = 37, n_traits = 2;
-  std::mt19937 random(3);
-  std::uniform_real_distribution<double> uniform(0.0, 2.0);
-  std::vector<double> genotypes(static_cast<std::size_t>(n_animals * n_loci));
-  for (double& g : genotypes) g = uniform(random);
-  SnpEffects effects;
-  effects.effects = Array2<double>(n_loci, n_traits);
-  effects.intercept = Array1<double>(n_traits);
-  for (std::int64_t t = 0; t < n_traits; ++t) {
-    effects.intercept[t] = t + 0.5;
-    for (std::int64_t l = 0; l < n_loci; ++l) effects.effects.at(l, t) = uniform(random) - 1.0;
-  }
-  LocusMajorSums sums(n_animals, n_traits);
-  constexpr std::int64_t kBlock = 10;
-  for (std::int64_t first = 0; first < n_loci; first += kBlock) {
-    const std::int64_t n = std::min(kBlock, n_loci - first);
-    sums.add_values(genotypes.data() + first * n_animals, n, effects, first, 0, 100);
-    sums.add_values(genotypes.data() + first * n_animals, n, effects, first, 100, n_animals);
-  }
-  const std::vector<double> values = sums.breeding_values(effects);
-  for (std::int64_t a = 0; a < n_animals; ++a)
+  for (const std::int64_t n_traits : {1, 2, 3, 4, 5, 8, 13, 69}) {
+    SCOPED_TRACE(std::to_string(n_traits) + " traits");
+    const std::int64_t n_animals = 300, n_loci = 37;
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> uniform(0.0, 2.0);
+    std::vector<double> genotypes(static_cast<std::size_t>(n_animals * n_loci));
+    for (double& g : genotypes) g = uniform(random);
+    SnpEffects effects;
+    effects.effects = Array2<double>(n_loci, n_traits);
+    effects.intercept = Array1<double>(n_traits);
     for (std::int64_t t = 0; t < n_traits; ++t) {
-      double want = 0.0;
-      for (std::int64_t l = 0; l < n_loci; ++l) want += genotypes[l * n_animals + a] * effects.effects.at(l, t);
-      EXPECT_NEAR(values[a * n_traits + t], want + effects.intercept[t], 1e-12) << "animal " << a;
+      effects.intercept[t] = static_cast<double>(t) + 0.5;
+      for (std::int64_t l = 0; l < n_loci; ++l)
+        effects.effects.at(l, t) = (uniform(random) - 1.0) * std::pow(10.0, static_cast<double>(random() % 9) - 4.0);
     }
+    LocusMajorSums sums(n_animals, n_traits);
+    constexpr std::int64_t kBlock = 10;
+    for (std::int64_t first = 0; first < n_loci; first += kBlock) {
+      const std::int64_t n = std::min(kBlock, n_loci - first);
+      sums.add_values(genotypes.data() + first * n_animals, n, effects, first, 0, 100);
+      sums.add_values(genotypes.data() + first * n_animals, n, effects, first, 100, n_animals);
+    }
+    const std::vector<double> values = sums.breeding_values(effects);
+    for (std::int64_t a = 0; a < n_animals; ++a)
+      for (std::int64_t t = 0; t < n_traits; ++t) {
+        double want = 0.0;
+        for (std::int64_t l = 0; l < n_loci; ++l) want += genotypes[l * n_animals + a] * effects.effects.at(l, t);
+        ASSERT_EQ(values[a * n_traits + t], want + effects.intercept[t]) << "animal " << a << " trait " << t;
+      }
+  }
 }
 
 }  // namespace
