@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -278,60 +277,6 @@ TEST(RunDriver, StoredEffectsSpeakAfterTheStatistics) {
   map_good.map = "1 a 0 100\n1 b 0 200\n";
   EXPECT_EQ(map_good.run(dir).out.substr(0, repeat_run.out.find(" Start reading in genotypes")),
             repeat_run.out.substr(0, repeat_run.out.find(" Start reading in genotypes")));
-}
-
-// The matrix pass on 37 loci (bands of rows that end between vector steps) and 11 animals
-// in three subrecords, with integer values so that every order of the sums gives the same
-// numbers: on one to three threads, in blocks of one animal or of all, "SNP-effects.txt"
-// holds the exact product of each row with the centred DGVs.
-TEST(RunDriver, TheMatrixPassCoversEveryElementOnceWhateverTheThreadsAndBlocks) {
-  constexpr int kLoci = 37, kAnimals = 11;
-  std::vector<double> matrix;
-  for (int a = 0; a < kAnimals; ++a)
-    for (int k = 0; k < kLoci; ++k) matrix.push_back((k * 7 + a * 3) % 5 - 2);
-  std::string ids = "ID\n", dgv, statistics;
-  double dgv_sum = 0.0;
-  for (int a = 0; a < kAnimals; ++a) {
-    ids += std::to_string(101 + a) + "\n";
-    dgv += std::to_string(101 + a) + " " + std::to_string(a * a % 13) + ".0 " + std::to_string(3 - a) + ".0\n";
-    dgv_sum += a * a % 13;
-  }
-  for (int k = 1; k <= kLoci; ++k) statistics += std::to_string(k) + " 0.0 1.0\n";
-  const double dgv_mean[] = {dgv_sum / kAnimals, 3.0 - (kAnimals - 1) / 2.0};
-  for (const char* threads : {"1", "2", "3"})
-  for (const std::uint64_t memory : {std::uint64_t{1}, RunOptions::kDefaultWorkingMemory}) {
-    SCOPED_TRACE(std::string(threads) + " threads, memory " + std::to_string(memory));
-    WorkingScratchDir dir;
-    dir.write("marker_backsolve.inp",
-              std::string("dgv.txt\nno\n2\n3\n") + threads + "\nVanRaden\ncompute_SNP_effects\n");
-    dir.write("ZPZZP-1_first_10_lines.txt", "37 11 37\n");
-    dir.write("Animal_ID_in_ZPZZP-1.txt", ids);
-    dir.write("dgv.txt", dgv);
-    dir.write("genotype_statistics.txt", statistics);
-    dir.write("ZPZZP-1.bin", matrix_record(matrix, {1000, 2000}));
-    RunState state;
-    state.options.working_memory = memory;
-    std::unique_ptr<OutputUnit> log;
-    const PhaseRun run = run_phase([&] { run_marker_backsolve(state, log); });
-    ASSERT_EQ(run.end, PhaseEnd::completed) << run;
-    std::istringstream effects(dir.read("SNP-effects.txt"));
-    int locus = -1;
-    double effect[2];
-    ASSERT_TRUE(effects >> locus >> effect[0] >> effect[1]);  // the intercepts
-    EXPECT_EQ(locus, 0);
-    for (int k = 0; k < kLoci; ++k) {
-      ASSERT_TRUE(effects >> locus >> effect[0] >> effect[1]) << "line " << k + 2;
-      EXPECT_EQ(locus, k + 1);
-      for (int t = 0; t < 2; ++t) {
-        double sum = 0.0;
-        for (int a = 0; a < kAnimals; ++a) {
-          const double centred = t == 0 ? (a * a % 13) - dgv_mean[0] : (3 - a) - dgv_mean[1];
-          sum += matrix[static_cast<std::size_t>(a * kLoci + k)] * centred;
-        }
-        EXPECT_NEAR(effect[t], sum, 5e-9) << "locus " << k + 1 << ", trait " << t + 1;
-      }
-    }
-  }
 }
 
 // Every thread a run starts is one its plan counts: across the branches, the kinds of

@@ -372,16 +372,6 @@ TEST(LocusMajorFiles, FaultsStopTheRunNamingWhatIsWrong) {
   }
 }
 
-std::vector<std::string_view> split_tabs(std::string_view line) {
-  std::vector<std::string_view> fields;
-  for (std::size_t at = 0;;) {
-    const std::size_t end = line.find('\t', at);
-    fields.push_back(line.substr(at, end - at));
-    if (end == std::string_view::npos) return fields;
-    at = end + 1;
-  }
-}
-
 // Half a unit of the last digit of a number as printed ("-26.7008", "1.2e-05").
 double half_last_digit(std::string_view number) {
   const std::size_t e = number.find_first_of("eE");

@@ -43,16 +43,6 @@ std::string uneven_map() {
   return text;
 }
 
-std::vector<std::string_view> split_tabs(std::string_view line) {
-  std::vector<std::string_view> fields;
-  for (std::size_t at = 0;;) {
-    const std::size_t end = line.find('\t', at);
-    fields.push_back(line.substr(at, end - at));
-    if (end == std::string_view::npos) return fields;
-    at = end + 1;
-  }
-}
-
 // The console output without the start and end lines of the given steps.
 std::string without_steps(const std::string& out, const std::vector<std::string>& steps) {
   std::string kept;

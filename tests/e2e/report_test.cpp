@@ -92,16 +92,6 @@ std::vector<std::string> printed_correlations(const std::string& out) {
   return values;
 }
 
-std::vector<std::string_view> split_tabs(std::string_view line) {
-  std::vector<std::string_view> fields;
-  for (std::size_t at = 0;;) {
-    const std::size_t end = line.find('\t', at);
-    fields.push_back(line.substr(at, end - at));
-    if (end == std::string_view::npos) return fields;
-    at = end + 1;
-  }
-}
-
 // "5000" as the page shows counts: "5,000".
 std::string grouped_digits(const std::string& digits) {
   std::string out;

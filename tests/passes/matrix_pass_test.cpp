@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,10 +32,16 @@ struct Element {
   double value;
 };
 
-PhaseRun run_with(const std::vector<Element>& changes, const char* threads, std::uint64_t memory) {
+// The matrix's value at locus k, animal a (from 0): small integers, so that every order of
+// the sums gives the same numbers.
+double matrix_value(int k, int a) { return (k * 7 + a * 3) % 5 - 2; }
+
+// effects: where SNP-effects.txt is put when the run completes, or null.
+PhaseRun run_with(const std::vector<Element>& changes, const char* threads, std::uint64_t memory,
+                  std::string* effects = nullptr) {
   std::vector<double> matrix;
   for (int a = 0; a < kAnimals; ++a)
-    for (int k = 0; k < kLoci; ++k) matrix.push_back((k * 7 + a * 3) % 5 - 2);
+    for (int k = 0; k < kLoci; ++k) matrix.push_back(matrix_value(k, a));
   for (const Element& e : changes) matrix[static_cast<std::size_t>(e.animal * kLoci + e.locus)] = e.value;
   std::string ids = "ID\n", dgv, statistics;
   for (int a = 0; a < kAnimals; ++a) {
@@ -55,6 +62,8 @@ PhaseRun run_with(const std::vector<Element>& changes, const char* threads, std:
   PhaseRun run = run_phase([&] { run_marker_backsolve(state, log); });
   if (run.end == PhaseEnd::stopped) {
     EXPECT_FALSE(dir.exists("SNP-effects.txt"));
+  } else if (effects != nullptr) {
+    *effects = dir.read("SNP-effects.txt");
   }
   return run;
 }
@@ -101,6 +110,40 @@ TEST(MatrixPass, OverflowingSumsAloneDoNotStop) {
   const PhaseRun run = run_with({{5, 0, 1.5e308}}, "2", 1);
   EXPECT_NE(run.end, PhaseEnd::stopped) << run;
   EXPECT_EQ(run.out.find("ZPZZP-1.bin holds"), std::string::npos) << run.out;
+}
+
+// The matrix of run_with on 37 loci (bands of rows that end between vector steps) and 11
+// animals in three subrecords, with integer values so that every order of the sums gives
+// the same numbers: on one to three threads, in blocks of one animal or of all,
+// "SNP-effects.txt" holds the exact product of each row with the centred DGVs.
+TEST(MatrixPass, CoversEveryElementOnceWhateverTheThreadsAndBlocks) {
+  double dgv_sum = 0.0;
+  for (int a = 0; a < kAnimals; ++a) dgv_sum += a * a % 13;
+  const double dgv_mean[] = {dgv_sum / kAnimals, 3.0 - (kAnimals - 1) / 2.0};
+  for (const char* threads : {"1", "2", "3"})
+  for (const std::uint64_t memory : {std::uint64_t{1}, RunOptions::kDefaultWorkingMemory}) {
+    SCOPED_TRACE(std::string(threads) + " threads, memory " + std::to_string(memory));
+    std::string written;
+    const PhaseRun run = run_with({}, threads, memory, &written);
+    ASSERT_EQ(run.end, PhaseEnd::completed) << run;
+    std::istringstream effects(written);
+    int locus = -1;
+    double effect[2];
+    ASSERT_TRUE(effects >> locus >> effect[0] >> effect[1]);  // the intercepts
+    EXPECT_EQ(locus, 0);
+    for (int k = 0; k < kLoci; ++k) {
+      ASSERT_TRUE(effects >> locus >> effect[0] >> effect[1]) << "line " << k + 2;
+      EXPECT_EQ(locus, k + 1);
+      for (int t = 0; t < 2; ++t) {
+        double sum = 0.0;
+        for (int a = 0; a < kAnimals; ++a) {
+          const double centred = t == 0 ? (a * a % 13) - dgv_mean[0] : (3 - a) - dgv_mean[1];
+          sum += matrix_value(k, a) * centred;
+        }
+        EXPECT_NEAR(effect[t], sum, 5e-9) << "locus " << k + 1 << ", trait " << t + 1;
+      }
+    }
+  }
 }
 
 }  // namespace
