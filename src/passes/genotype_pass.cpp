@@ -38,6 +38,13 @@ std::int64_t loci_per_block(const RunState& state, std::uint64_t bytes_per_locus
                             bytes_per_locus, state.dimensions.n_snps);
 }
 
+// From this many traits on, digit codes of text files and genotype calls of VCF files
+// are scored through tables of four loci's code combinations, as a .bed is: a table costs
+// about 340 additions of a row of traits per four loci and batch of animals, an animal one
+// such addition where the multiplications take four multiply-adds a trait. Below it, the
+// multiplications (on the parsing threads, for a text file) are as fast and need no batch.
+// A batch of 4,096 animals makes building the tables a small part of the work.
+
 std::string percent(std::int64_t part, std::int64_t whole) {
   char text[32];
   std::snprintf(text, sizeof text, "%.2f%%", whole > 0 ? 100.0 * static_cast<double>(part) / whole : 0.0);
@@ -200,12 +207,26 @@ GenotypeReading score_value_loci(const RunState& state, VcfReader& reader, std::
                           (dosages ? "dosages (DS)" : "genotypes (GT)") + " read.",
                       on_animal_count);
 
-  // Blocks of loci as values, each added by this thread as soon as it is decoded, while
-  // htslib's thread inflates the text ahead: a block of a few loci is too short a piece
-  // of work to hand to another thread.
+  // Blocks of loci as values, each added as soon as it is decoded, while htslib's thread
+  // inflates the text ahead. Genotype calls are codes 0, 1, 2 or the locus mean: packed as
+  // a .bed's, they are added through the same tables by the workers (the same bits as the
+  // .bed and the text's digits, in blocks of whole groups of four loci); dosages, and a
+  // block holding any other value, are multiplied by this thread, a block of a few loci
+  // being too short a piece of work to hand to another.
   const auto per_locus = static_cast<std::uint64_t>(std::max<std::int64_t>(n_animals, 1)) * sizeof(double);
-  const std::int64_t block_loci = loci_per_block(state, per_locus);
+  std::int64_t block_loci = loci_per_block(state, per_locus);
+  if (block_loci >= 4) block_loci = block_loci / 4 * 4;
   Array2<double> block(std::max<std::int64_t>(n_animals, 1), block_loci);
+  const bool codes_wanted = !dosages && effects.effects.cols() >= kTableTraits;
+  const std::int64_t bytes_per_locus = (n_animals + 3) / 4;
+  Array2<std::uint8_t> packed(codes_wanted ? bytes_per_locus : 0, block_loci);
+  Array1<PackedCodeValues> code_values(codes_wanted ? state.dimensions.n_snps : 0);
+  for (std::int64_t s = 0; s < code_values.size(); ++s) code_values[s] = digit_code_values(state.loci.mean[s]);
+  const int workers = codes_wanted ? static_cast<int>(std::clamp<std::int64_t>(pass.sums.n_quads() / 64, 1,
+                                                                                  state.threads.parse_workers))
+                                   : 1;
+  Array2<double> tables(codes_wanted ? LocusMajorSums::table_doubles(effects.effects.cols()) : 0, workers);
+  BlockWorkers crew(workers);
   std::error_code unknown;
   const std::uintmax_t size = std::filesystem::file_size(std::string(file_name), unknown);
   {
@@ -214,7 +235,16 @@ GenotypeReading score_value_loci(const RunState& state, VcfReader& reader, std::
     for (std::int64_t got; (got = reader.read_loci(block.data(), block_loci, state.loci.mean.data(),
                                                    pass.observations, pass.reading.missing_replaced)) > 0;
          first += got) {
-      pass.sums.add_values(block.data(), got, effects, first, 0, n_animals);
+      if (codes_wanted && pack_genotype_calls(block.data(), n_animals, got, state.loci.mean.data() + first,
+                                              packed.data(), bytes_per_locus)) {
+        crew.run([&](int w) {
+          const std::int64_t quads = pass.sums.n_quads();
+          pass.sums.add_packed(packed.data(), bytes_per_locus, got, code_values.data() + first, effects, first,
+                               quads * w / workers, quads * (w + 1) / workers, tables.column(w));
+        });
+      } else {
+        pass.sums.add_values(block.data(), got, effects, first, 0, n_animals);
+      }
       bar.update(reader.bytes_read());
     }
   }
@@ -254,6 +284,88 @@ GenotypeReading score_animal_chunks(const RunState& state, GenotypeFileReader& r
   return reading;
 }
 
+// Chunks of whole animals at many traits: the animals of digit codes are packed into a
+// batch, whose sums the workers add through the tables when it is full; animals of values
+// are scored as they come. The file is parsed on this thread between batches, so that the
+// workers alone share the cores while a batch is scored.
+GenotypeReading score_animal_batches(const RunState& state, GenotypeFileReader& reader,
+                                     const std::function<void(std::int64_t)>& on_animal_count) {
+  if (!reader.layout_line().empty()) OutputUnit::console().write_line(reader.layout_line());
+  const std::int64_t n_snps = state.dimensions.n_snps;
+  const SnpEffects& effects = state.effects;
+  const std::int64_t n_scored = effects.effects.cols();
+  const auto bytes_per_animal = std::max<std::int64_t>((n_snps + 3) / 4, 1);
+  // Half of the working memory for the batch, half for the reader's chunks; the batch in
+  // whole quads of animals, as the tables' adder takes them.
+  const std::int64_t capacity =
+      (animals_per_buffer(state.options.working_memory / 2, 1, static_cast<std::uint64_t>(bytes_per_animal),
+                          kMostBatchAnimals) + 3) / 4 * 4;
+  Array2<std::uint8_t> codes(bytes_per_animal, capacity);
+  Array1<PackedCodeValues> code_values(n_snps);
+  for (std::int64_t s = 0; s < n_snps; ++s) code_values[s] = digit_code_values(state.loci.mean[s]);
+  LocusMajorSums sums(capacity, n_scored);
+  const int workers = state.threads.parse_workers;
+  Array2<double> tables(LocusMajorSums::table_doubles(n_scored), workers);
+  BlockWorkers crew(workers);
+  std::vector<double> batch_values(static_cast<std::size_t>(capacity * n_scored));
+  std::vector<std::int64_t> batch_rows;  // each batch animal's place among the file's animals
+
+  GenotypeReading reading;
+  const auto score_batch = [&] {
+    const auto n = static_cast<std::int64_t>(batch_rows.size());
+    if (n == 0) return;
+    // The last quad's animals past the batch add sums nobody reads; their codes are set.
+    for (std::int64_t a = n; a % 4 != 0; ++a) std::fill_n(codes.column(a), bytes_per_animal, std::uint8_t{0});
+    sums.reset(n);
+    // The workers share the blocks of traits where there are enough to go round, so that
+    // each table is built once; otherwise the animals.
+    const std::int64_t blocks = LocusMajorSums::trait_blocks(n_scored);
+    const bool by_traits = blocks >= 2 * workers;
+    crew.run([&](int w) {
+      const auto share = [&](std::int64_t count, int k) { return count * k / workers; };
+      if (by_traits) {
+        sums.add_packed_animals(codes.data(), bytes_per_animal, n_snps, code_values.data(), effects, 0, sums.n_quads(),
+                                share(blocks, w), share(blocks, w + 1), tables.column(w));
+      } else {
+        sums.add_packed_animals(codes.data(), bytes_per_animal, n_snps, code_values.data(), effects,
+                                share(sums.n_quads(), w), share(sums.n_quads(), w + 1), 0, blocks, tables.column(w));
+      }
+    });
+    sums.breeding_values_into(effects, batch_values.data());
+    for (std::int64_t a = 0; a < n; ++a)
+      std::copy_n(batch_values.data() + a * n_scored, n_scored, reading.values.data() + batch_rows[a] * n_scored);
+    batch_rows.clear();
+  };
+  // Animals of values only: the digits wait for their batch.
+  const auto value_breeding_values = [n_snps, n_scored, &effects](GenotypeChunk& chunk) {
+    std::vector<AnimalGenotypes> animals;
+    for (std::int64_t a = 0; a < chunk.n_animals; ++a)
+      if (!chunk.is_digits[a]) animals.push_back(AnimalGenotypes{nullptr, chunk.genotypes.column(a)});
+    chunk.results.resize(animals.size() * static_cast<std::size_t>(n_scored));
+    if (!animals.empty()) breeding_values(animals, nullptr, n_snps, effects, chunk.results.data());
+  };
+  reader.start(state.options.working_memory / 2, 1, on_animal_count, value_breeding_values);
+  while (const GenotypeChunk* chunk = reader.next()) {
+    std::int64_t value_animal = 0;
+    for (std::int64_t a = 0; a < chunk->n_animals; ++a) {
+      const auto row = static_cast<std::int64_t>(reading.ids.size());
+      reading.ids.push_back(chunk->ids[a]);
+      reading.values.resize(reading.values.size() + static_cast<std::size_t>(n_scored));
+      if (chunk->is_digits[a]) {
+        pack_digit_codes(chunk->digits.column(a), n_snps, codes.column(static_cast<std::int64_t>(batch_rows.size())));
+        batch_rows.push_back(row);
+        if (static_cast<std::int64_t>(batch_rows.size()) == capacity) score_batch();
+      } else {
+        std::copy_n(chunk->results.data() + value_animal++ * n_scored, n_scored,
+                    reading.values.data() + row * n_scored);
+      }
+    }
+    reading.missing_replaced += chunk->missing_replaced;
+  }
+  score_batch();
+  return reading;
+}
+
 // The pass as each shape of block needs it.
 class GenotypePass final : public GenotypeBlockShapes {
  public:
@@ -261,7 +373,10 @@ class GenotypePass final : public GenotypeBlockShapes {
                const std::function<void(std::int64_t)>& on_animal_count, OutputUnit& log)
       : state_(state), source_(source), on_animal_count_(on_animal_count), log_(log) {}
 
-  void animals(GenotypeFileReader& reader) override { reading = score_animal_chunks(state_, reader, on_animal_count_); }
+  void animals(GenotypeFileReader& reader) override {
+    reading = state_.effects.effects.cols() >= kTableTraits ? score_animal_batches(state_, reader, on_animal_count_)
+                                                            : score_animal_chunks(state_, reader, on_animal_count_);
+  }
   void packed_loci(PlinkBedReader& reader) override {
     reading = score_packed_loci(state_, reader, source_.file_name(), source_.order(), on_animal_count_, log_);
   }

@@ -20,6 +20,12 @@ struct GenotypeReading {
   std::int64_t missing_replaced = 0;
 };
 
+// From this many scored traits on, the integer codes of text digits and VCF genotype
+// calls are added through tables of loci groups, as a .bed's are; a text file's animals
+// then wait in batches of at most kMostBatchAnimals.
+inline constexpr std::int64_t kTableTraits = 5;
+inline constexpr std::int64_t kMostBatchAnimals = 4096;
+
 // Reads the source once, scoring each animal under state.effects (every column of it).
 // Prints the reading's own lines: for a .bed or VCF what the file is, and the share of
 // loci the counted-allele check finds suspect; without --map it lists the suspect loci

@@ -5,6 +5,7 @@
 
 #include "compute/locus_major_values.h"
 #include "core/arrays.h"
+#include "passes/genotype_pass.h"
 
 namespace mbs {
 namespace {
@@ -70,6 +71,15 @@ PassMemory genotype_pass(const RunState& state, const GenotypeSource& source, st
                                               slots * (n_snps * (kDouble + 1 + kTextBytesPerLocus) + 64)) +
                       slots * 3 * kPageSlack;
       pass.set_sizes += kLayoutBufferBytes + allocated_bytes(kBgzfInputBytes) + kCompressedInputBytes + kLibraryState;
+      if (n_scored >= u(kTableTraits)) {
+        // The batch takes half of --memory (the reader the other half), rounded up to whole
+        // quads of animals; its sums and values, each thread's tables, the code values.
+        const std::uint64_t batch = u(kMostBatchAnimals) + 3;
+        pass.set_sizes += allocated_bytes(4 * ((n_snps + 3) / 4)) + allocated_bytes(batch * width * kDouble) +
+                          allocated_bytes(batch * n_scored * kDouble) + allocated_bytes(n_snps * 32) +
+                          allocated_bytes(workers * u(LocusMajorSums::table_doubles(static_cast<std::int64_t>(n_scored))) *
+                                          kDouble);
+      }
       break;
     }
     case GenotypeContainer::plink_bed:
@@ -85,6 +95,13 @@ PassMemory genotype_pass(const RunState& state, const GenotypeSource& source, st
       // One block of values, one locus at the least; the line and the decoded record.
       pass.streamed = allocated_bytes(kLocusBlockBytes);
       pass.set_sizes += 2 * kVcfLineBytes + kLibraryState;
+      if (n_scored >= u(kTableTraits) && !state.options.vcf_dosages) {
+        // The block's calls packed (a 32nd of its values), each thread's tables, the code
+        // values.
+        pass.set_sizes += allocated_bytes(kLocusBlockBytes / 32 + kMiB) + allocated_bytes(n_snps * 32) +
+                          allocated_bytes(workers * u(LocusMajorSums::table_doubles(static_cast<std::int64_t>(n_scored))) *
+                                          kDouble);
+      }
       pass.arrays += n_snps * (16 + kMapLocusBytes);
       pass.per_animal += kDouble + 2 * 8 + 32 + width * kDouble + 64;
       break;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -46,6 +47,8 @@ TEST(PackedCodeValues, CountedAlleleAndMean) {
   const PackedCodeValues second = packed_code_values(true, 1.25);
   EXPECT_EQ(std::vector<double>(first.value, first.value + 4), (std::vector<double>{2.0, 0.75, 1.0, 0.0}));
   EXPECT_EQ(std::vector<double>(second.value, second.value + 4), (std::vector<double>{0.0, 1.25, 1.0, 2.0}));
+  const PackedCodeValues digits = digit_code_values(0.5);
+  EXPECT_EQ(std::vector<double>(digits.value, digits.value + 4), (std::vector<double>{0.0, 1.0, 2.0, 0.5}));
 }
 
 // Animals not a multiple of four, loci not a multiple of a group or a panel, blocks of
@@ -88,6 +91,101 @@ TEST(LocusMajorSums, PackedBlocksGiveTheDirectSums) {
       for (std::int64_t t = 0; t < c.traits; ++t)
         EXPECT_NEAR(values[a * c.traits + t], set.oracle(a, t), 1e-12 * (1.0 + std::abs(set.oracle(a, t))))
             << "animal " << a << " trait " << t;
+  }
+}
+
+// Animals of digit codes (missing ones 3 to 9), packed animal by animal, give the bits
+// that the same codes give as a .bed's loci in blocks of whole groups, whether the
+// animals or the blocks of traits are split between adders; and the direct sums within
+// rounding. The same genotypes as a VCF's calls pack to the .bed's bytes.
+TEST(LocusMajorSums, PackedAnimalsGiveThePackedLociBits) {
+  struct Case {
+    const char* title;
+    std::int64_t animals, loci, traits, splits;
+    bool by_traits;
+  };
+  const Case cases[] = {
+      {"one animal, one locus", 1, 1, 1, 1, false},
+      {"seven animals, 10 loci: a last group of two", 7, 10, 5, 2, false},
+      {"1,030 animals past a chunk, 33 loci past a panel", 1030, 33, 9, 3, false},
+      {"69 traits, blocks of traits split three ways", 21, 70, 69, 3, true},
+      {"150 traits, blocks split in two, loci past two panels", 13, 67, 150, 2, true},
+      {"twelve traits: a block of eight and one of four, split", 6, 9, 12, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+    const std::int64_t bytes_per_animal = (c.loci + 3) / 4;
+    const std::int64_t padded = (c.animals + 3) / 4 * 4;
+    std::vector<std::int8_t> digits(static_cast<std::size_t>(c.animals * c.loci));
+    for (std::int8_t& d : digits) d = static_cast<std::int8_t>(random() % 8 == 0 ? 3 + random() % 7 : random() % 3);
+    std::vector<PackedCodeValues> code_values;
+    SnpEffects effects;
+    effects.effects = Array2<double>(c.loci, c.traits);
+    effects.intercept = Array1<double>(c.traits);
+    for (std::int64_t l = 0; l < c.loci; ++l) code_values.push_back(digit_code_values(1.0 + uniform(random)));
+    for (std::int64_t t = 0; t < c.traits; ++t) {
+      effects.intercept[t] = 10.0 * uniform(random);
+      for (std::int64_t l = 0; l < c.loci; ++l) effects.effects.at(l, t) = uniform(random);
+    }
+    // Animal by animal (the last quad's padding animals 0), and locus by locus as a .bed.
+    std::vector<std::uint8_t> by_animal(static_cast<std::size_t>(padded * bytes_per_animal), 0);
+    const std::int64_t bytes_per_locus = padded / 4;
+    std::vector<std::uint8_t> by_locus(static_cast<std::size_t>(c.loci * bytes_per_locus), 0);
+    for (std::int64_t a = 0; a < c.animals; ++a) {
+      pack_digit_codes(digits.data() + a * c.loci, c.loci, by_animal.data() + a * bytes_per_animal);
+      for (std::int64_t l = 0; l < c.loci; ++l) {
+        const int code = std::min<int>(digits[a * c.loci + l], 3);
+        by_locus[l * bytes_per_locus + a / 4] |= static_cast<std::uint8_t>(code << (2 * (a % 4)));
+      }
+    }
+    // The same genotypes as a VCF's values (a missing one as the locus mean), packed as
+    // calls: the .bed's bytes; a value that is neither a call nor the mean is refused.
+    std::vector<double> calls(static_cast<std::size_t>(c.loci * c.animals)), means;
+    for (std::int64_t l = 0; l < c.loci; ++l) {
+      means.push_back(code_values[l].value[3]);
+      for (std::int64_t a = 0; a < c.animals; ++a)
+        calls[l * c.animals + a] = code_values[l].value[std::min<int>(digits[a * c.loci + l], 3)];
+    }
+    std::vector<std::uint8_t> packed_calls(by_locus.size(), 0xFF);
+    EXPECT_TRUE(pack_genotype_calls(calls.data(), c.animals, c.loci, means.data(), packed_calls.data(), bytes_per_locus));
+    EXPECT_EQ(packed_calls, by_locus);
+    calls[calls.size() / 2] = 2.5;
+    EXPECT_FALSE(pack_genotype_calls(calls.data(), c.animals, c.loci, means.data(), packed_calls.data(), bytes_per_locus));
+    calls.back() = 0.5;
+    EXPECT_FALSE(pack_genotype_calls(calls.data() + (c.loci - 1) * c.animals, c.animals, 1, means.data() + c.loci - 1,
+                                     packed_calls.data(), bytes_per_locus));
+
+    std::vector<double> tables(static_cast<std::size_t>(LocusMajorSums::table_doubles(c.traits)));
+    LocusMajorSums want(c.animals, c.traits);
+    constexpr std::int64_t kBlock = 32;  // whole groups, as the .bed pass reads them
+    for (std::int64_t first = 0; first < c.loci; first += kBlock)
+      want.add_packed(by_locus.data() + first * bytes_per_locus, bytes_per_locus, std::min(kBlock, c.loci - first),
+                      code_values.data() + first, effects, first, 0, want.n_quads(), tables.data());
+    // A batch larger than the animals, reset once, as the text pass uses it.
+    LocusMajorSums got(c.animals + 9, c.traits);
+    got.reset(c.animals);
+    const std::int64_t blocks = LocusMajorSums::trait_blocks(c.traits);
+    for (std::int64_t k = 0; k < c.splits; ++k) {
+      const auto share = [&](std::int64_t n, std::int64_t part) { return n * part / c.splits; };
+      if (c.by_traits) {
+        got.add_packed_animals(by_animal.data(), bytes_per_animal, c.loci, code_values.data(), effects, 0,
+                               got.n_quads(), share(blocks, k), share(blocks, k + 1), tables.data());
+      } else {
+        got.add_packed_animals(by_animal.data(), bytes_per_animal, c.loci, code_values.data(), effects,
+                               share(got.n_quads(), k), share(got.n_quads(), k + 1), 0, blocks, tables.data());
+      }
+    }
+    const std::vector<double> values = got.breeding_values(effects);
+    EXPECT_EQ(values, want.breeding_values(effects));
+    for (std::int64_t a = 0; a < c.animals; ++a)
+      for (std::int64_t t = 0; t < c.traits; ++t) {
+        double direct = effects.intercept[t];
+        for (std::int64_t l = 0; l < c.loci; ++l)
+          direct += code_values[l].value[std::min<int>(digits[a * c.loci + l], 3)] * effects.effects.at(l, t);
+        EXPECT_NEAR(values[a * c.traits + t], direct, 1e-12 * (1.0 + std::abs(direct))) << "animal " << a;
+      }
   }
 }
 

@@ -164,9 +164,9 @@ struct Generated {
   ScratchDir dir;
   std::size_t n_snps = 0;
   TextGenotypes young;
-  Generated() {
-    generate(dir, {"--animals", "120", "--young", "50", "--snps", "300", "--traits", "2", "--seed", "5",
-                   "--missing", "0.01"});
+  explicit Generated(int n_traits = 2) {
+    generate(dir, {"--animals", "120", "--young", "50", "--snps", "300", "--traits", std::to_string(n_traits),
+                   "--seed", "5", "--missing", "0.01"});
     const RunResult compute = run_program(dir, MBS_BINARY);
     EXPECT_EQ(compute.exit_status, 0) << compute.out << compute.err;
     fs::copy_file(dir / "stored.inp", dir / "marker_backsolve.inp", fs::copy_options::overwrite_existing);
@@ -186,6 +186,21 @@ TEST(LocusMajorFiles, GeneratedDataWithMissingGenotypesAndDosages) {
   // The same files through the BCF that plink2 writes.
   shell(g.dir, "plink2 --vcf young.vcf --export bcf --out young");
   expect_text_results(g.dir, "young.txt", {"young.bcf"});
+}
+
+// At many traits the text file's digit codes go through the .bed's tables in batches of
+// animals: the same genotypes give the .bed's values to the last bit, so GEBVs.txt is the
+// same file; the VCF's values agree within rounding.
+TEST(LocusMajorFiles, ManyTraitsFromTextGiveTheBedsFile) {
+  Generated g(9);
+  write_genotype_files(g.dir, g.young, g.n_snps);
+  expect_text_results(g.dir, "young.txt", kLocusMajorFiles);
+  set_genotype_file(g.dir, "young.bed");
+  ASSERT_EQ(run_program(g.dir, MBS_BINARY).exit_status, 0);
+  const std::string bed = g.dir.read("GEBVs.txt");
+  set_genotype_file(g.dir, "young.txt");
+  ASSERT_EQ(run_program(g.dir, MBS_BINARY).exit_status, 0);
+  EXPECT_EQ(g.dir.read("GEBVs.txt"), bed);
 }
 
 TEST(LocusMajorFiles, OtherAllelesCountedAreFoundByTheCheckAndCountedRightWithTheMap) {
@@ -519,23 +534,19 @@ std::uint64_t planned_peak(const std::string& err, std::int64_t n_animals) {
   return most;
 }
 
+// Three traits, the kernels that multiply; nine, the tables of loci groups (the text
+// file's animals in batches).
 TEST(LocusMajorFiles, PeakMemoryStaysWithinThePlanForEveryKindOfFile) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's shadow memory is not the program's";
 #endif
   constexpr std::uint64_t kAllowance = std::uint64_t{8} << 20;
-  ScratchDir dir;
-  generate(dir, {"--animals", "200", "--young", "2000", "--snps", "6000", "--traits", "3", "--seed", "9"});
-  const std::size_t n_snps = split_lines(dir.read("genotype_statistics.txt")).size();
-  write_genotype_files(dir, read_text_genotypes(dir.read("young.txt"), n_snps), n_snps);
-  shell(dir, "gzip -k young.txt");
-  fs::remove(dir / "young.vcf");  // the bgzipped one is read
   struct Case {
     const char* parameters;
     const char* genotypes;  // line 2 of the parameter file
     std::int64_t animals;
   };
-  const Case cases[] = {
+  const std::vector<Case> three_traits = {
       {"marker_backsolve.inp", "genotypes.txt", 200},  // the matrix pass, then the matrix animals
       {"stored.inp", "young.txt", 2000},
       {"stored.inp", "young_fixed.txt", 2000},
@@ -543,18 +554,33 @@ TEST(LocusMajorFiles, PeakMemoryStaysWithinThePlanForEveryKindOfFile) {
       {"stored.inp", "young.bed", 2000},
       {"stored.inp", "young.vcf.gz", 2000},
   };
-  const std::map<std::string, std::string> parameters{{"marker_backsolve.inp", dir.read("marker_backsolve.inp")},
-                                                       {"stored.inp", dir.read("stored.inp")}};
-  for (const Case& c : cases) {
-    for (const char* memory : {"1M", "16M", "64M"}) {
-      SCOPED_TRACE(std::string(c.genotypes) + " --memory " + memory);
-      dir.write("marker_backsolve.inp", parameters.at(c.parameters));
-      replace_line(dir, "marker_backsolve.inp", 2, c.genotypes);
-      const MeasuredRun run = run_measured(dir, {"--plan", "--memory", memory});
-      ASSERT_EQ(run.result.exit_status, 0) << run.result.out << run.result.err;
-      const std::uint64_t plan = planned_peak(run.result.err, c.animals);
-      EXPECT_LE(static_cast<std::uint64_t>(run.peak_bytes), plan + kAllowance)
-          << "peak " << run.peak_bytes << " bytes, plan " << plan << "\n" << run.result.err;
+  const std::vector<Case> nine_traits = {
+      {"marker_backsolve.inp", "genotypes.txt", 200},
+      {"stored.inp", "young.txt", 2000},
+      {"stored.inp", "young_fixed.txt", 2000},
+      {"stored.inp", "young.bed", 2000},
+      {"stored.inp", "young.vcf.gz", 2000},
+  };
+  for (const auto& [traits, cases] : {std::pair{"3", three_traits}, std::pair{"9", nine_traits}}) {
+    ScratchDir dir;
+    generate(dir, {"--animals", "200", "--young", "2000", "--snps", "6000", "--traits", traits, "--seed", "9"});
+    const std::size_t n_snps = split_lines(dir.read("genotype_statistics.txt")).size();
+    write_genotype_files(dir, read_text_genotypes(dir.read("young.txt"), n_snps), n_snps);
+    shell(dir, "gzip -k young.txt");
+    fs::remove(dir / "young.vcf");  // the bgzipped one is read
+    const std::map<std::string, std::string> parameters{{"marker_backsolve.inp", dir.read("marker_backsolve.inp")},
+                                                         {"stored.inp", dir.read("stored.inp")}};
+    for (const Case& c : cases) {
+      for (const char* memory : {"1M", "16M", "64M"}) {
+        SCOPED_TRACE(std::string(traits) + " traits, " + c.genotypes + " --memory " + memory);
+        dir.write("marker_backsolve.inp", parameters.at(c.parameters));
+        replace_line(dir, "marker_backsolve.inp", 2, c.genotypes);
+        const MeasuredRun run = run_measured(dir, {"--plan", "--memory", memory});
+        ASSERT_EQ(run.result.exit_status, 0) << run.result.out << run.result.err;
+        const std::uint64_t plan = planned_peak(run.result.err, c.animals);
+        EXPECT_LE(static_cast<std::uint64_t>(run.peak_bytes), plan + kAllowance)
+            << "peak " << run.peak_bytes << " bytes, plan " << plan << "\n" << run.result.err;
+      }
     }
   }
 }

@@ -91,7 +91,24 @@ inline std::string numbers_near(std::string_view a, std::string_view b, double u
       double va = 0.0, vb = 0.0;
       const int d = decimals(wa[w]);
       if (d < 0 || d != decimals(wb[w]) || !number(wa[w], va) || !number(wb[w], vb)) return where;
-      if (std::abs(va - vb) > units * std::pow(10.0, -d) * (1 + 1e-9)) return where;
+      // Counted in units of the last digit: the decimal point dropped, the words are whole
+      // numbers, which a double holds exactly up to 15 digits (a difference of doubles
+      // parsed from the words would be off by their rounding).
+      const auto in_units = [](std::string_view word, double& value) {
+        std::string digits(word);
+        digits.erase(digits.find('.'), 1);
+        long long whole = 0;
+        const char* first = digits.data() + (digits.starts_with('+') ? 1 : 0);
+        const auto [end, error] = std::from_chars(first, digits.data() + digits.size(), whole);
+        value = static_cast<double>(whole);
+        return error == std::errc() && end == digits.data() + digits.size() && digits.size() <= 16;
+      };
+      double ua = 0.0, ub = 0.0;
+      if (in_units(wa[w], ua) && in_units(wb[w], ub)) {
+        if (std::abs(ua - ub) > units) return where;
+      } else if (std::abs(va - vb) > units * std::pow(10.0, -d) * (1 + 1e-6)) {
+        return where;
+      }
     }
   }
   return "";
