@@ -114,7 +114,7 @@ sweep_round() {
 }
 
 write_sweep_report() {
-  awk -v traits_list="$SWEEP_TRAITS" -v machine="$MACHINE" -v plink2="$PLINK2_VERSION" -v reps="$SWEEP_REPS" \
+  awk -v traits_list="$SWEEP_TRAITS" -v animals="$ANIMALS" -v machine="$MACHINE" -v plink2="$PLINK2_VERSION" -v reps="$SWEEP_REPS" \
       -v date="$(date -u '+%Y-%m-%d %H:%M UTC')" -v svg="$SWEEP/traits.svg" '
     { values[$1] = values[$1] " " $2 }
     function median(key,   n, a, i, j, t) {
@@ -149,6 +149,15 @@ write_sweep_report() {
       printf "\nCost per added trait (least-squares slope of the medians over the traits, ms per trait):"
       for (k = 1; k <= 7; ++k) printf " %s %.1f;", names[k], 1000 * slope(kinds[k])
       printf "\n\nTargets at 69 traits: .bed <= 0.15 x plink2 --bfile; fixed <= 0.2 x plink2 --pfile; computing <= 2.5 x cat.\n"
+      # Peak memory against its bound, 128 MiB + 8 bytes per animal and trait.
+      printf "\nPeak RSS of the runs of the program (MiB, medians), and the bound 128 MiB + 8 B x %d animals x traits:\n\n", animals
+      printf "| traits | fixed | .bed | VCF | computing | bound |\n|---|---|---|---|---|---|\n"
+      for (i = 1; i <= count; ++i) {
+        t = list[i]
+        printf "| %d", t
+        for (k = 1; k <= 4; ++k) printf " | %.1f", median("t" t "." kinds[k] "_rss_kb") / 1024
+        printf " | %.1f |\n", 128 + 8 * animals * t / 1048576
+      }
       # The plot: seconds against traits, one line a run.
       split("#1f77b4 #2ca02c #9467bd #d62728 #ff7f0e #8c564b #7f7f7f", colours, " ")
       top = 0
