@@ -317,18 +317,28 @@ GenotypeReading score_animal_batches(const RunState& state, GenotypeFileReader& 
     // The last quad's animals past the batch add sums nobody reads; their codes are set.
     for (std::int64_t a = n; a % 4 != 0; ++a) std::fill_n(codes.column(a), bytes_per_animal, std::uint8_t{0});
     sums.reset(n);
-    // The workers share the blocks of traits where there are enough to go round, so that
-    // each table is built once; otherwise the animals.
+    // The work is the blocks of traits, each cut into `workers` parts of the animals, dealt
+    // to the workers in order: whole blocks (each table built once) but for the one a
+    // worker's share ends in, which two workers split by animals. So the shares are equal
+    // however many blocks there are.
     const std::int64_t blocks = LocusMajorSums::trait_blocks(n_scored);
-    const bool by_traits = blocks >= 2 * workers;
     crew.run([&](int w) {
-      const auto share = [&](std::int64_t count, int k) { return count * k / workers; };
-      if (by_traits) {
-        sums.add_packed_animals(codes.data(), bytes_per_animal, n_snps, code_values.data(), effects, 0, sums.n_quads(),
-                                share(blocks, w), share(blocks, w + 1), tables.column(w));
-      } else {
-        sums.add_packed_animals(codes.data(), bytes_per_animal, n_snps, code_values.data(), effects,
-                                share(sums.n_quads(), w), share(sums.n_quads(), w + 1), 0, blocks, tables.column(w));
+      const std::int64_t first = w * blocks, last = (w + 1) * blocks;  // parts [first, last)
+      const auto quad = [&](std::int64_t part) { return sums.n_quads() * part / workers; };
+      for (std::int64_t part = first; part < last;) {
+        const std::int64_t block = part / workers, in_block = part % workers;
+        if (in_block == 0 && last - part >= workers) {
+          // Whole blocks, as many as follow.
+          const std::int64_t whole = (last - part) / workers;
+          sums.add_packed_animals(codes.data(), bytes_per_animal, n_snps, code_values.data(), effects, 0,
+                                  sums.n_quads(), block, block + whole, tables.column(w));
+          part += whole * workers;
+        } else {
+          const std::int64_t end = std::min(last, (block + 1) * workers);
+          sums.add_packed_animals(codes.data(), bytes_per_animal, n_snps, code_values.data(), effects,
+                                  quad(in_block), quad(end - block * workers), block, block + 1, tables.column(w));
+          part = end;
+        }
       }
     });
     sums.breeding_values_into(effects, batch_values.data());

@@ -190,9 +190,10 @@ TEST(LocusMajorFiles, GeneratedDataWithMissingGenotypesAndDosages) {
 
 // At many traits the text file's digit codes go through the .bed's tables in batches of
 // animals: the same genotypes give the .bed's values to the last bit, so GEBVs.txt is the
-// same file; the VCF's values agree within rounding.
+// same file. 17 traits are three blocks of traits, the middle one split between the two
+// workers by animals.
 TEST(LocusMajorFiles, ManyTraitsFromTextGiveTheBedsFile) {
-  Generated g(9);
+  Generated g(17);
   write_genotype_files(g.dir, g.young, g.n_snps);
   expect_text_results(g.dir, "young.txt", kLocusMajorFiles);
   set_genotype_file(g.dir, "young.bed");
