@@ -295,10 +295,13 @@ GenotypeReading score_animal_batches(const RunState& state, GenotypeFileReader& 
   const SnpEffects& effects = state.effects;
   const std::int64_t n_scored = effects.effects.cols();
   const auto bytes_per_animal = std::max<std::int64_t>((n_snps + 3) / 4, 1);
-  // Half of the working memory for the batch, half for the reader's chunks; the batch in
-  // whole quads of animals, as the tables' adder takes them.
+  // Three quarters of the working memory for the batch, whose size decides how often the
+  // tables are built, and a quarter for the reader's chunks, which it caps at about a
+  // megabyte of genotypes anyway; the batch in whole quads of animals, as the tables'
+  // adder takes them.
+  const std::uint64_t reader_memory = state.options.working_memory / 4;
   const std::int64_t capacity =
-      (animals_per_buffer(state.options.working_memory / 2, 1, static_cast<std::uint64_t>(bytes_per_animal),
+      (animals_per_buffer(state.options.working_memory - reader_memory, 1, static_cast<std::uint64_t>(bytes_per_animal),
                           kMostBatchAnimals) + 3) / 4 * 4;
   Array2<std::uint8_t> codes(bytes_per_animal, capacity);
   Array1<PackedCodeValues> code_values(n_snps);
@@ -354,7 +357,7 @@ GenotypeReading score_animal_batches(const RunState& state, GenotypeFileReader& 
     chunk.results.resize(animals.size() * static_cast<std::size_t>(n_scored));
     if (!animals.empty()) breeding_values(animals, nullptr, n_snps, effects, chunk.results.data());
   };
-  reader.start(state.options.working_memory / 2, 1, on_animal_count, value_breeding_values);
+  reader.start(reader_memory, 1, on_animal_count, value_breeding_values);
   while (const GenotypeChunk* chunk = reader.next()) {
     std::int64_t value_animal = 0;
     for (std::int64_t a = 0; a < chunk->n_animals; ++a) {

@@ -72,7 +72,7 @@ PassMemory genotype_pass(const RunState& state, const GenotypeSource& source, st
                       slots * 3 * kPageSlack;
       pass.set_sizes += kLayoutBufferBytes + allocated_bytes(kBgzfInputBytes) + kCompressedInputBytes + kLibraryState;
       if (n_scored >= u(kTableTraits)) {
-        // The batch takes half of --memory (the reader the other half), rounded up to whole
+        // The batch takes three quarters of --memory (the reader the rest), rounded up to whole
         // quads of animals; its sums and values, each thread's tables, the code values.
         const std::uint64_t batch = u(kMostBatchAnimals) + 3;
         pass.set_sizes += allocated_bytes(4 * ((n_snps + 3) / 4)) + allocated_bytes(batch * width * kDouble) +
