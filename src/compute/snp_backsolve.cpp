@@ -5,9 +5,12 @@
 //
 // The product is a loop of ours rather than the BLAS: with a handful of traits it is a
 // stream of the matrix through a few multiply-adds per element, which the BLAS would
-// first copy into its own panels, a second pass over the data. Each element's sum is a
-// plain multiply and add in column order, the same in the vector lanes and in the scalar
-// tail, on every processor, so that the effects do not depend on the machine.
+// first copy into its own panels, a second pass over the data; with many, the loop's
+// register tiles keep the multiply and add units as busy as the BLAS's do. Each effect is
+// one sum in column order over all the animals, carried in the effects array from tile to
+// tile, a plain multiply then add per animal (never fused), the same in the vector lanes
+// and in the scalar tail, on every processor: the effects depend neither on the machine
+// nor on how the run cuts the matrix into tiles, nor on the number of traits or threads.
 #include "compute/snp_backsolve.h"
 
 #include <algorithm>
@@ -37,52 +40,105 @@ void relocate_rows(Array2<double>& effects, const Array1<std::int32_t>& stat_loc
   }
 }
 
-constexpr std::int64_t kMostTraitsPerPass = 4;
+// The product in register tiles of 8 rows x up to 5 traits: 10 sums, the 2 vectors of a
+// column's rows, a broadcast DGV and a product fill 14 of the 16 vector registers, and each
+// step over an animal is 10 multiplies and 10 adds against 7 loads, so that the multiply
+// and add units, not the loads, set the pace.
+constexpr std::int64_t kTileRows = 8;
+constexpr std::int64_t kMostTraitsPerTile = 5;
+// A strip of the tile, 8 rows x this many animals (16 KB), meets every trait while it stays
+// in the first-level cache beside one register tile's DGVs (10 KB); the strip's DGVs for
+// every trait stay in the second-level cache up to about 200 traits.
+constexpr std::int64_t kStripAnimals = 256;
 
-// out[t][i] += sum over k of tile[k * n_rows + i] * dgv[t][k], for kTraits traits: eight
-// rows at a time with their sums in registers across the block's animals, then the rows
-// left one by one in the same order of operations.
+// out[t][i .. i + 8) += column[k * ld ..] * dgv[t][k] for k in [0, n_animals), kTraits
+// traits, each sum carried on from out in column order.
 template <int kTraits>
-[[gnu::always_inline]] inline void add_tile_traits(const double* tile, std::int64_t n_rows, std::int64_t n_animals,
-                                                   const double* const* dgv, double* const* out) {
+[[gnu::always_inline]] inline void add_register_tile(const double* column, std::int64_t ld, std::int64_t n_animals,
+                                                     const double* const* dgv, double* const* out) {
+  Double4 sum[kTraits][2];
+#pragma GCC unroll 8
+  for (int t = 0; t < kTraits; ++t) {
+    sum[t][0] = *reinterpret_cast<const Double4Unaligned*>(out[t]);
+    sum[t][1] = *reinterpret_cast<const Double4Unaligned*>(out[t] + 4);
+  }
+  const double* d[kTraits];
+#pragma GCC unroll 8
+  for (int t = 0; t < kTraits; ++t) d[t] = dgv[t];
+  for (std::int64_t k = 0; k < n_animals; ++k, column += ld) {
+    const Double4 low = *reinterpret_cast<const Double4Unaligned*>(column);
+    const Double4 high = *reinterpret_cast<const Double4Unaligned*>(column + 4);
+#pragma GCC unroll 8
+    for (int t = 0; t < kTraits; ++t) {
+      const double b = d[t][k];
+      sum[t][0] += low * b;
+      sum[t][1] += high * b;
+    }
+  }
+#pragma GCC unroll 8
+  for (int t = 0; t < kTraits; ++t) {
+    *reinterpret_cast<Double4Unaligned*>(out[t]) = sum[t][0];
+    *reinterpret_cast<Double4Unaligned*>(out[t] + 4) = sum[t][1];
+  }
+}
+
+// out[t][i] += tile[k * ld + i] * dgv[t][first_animal + k] for k in [0, n_animals), every i
+// and t, each sum carried on from out in column order. Strip by strip of 8 rows, every trait's
+// register tile passes over the strip before the next; the rows left over (fewer than 8)
+// one by one, in the same order of operations as the vector lanes.
+[[gnu::always_inline]] inline void add_strip_product(const double* tile, std::int64_t ld, std::int64_t n_rows,
+                                                     std::int64_t n_animals, const double* const* dgv,
+                                                     double* const* out, std::int64_t n_traits,
+                                                     std::int64_t first_animal) {
+  // Traits in register tiles of at most 5, sizes as even as they can be (69: 13 of 5, 1 of
+  // 4), so that no tile is left nearly empty.
+  const std::int64_t n_groups = (n_traits + kMostTraitsPerTile - 1) / kMostTraitsPerTile;
+  const double* group_dgv[kMostTraitsPerTile];
+  double* group_out[kMostTraitsPerTile];
   std::int64_t i = 0;
-  for (; i + 8 <= n_rows; i += 8) {
-    Double4 sum[kTraits][2] = {};
-    const double* column = tile + i;
-    for (std::int64_t k = 0; k < n_animals; ++k, column += n_rows) {
-      const Double4 low = *reinterpret_cast<const Double4Unaligned*>(column);
-      const Double4 high = *reinterpret_cast<const Double4Unaligned*>(column + 4);
-      for (int t = 0; t < kTraits; ++t) {
-        const double d = dgv[t][k];
-        sum[t][0] += low * d;
-        sum[t][1] += high * d;
+  for (; i + kTileRows <= n_rows; i += kTileRows) {
+    // The next strip's sums, asked for a strip ahead: the first add of each register
+    // tile waits for its sums, which at many traits lie beyond the caches.
+    if (i + 2 * kTileRows <= n_rows) {
+      for (std::int64_t t = 0; t < n_traits; ++t) {
+        __builtin_prefetch(out[t] + i + kTileRows);
+        __builtin_prefetch(out[t] + i + 2 * kTileRows - 1);
       }
     }
-    for (int t = 0; t < kTraits; ++t) {
-      *reinterpret_cast<Double4Unaligned*>(out[t] + i) += sum[t][0];
-      *reinterpret_cast<Double4Unaligned*>(out[t] + i + 4) += sum[t][1];
+    for (std::int64_t g = 0, t = 0; g < n_groups; ++g) {
+      const std::int64_t size = n_traits / n_groups + (g < n_traits % n_groups ? 1 : 0);
+      for (std::int64_t j = 0; j < size; ++j) {
+        group_dgv[j] = dgv[t + j] + first_animal;
+        group_out[j] = out[t + j] + i;
+      }
+      switch (size) {
+        case 1: add_register_tile<1>(tile + i, ld, n_animals, group_dgv, group_out); break;
+        case 2: add_register_tile<2>(tile + i, ld, n_animals, group_dgv, group_out); break;
+        case 3: add_register_tile<3>(tile + i, ld, n_animals, group_dgv, group_out); break;
+        case 4: add_register_tile<4>(tile + i, ld, n_animals, group_dgv, group_out); break;
+        default: add_register_tile<5>(tile + i, ld, n_animals, group_dgv, group_out); break;
+      }
+      t += size;
     }
   }
   for (; i < n_rows; ++i) {
-    for (int t = 0; t < kTraits; ++t) {
-      double sum = 0.0;
-      for (std::int64_t k = 0; k < n_animals; ++k) sum += tile[k * n_rows + i] * dgv[t][k];
-      out[t][i] += sum;
+    for (std::int64_t t = 0; t < n_traits; ++t) {
+      const double* d = dgv[t] + first_animal;
+      double sum = out[t][i];
+      for (std::int64_t k = 0; k < n_animals; ++k) sum += tile[k * ld + i] * d[k];
+      out[t][i] = sum;
     }
   }
 }
 
-// The traits in passes of up to four, so that a pass's sums stay in registers.
+// The tile (n_rows x n_animals, column-major) in strips of kStripAnimals animals, in
+// column order. dgv[t] and out[t] point at the tile's first animal and row.
 [[gnu::always_inline]] inline void add_tile_product_body(const double* tile, std::int64_t n_rows,
                                                          std::int64_t n_animals, const double* const* dgv,
                                                          double* const* out, std::int64_t n_traits) {
-  for (std::int64_t t = 0; t < n_traits; t += kMostTraitsPerPass) {
-    switch (std::min(n_traits - t, kMostTraitsPerPass)) {
-      case 1: add_tile_traits<1>(tile, n_rows, n_animals, dgv + t, out + t); break;
-      case 2: add_tile_traits<2>(tile, n_rows, n_animals, dgv + t, out + t); break;
-      case 3: add_tile_traits<3>(tile, n_rows, n_animals, dgv + t, out + t); break;
-      default: add_tile_traits<4>(tile, n_rows, n_animals, dgv + t, out + t); break;
-    }
+  for (std::int64_t k = 0; k < n_animals; k += kStripAnimals) {
+    add_strip_product(tile + k * n_rows, n_rows, n_rows, std::min(kStripAnimals, n_animals - k), dgv, out, n_traits,
+                      k);
   }
 }
 
@@ -109,6 +165,8 @@ void SnpEffectsSolver::add_tile(const double* tile, std::int64_t first_animal, s
   }
   add_tile_product(tile, n_rows, n_animals, dgv_of.data(), out.data(), n_traits);
 }
+
+std::int64_t tile_animals(std::int64_t n_traits) { return n_traits > kMostTraitsPerTile ? kStripAnimals : 1; }
 
 bool SnpEffectsSolver::rows_finite(std::int64_t first_row, std::int64_t n_rows) const {
   // A double is NaN or infinite exactly when its exponent bits are all set. Tested on the
