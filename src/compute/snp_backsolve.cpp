@@ -46,10 +46,17 @@ void relocate_rows(Array2<double>& effects, const Array1<std::int32_t>& stat_loc
 // and add units, not the loads, set the pace.
 constexpr std::int64_t kTileRows = 8;
 constexpr std::int64_t kMostTraitsPerTile = 5;
-// A strip of the tile, 8 rows x this many animals (16 KB), meets every trait while it stays
-// in the first-level cache beside one register tile's DGVs (10 KB); the strip's DGVs for
-// every trait stay in the second-level cache up to about 200 traits.
-constexpr std::int64_t kStripAnimals = 256;
+// A piece of a strip of 8 rows: this many animals (8 KB) meet every trait while they stay
+// in the first-level cache beside one register tile's DGVs (5 KB), and the strip's sums
+// (8 rows x the traits) stay there from piece to piece; the DGVs of the piece for every
+// trait stay in the second-level cache up to several hundred traits.
+constexpr std::int64_t kPieceAnimals = 128;
+// Animals a tile should span at many traits: each tile takes its rows' sums (rows x
+// traits) once beyond the caches and back, and serves this many animals with them. More
+// would mean fewer trips, but the memory plan fixes a tile's size, so its rows shrink, and
+// each column's rows are one positional read: at the default memory and 2 threads this
+// gives reads of about 31 KB, where a read's own cost still counts for little.
+constexpr std::int64_t kWideTileAnimals = 128;
 
 // out[t][i .. i + 8) += column[k * ld ..] * dgv[t][k] for k in [0, n_animals), kTraits
 // traits, each sum carried on from out in column order.
@@ -66,6 +73,7 @@ template <int kTraits>
 #pragma GCC unroll 8
   for (int t = 0; t < kTraits; ++t) d[t] = dgv[t];
   for (std::int64_t k = 0; k < n_animals; ++k, column += ld) {
+    __builtin_prefetch(column + kTileRows);  // the next strip's line of this column
     const Double4 low = *reinterpret_cast<const Double4Unaligned*>(column);
     const Double4 high = *reinterpret_cast<const Double4Unaligned*>(column + 4);
 #pragma GCC unroll 8
@@ -82,19 +90,42 @@ template <int kTraits>
   }
 }
 
-// out[t][i] += tile[k * ld + i] * dgv[t][first_animal + k] for k in [0, n_animals), every i
-// and t, each sum carried on from out in column order. Strip by strip of 8 rows, every trait's
-// register tile passes over the strip before the next; the rows left over (fewer than 8)
-// one by one, in the same order of operations as the vector lanes.
-[[gnu::always_inline]] inline void add_strip_product(const double* tile, std::int64_t ld, std::int64_t n_rows,
-                                                     std::int64_t n_animals, const double* const* dgv,
-                                                     double* const* out, std::int64_t n_traits,
-                                                     std::int64_t first_animal) {
+// The traits' register tiles over rows [i, i + 8) of the animals [k0, k0 + n): dgv[t] and
+// out[t] point at the tile's first animal and row.
+[[gnu::always_inline]] inline void add_register_tiles(const double* tile, std::int64_t ld, std::int64_t i,
+                                                      std::int64_t k0, std::int64_t n, const double* const* dgv,
+                                                      double* const* out, std::int64_t n_traits) {
   // Traits in register tiles of at most 5, sizes as even as they can be (69: 13 of 5, 1 of
   // 4), so that no tile is left nearly empty.
   const std::int64_t n_groups = (n_traits + kMostTraitsPerTile - 1) / kMostTraitsPerTile;
   const double* group_dgv[kMostTraitsPerTile];
   double* group_out[kMostTraitsPerTile];
+  const double* column = tile + k0 * ld + i;
+  for (std::int64_t g = 0, t = 0; g < n_groups; ++g) {
+    const std::int64_t size = n_traits / n_groups + (g < n_traits % n_groups ? 1 : 0);
+    for (std::int64_t j = 0; j < size; ++j) {
+      group_dgv[j] = dgv[t + j] + k0;
+      group_out[j] = out[t + j] + i;
+    }
+    switch (size) {
+      case 1: add_register_tile<1>(column, ld, n, group_dgv, group_out); break;
+      case 2: add_register_tile<2>(column, ld, n, group_dgv, group_out); break;
+      case 3: add_register_tile<3>(column, ld, n, group_dgv, group_out); break;
+      case 4: add_register_tile<4>(column, ld, n, group_dgv, group_out); break;
+      default: add_register_tile<5>(column, ld, n, group_dgv, group_out); break;
+    }
+    t += size;
+  }
+}
+
+// out[t][i] += tile[k * n_rows + i] * dgv[t][k] for k in [0, n_animals), every i and t,
+// each sum carried on from out in column order; dgv[t] and out[t] point at the tile's first
+// animal and row. Strip by strip of 8 rows, piece by piece of the strip's animals, every
+// trait's register tile passes over the piece before the next; the rows left over (fewer
+// than 8) one by one, in the same order of operations as the vector lanes.
+[[gnu::always_inline]] inline void add_tile_product_body(const double* tile, std::int64_t n_rows,
+                                                         std::int64_t n_animals, const double* const* dgv,
+                                                         double* const* out, std::int64_t n_traits) {
   std::int64_t i = 0;
   for (; i + kTileRows <= n_rows; i += kTileRows) {
     // The next strip's sums, asked for a strip ahead: the first add of each register
@@ -105,40 +136,16 @@ template <int kTraits>
         __builtin_prefetch(out[t] + i + 2 * kTileRows - 1);
       }
     }
-    for (std::int64_t g = 0, t = 0; g < n_groups; ++g) {
-      const std::int64_t size = n_traits / n_groups + (g < n_traits % n_groups ? 1 : 0);
-      for (std::int64_t j = 0; j < size; ++j) {
-        group_dgv[j] = dgv[t + j] + first_animal;
-        group_out[j] = out[t + j] + i;
-      }
-      switch (size) {
-        case 1: add_register_tile<1>(tile + i, ld, n_animals, group_dgv, group_out); break;
-        case 2: add_register_tile<2>(tile + i, ld, n_animals, group_dgv, group_out); break;
-        case 3: add_register_tile<3>(tile + i, ld, n_animals, group_dgv, group_out); break;
-        case 4: add_register_tile<4>(tile + i, ld, n_animals, group_dgv, group_out); break;
-        default: add_register_tile<5>(tile + i, ld, n_animals, group_dgv, group_out); break;
-      }
-      t += size;
+    for (std::int64_t k = 0; k < n_animals; k += kPieceAnimals) {
+      add_register_tiles(tile, n_rows, i, k, std::min(kPieceAnimals, n_animals - k), dgv, out, n_traits);
     }
   }
   for (; i < n_rows; ++i) {
     for (std::int64_t t = 0; t < n_traits; ++t) {
-      const double* d = dgv[t] + first_animal;
       double sum = out[t][i];
-      for (std::int64_t k = 0; k < n_animals; ++k) sum += tile[k * ld + i] * d[k];
+      for (std::int64_t k = 0; k < n_animals; ++k) sum += tile[k * n_rows + i] * dgv[t][k];
       out[t][i] = sum;
     }
-  }
-}
-
-// The tile (n_rows x n_animals, column-major) in strips of kStripAnimals animals, in
-// column order. dgv[t] and out[t] point at the tile's first animal and row.
-[[gnu::always_inline]] inline void add_tile_product_body(const double* tile, std::int64_t n_rows,
-                                                         std::int64_t n_animals, const double* const* dgv,
-                                                         double* const* out, std::int64_t n_traits) {
-  for (std::int64_t k = 0; k < n_animals; k += kStripAnimals) {
-    add_strip_product(tile + k * n_rows, n_rows, n_rows, std::min(kStripAnimals, n_animals - k), dgv, out, n_traits,
-                      k);
   }
 }
 
@@ -166,7 +173,7 @@ void SnpEffectsSolver::add_tile(const double* tile, std::int64_t first_animal, s
   add_tile_product(tile, n_rows, n_animals, dgv_of.data(), out.data(), n_traits);
 }
 
-std::int64_t tile_animals(std::int64_t n_traits) { return n_traits > kMostTraitsPerTile ? kStripAnimals : 1; }
+std::int64_t tile_animals(std::int64_t n_traits) { return n_traits > kMostTraitsPerTile ? kWideTileAnimals : 1; }
 
 bool SnpEffectsSolver::rows_finite(std::int64_t first_row, std::int64_t n_rows) const {
   // A double is NaN or infinite exactly when its exponent bits are all set. Tested on the
