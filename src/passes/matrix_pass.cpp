@@ -1,16 +1,19 @@
 // The matrix goes through the products in blocks of columns (animals), as many as half the
 // working memory holds. Each worker thread takes its own band of the rows (loci) of every
 // block: it reads its band of each column with a positional read into its own buffer and
-// multiplies it there. So the reading, which is most of the pass's work (a copy out of the
-// page cache), is shared between the cores like the products, and no thread waits for
-// another until the end. The bands split the rows, never a sum: the effects are the same
-// for any number of threads.
+// multiplies it there. So the reading, which at a few traits is most of the pass's work (a
+// copy out of the page cache), is shared between the cores like the products, and no
+// thread waits for another until the end. At many traits the product is the work, and a
+// block of few animals would make it fetch the band's sums (rows x traits, beyond the
+// caches) for every few animals: there a block spans more animals and each worker takes
+// its band panel by panel of rows, in a tile of the same size. The bands and panels split
+// the rows, never a sum: the effects are the same for any number of threads and traits.
 //
 // A value of the matrix that is not a number, or infinite, would make its locus's effects
 // NaN. The product itself finds it: such a value leaves its row's sums non-finite, so a
-// look at a band's sums after each tile (a few values per tile of thousands) says whether
-// the tile holds one, and only then is the tile searched. The run stops naming the first
-// such value in the file's order, whatever the threads and blocks.
+// look at a tile's rows' sums after the tile (a few values per tile of thousands) says
+// whether the tile holds one, and only then is the tile searched. The run stops naming the
+// first such value in the file's order, whatever the threads, blocks and panels.
 #include "passes/matrix_pass.h"
 
 #include <algorithm>
