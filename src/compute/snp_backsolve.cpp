@@ -92,17 +92,26 @@ template <int kTraits>
 
 // The traits' register tiles over rows [i, i + 8) of the animals [k0, k0 + n): dgv[t] and
 // out[t] point at the tile's first animal and row.
+// Traits in register tiles of at most 5, sizes as even as they can be (69: 13 of 5, 1 of
+// 4), so that no tile is left nearly empty: the first n_larger groups have one trait more
+// than the others.
+struct TraitGroups {
+  std::int64_t n_groups, n_larger, smaller_size;
+};
+
+TraitGroups trait_groups(std::int64_t n_traits) {
+  const std::int64_t n_groups = (n_traits + kMostTraitsPerTile - 1) / kMostTraitsPerTile;
+  return {n_groups, n_traits % n_groups, n_traits / n_groups};
+}
+
 [[gnu::always_inline]] inline void add_register_tiles(const double* tile, std::int64_t ld, std::int64_t i,
                                                       std::int64_t k0, std::int64_t n, const double* const* dgv,
-                                                      double* const* out, std::int64_t n_traits) {
-  // Traits in register tiles of at most 5, sizes as even as they can be (69: 13 of 5, 1 of
-  // 4), so that no tile is left nearly empty.
-  const std::int64_t n_groups = (n_traits + kMostTraitsPerTile - 1) / kMostTraitsPerTile;
+                                                      double* const* out, const TraitGroups& groups) {
   const double* group_dgv[kMostTraitsPerTile];
   double* group_out[kMostTraitsPerTile];
   const double* column = tile + k0 * ld + i;
-  for (std::int64_t g = 0, t = 0; g < n_groups; ++g) {
-    const std::int64_t size = n_traits / n_groups + (g < n_traits % n_groups ? 1 : 0);
+  for (std::int64_t g = 0, t = 0; g < groups.n_groups; ++g) {
+    const std::int64_t size = groups.smaller_size + (g < groups.n_larger ? 1 : 0);
     for (std::int64_t j = 0; j < size; ++j) {
       group_dgv[j] = dgv[t + j] + k0;
       group_out[j] = out[t + j] + i;
@@ -126,6 +135,8 @@ template <int kTraits>
 [[gnu::always_inline]] inline void add_tile_product_body(const double* tile, std::int64_t n_rows,
                                                          std::int64_t n_animals, const double* const* dgv,
                                                          double* const* out, std::int64_t n_traits) {
+  if (n_traits <= 0) return;
+  const TraitGroups groups = trait_groups(n_traits);
   std::int64_t i = 0;
   for (; i + kTileRows <= n_rows; i += kTileRows) {
     // The next strip's sums, asked for a strip ahead: the first add of each register
@@ -137,7 +148,7 @@ template <int kTraits>
       }
     }
     for (std::int64_t k = 0; k < n_animals; k += kPieceAnimals) {
-      add_register_tiles(tile, n_rows, i, k, std::min(kPieceAnimals, n_animals - k), dgv, out, n_traits);
+      add_register_tiles(tile, n_rows, i, k, std::min(kPieceAnimals, n_animals - k), dgv, out, groups);
     }
   }
   for (; i < n_rows; ++i) {
