@@ -59,8 +59,11 @@ constexpr std::int64_t kPieceAnimals = 128;
 constexpr std::int64_t kWideTileAnimals = 128;
 
 // out[t][i .. i + 8) += column[k * ld ..] * dgv[t][k] for k in [0, n_animals), kTraits
-// traits, each sum carried on from out in column order.
-template <int kTraits>
+// traits, each sum carried on from out in column order. kAhead: the next strip's lines of
+// these columns are asked for, which pays where several trait groups pass over a strip
+// (the first pass would wait for each line, a stride apart) and costs a load slot where
+// one group streams the tile, whose lines the processor then fetches ahead by itself.
+template <int kTraits, bool kAhead>
 [[gnu::always_inline]] inline void add_register_tile(const double* column, std::int64_t ld, std::int64_t n_animals,
                                                      const double* const* dgv, double* const* out) {
   Double4 sum[kTraits][2];
@@ -73,7 +76,7 @@ template <int kTraits>
 #pragma GCC unroll 8
   for (int t = 0; t < kTraits; ++t) d[t] = dgv[t];
   for (std::int64_t k = 0; k < n_animals; ++k, column += ld) {
-    __builtin_prefetch(column + kTileRows);  // the next strip's line of this column
+    if (kAhead) __builtin_prefetch(column + kTileRows);
     const Double4 low = *reinterpret_cast<const Double4Unaligned*>(column);
     const Double4 high = *reinterpret_cast<const Double4Unaligned*>(column + 4);
 #pragma GCC unroll 8
@@ -104,6 +107,7 @@ TraitGroups trait_groups(std::int64_t n_traits) {
   return {n_groups, n_traits % n_groups, n_traits / n_groups};
 }
 
+template <bool kAhead>
 [[gnu::always_inline]] inline void add_register_tiles(const double* tile, std::int64_t ld, std::int64_t i,
                                                       std::int64_t k0, std::int64_t n, const double* const* dgv,
                                                       double* const* out, const TraitGroups& groups) {
@@ -117,11 +121,11 @@ TraitGroups trait_groups(std::int64_t n_traits) {
       group_out[j] = out[t + j] + i;
     }
     switch (size) {
-      case 1: add_register_tile<1>(column, ld, n, group_dgv, group_out); break;
-      case 2: add_register_tile<2>(column, ld, n, group_dgv, group_out); break;
-      case 3: add_register_tile<3>(column, ld, n, group_dgv, group_out); break;
-      case 4: add_register_tile<4>(column, ld, n, group_dgv, group_out); break;
-      default: add_register_tile<5>(column, ld, n, group_dgv, group_out); break;
+      case 1: add_register_tile<1, kAhead>(column, ld, n, group_dgv, group_out); break;
+      case 2: add_register_tile<2, kAhead>(column, ld, n, group_dgv, group_out); break;
+      case 3: add_register_tile<3, kAhead>(column, ld, n, group_dgv, group_out); break;
+      case 4: add_register_tile<4, kAhead>(column, ld, n, group_dgv, group_out); break;
+      default: add_register_tile<5, kAhead>(column, ld, n, group_dgv, group_out); break;
     }
     t += size;
   }
@@ -148,7 +152,12 @@ TraitGroups trait_groups(std::int64_t n_traits) {
       }
     }
     for (std::int64_t k = 0; k < n_animals; k += kPieceAnimals) {
-      add_register_tiles(tile, n_rows, i, k, std::min(kPieceAnimals, n_animals - k), dgv, out, groups);
+      const std::int64_t n = std::min(kPieceAnimals, n_animals - k);
+      if (groups.n_groups > 1) {
+        add_register_tiles<true>(tile, n_rows, i, k, n, dgv, out, groups);
+      } else {
+        add_register_tiles<false>(tile, n_rows, i, k, n, dgv, out, groups);
+      }
     }
   }
   for (; i < n_rows; ++i) {
