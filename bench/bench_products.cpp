@@ -1,7 +1,8 @@
 // The two product phases and the "GEBVs.txt" writer against their bare lower bounds, in
 // one run: the SNP-effects solver over the whole matrix and the breeding values (whole phases:
 // product, relocation or intercepts) against one cblas_dgemm of the same shape on one thread,
-// and write_gebv_file against a bare std::to_chars loop that writes the same bytes.
+// and write_gebv_file against a bare std::to_chars loop that writes the same bytes. The
+// solver and its DGEMM run at 1, 3, 12, 69 and 150 traits (the argument after the slash).
 //
 //   build/bench/bench_products --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -30,7 +32,8 @@ namespace {
 using mbs::Array1;
 using mbs::Array2;
 
-// Product shapes: 10,000 loci x 1,000 animals (80 MB of doubles), 3 traits.
+// Product shapes: 10,000 loci x 1,000 animals (80 MB of doubles); 3 traits where the
+// benchmark takes no argument.
 constexpr std::int32_t kSnps = 10000;
 constexpr std::int32_t kAnimals = 1000;
 constexpr std::int32_t kTraits = 3;
@@ -63,29 +66,36 @@ class QuietStdout {
 };
 
 struct BacksolveInputs {
-  Array2<double> zpzzp;
   mbs::MatrixAnimals animals;
   mbs::LocusTable loci;
 };
 
-const BacksolveInputs& backsolve_inputs() {
-  static const BacksolveInputs inputs = [] {
-    BacksolveInputs s;
-    s.zpzzp = Array2<double>(kSnps, kAnimals);
-    fill(s.zpzzp.data(), s.zpzzp.size(), -1e-3, 1e-3, 1);
-    s.animals.dgv = Array2<double>(kAnimals, kTraits);
-    fill(s.animals.dgv.data(), s.animals.dgv.size(), -10, 10, 2);
-    s.animals.dgv_mean = Array1<double>(kTraits);
-    for (std::int32_t t = 0; t < kTraits; ++t) s.animals.dgv_mean[t] = 1.0;
-    s.loci.mean = Array1<double>(kSnps);
-    fill(s.loci.mean.data(), kSnps, 0, 2, 3);
-    s.loci.sd = Array1<double>(kSnps);
-    fill(s.loci.sd.data(), kSnps, 0.1, 0.7, 4);
-    s.loci.stat_loci = Array1<std::int32_t>(kSnps);
-    for (std::int32_t k = 0; k < kSnps; ++k) s.loci.stat_loci[k] = k + 1;
-    return s;
+const Array2<double>& backsolve_matrix() {
+  static const Array2<double> zpzzp = [] {
+    Array2<double> m(kSnps, kAnimals);
+    fill(m.data(), m.size(), -1e-3, 1e-3, 1);
+    return m;
   }();
-  return inputs;
+  return zpzzp;
+}
+
+// The matrix is shared; the DGVs and loci are made once for each number of traits.
+const BacksolveInputs& backsolve_inputs(std::int32_t n_traits) {
+  static std::map<std::int32_t, BacksolveInputs> made;
+  if (auto found = made.find(n_traits); found != made.end()) return found->second;
+  BacksolveInputs& s = made[n_traits];
+  // Drawn column by column from one seed: the first traits' DGVs are the same at any number.
+  s.animals.dgv = Array2<double>(kAnimals, n_traits);
+  fill(s.animals.dgv.data(), s.animals.dgv.size(), -10, 10, 2);
+  s.animals.dgv_mean = Array1<double>(n_traits);
+  for (std::int32_t t = 0; t < n_traits; ++t) s.animals.dgv_mean[t] = 1.0;
+  s.loci.mean = Array1<double>(kSnps);
+  fill(s.loci.mean.data(), kSnps, 0, 2, 3);
+  s.loci.sd = Array1<double>(kSnps);
+  fill(s.loci.sd.data(), kSnps, 0.1, 0.7, 4);
+  s.loci.stat_loci = Array1<std::int32_t>(kSnps);
+  for (std::int32_t k = 0; k < kSnps; ++k) s.loci.stat_loci[k] = k + 1;
+  return s;
 }
 
 struct RecomputeInputs {
@@ -107,26 +117,38 @@ const RecomputeInputs& recompute_inputs() {
   return inputs;
 }
 
+// Multiply-adds a second, as the counter "madd/s".
+void count_multiply_adds(benchmark::State& bench, std::int32_t n_traits) {
+  bench.counters["madd/s"] = benchmark::Counter(static_cast<double>(bench.iterations()) * kSnps * kAnimals * n_traits,
+                                                benchmark::Counter::kIsRate);
+}
+
 void BM_solve_snp_effects(benchmark::State& bench) {
-  const BacksolveInputs& s = backsolve_inputs();
+  const auto n_traits = static_cast<std::int32_t>(bench.range(0));
+  const Array2<double>& zpzzp = backsolve_matrix();
+  const BacksolveInputs& s = backsolve_inputs(n_traits);
   QuietStdout quiet;
   for (auto _ : bench) {
-    mbs::SnpEffectsSolver solver(kSnps, s.zpzzp.rows(), s.animals);
-    solver.add_tile(s.zpzzp.data(), 0, s.zpzzp.cols(), 0, s.zpzzp.rows());
+    mbs::SnpEffectsSolver solver(kSnps, zpzzp.rows(), s.animals);
+    solver.add_tile(zpzzp.data(), 0, zpzzp.cols(), 0, zpzzp.rows());
     mbs::SnpEffects effects = solver.finish(s.loci, true);
     benchmark::DoNotOptimize(effects.effects.data());
   }
+  count_multiply_adds(bench, n_traits);
 }
 
 void BM_bare_dgemm_backsolve_shape(benchmark::State& bench) {
-  const BacksolveInputs& s = backsolve_inputs();
-  std::vector<double> out(static_cast<std::size_t>(kSnps) * kTraits);
+  const auto n_traits = static_cast<std::int32_t>(bench.range(0));
+  const Array2<double>& zpzzp = backsolve_matrix();
+  const BacksolveInputs& s = backsolve_inputs(n_traits);
+  std::vector<double> out(static_cast<std::size_t>(kSnps) * n_traits);
   openblas_set_num_threads(1);  // as the solver's loop: one thread
   for (auto _ : bench) {
-    cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, kSnps, kTraits, kAnimals, 1.0, s.zpzzp.data(), kSnps,
+    cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, kSnps, n_traits, kAnimals, 1.0, zpzzp.data(), kSnps,
                 s.animals.dgv.data(), kAnimals, 0.0, out.data(), kSnps);
     benchmark::DoNotOptimize(out.data());
   }
+  count_multiply_adds(bench, n_traits);
 }
 
 void BM_recompute_gebv(benchmark::State& bench) {
@@ -245,8 +267,15 @@ void BM_bare_to_chars_gebv(benchmark::State& bench) {
   bench.SetBytesProcessed(bench.iterations() * s.gebv.cols() * (10 + 16 * s.gebv.rows() + 1));
 }
 
-BENCHMARK(BM_solve_snp_effects)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_bare_dgemm_backsolve_shape)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_solve_snp_effects)->Arg(1)->Arg(3)->Arg(12)->Arg(69)->Arg(150)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_bare_dgemm_backsolve_shape)
+    ->Arg(1)
+    ->Arg(3)
+    ->Arg(12)
+    ->Arg(69)
+    ->Arg(150)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_recompute_gebv)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_bare_dgemm_recompute_shape)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_write_gebv_file)->Unit(benchmark::kMillisecond)->UseRealTime();

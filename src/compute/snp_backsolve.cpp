@@ -5,9 +5,12 @@
 //
 // The product is a loop of ours rather than the BLAS: with a handful of traits it is a
 // stream of the matrix through a few multiply-adds per element, which the BLAS would
-// first copy into its own panels, a second pass over the data. Each element's sum is a
-// plain multiply and add in column order, the same in the vector lanes and in the scalar
-// tail, on every processor, so that the effects do not depend on the machine.
+// first copy into its own panels, a second pass over the data; with many, the loop's
+// register tiles keep the multiply and add units as busy as the BLAS's do. Each effect is
+// one sum in column order over all the animals, carried in the effects array from tile to
+// tile, a plain multiply then add per animal (never fused), the same in the vector lanes
+// and in the scalar tail, on every processor: the effects depend neither on the machine
+// nor on how the run cuts the matrix into tiles, nor on the number of traits or threads.
 #include "compute/snp_backsolve.h"
 
 #include <algorithm>
@@ -37,51 +40,131 @@ void relocate_rows(Array2<double>& effects, const Array1<std::int32_t>& stat_loc
   }
 }
 
-constexpr std::int64_t kMostTraitsPerPass = 4;
+// The product in register tiles of 8 rows x up to 5 traits: 10 sums, the 2 vectors of a
+// column's rows, a broadcast DGV and a product fill 14 of the 16 vector registers, and each
+// step over an animal is 10 multiplies and 10 adds against 7 loads, so that the multiply
+// and add units, not the loads, set the pace.
+constexpr std::int64_t kTileRows = 8;
+constexpr std::int64_t kMostTraitsPerTile = 5;
+// A piece of a strip of 8 rows: this many animals (8 KB) meet every trait while they stay
+// in the first-level cache beside one register tile's DGVs (5 KB), and the strip's sums
+// (8 rows x the traits) stay there from piece to piece; the DGVs of the piece for every
+// trait stay in the second-level cache up to several hundred traits.
+constexpr std::int64_t kPieceAnimals = 128;
+// Animals a tile should span at many traits: each tile takes its rows' sums (rows x
+// traits) once beyond the caches and back, and serves this many animals with them. More
+// would mean fewer trips, but the memory plan fixes a tile's size, so its rows shrink, and
+// each column's rows are one positional read: at the default memory and 2 threads this
+// gives reads of about 31 KB, where a read's own cost still counts for little.
+constexpr std::int64_t kWideTileAnimals = 128;
 
-// out[t][i] += sum over k of tile[k * n_rows + i] * dgv[t][k], for kTraits traits: eight
-// rows at a time with their sums in registers across the block's animals, then the rows
-// left one by one in the same order of operations.
-template <int kTraits>
-[[gnu::always_inline]] inline void add_tile_traits(const double* tile, std::int64_t n_rows, std::int64_t n_animals,
-                                                   const double* const* dgv, double* const* out) {
-  std::int64_t i = 0;
-  for (; i + 8 <= n_rows; i += 8) {
-    Double4 sum[kTraits][2] = {};
-    const double* column = tile + i;
-    for (std::int64_t k = 0; k < n_animals; ++k, column += n_rows) {
-      const Double4 low = *reinterpret_cast<const Double4Unaligned*>(column);
-      const Double4 high = *reinterpret_cast<const Double4Unaligned*>(column + 4);
-      for (int t = 0; t < kTraits; ++t) {
-        const double d = dgv[t][k];
-        sum[t][0] += low * d;
-        sum[t][1] += high * d;
-      }
-    }
+// out[t][i .. i + 8) += column[k * ld ..] * dgv[t][k] for k in [0, n_animals), kTraits
+// traits, each sum carried on from out in column order. kAhead: the next strip's lines of
+// these columns are asked for, which pays where several trait groups pass over a strip
+// (the first pass would wait for each line, a stride apart) and costs a load slot where
+// one group streams the tile, whose lines the processor then fetches ahead by itself.
+template <int kTraits, bool kAhead>
+[[gnu::always_inline]] inline void add_register_tile(const double* column, std::int64_t ld, std::int64_t n_animals,
+                                                     const double* const* dgv, double* const* out) {
+  Double4 sum[kTraits][2];
+#pragma GCC unroll 8
+  for (int t = 0; t < kTraits; ++t) {
+    sum[t][0] = *reinterpret_cast<const Double4Unaligned*>(out[t]);
+    sum[t][1] = *reinterpret_cast<const Double4Unaligned*>(out[t] + 4);
+  }
+  const double* d[kTraits];
+#pragma GCC unroll 8
+  for (int t = 0; t < kTraits; ++t) d[t] = dgv[t];
+  for (std::int64_t k = 0; k < n_animals; ++k, column += ld) {
+    if (kAhead) __builtin_prefetch(column + kTileRows);
+    const Double4 low = *reinterpret_cast<const Double4Unaligned*>(column);
+    const Double4 high = *reinterpret_cast<const Double4Unaligned*>(column + 4);
+#pragma GCC unroll 8
     for (int t = 0; t < kTraits; ++t) {
-      *reinterpret_cast<Double4Unaligned*>(out[t] + i) += sum[t][0];
-      *reinterpret_cast<Double4Unaligned*>(out[t] + i + 4) += sum[t][1];
+      const double b = d[t][k];
+      sum[t][0] += low * b;
+      sum[t][1] += high * b;
     }
   }
-  for (; i < n_rows; ++i) {
-    for (int t = 0; t < kTraits; ++t) {
-      double sum = 0.0;
-      for (std::int64_t k = 0; k < n_animals; ++k) sum += tile[k * n_rows + i] * dgv[t][k];
-      out[t][i] += sum;
-    }
+#pragma GCC unroll 8
+  for (int t = 0; t < kTraits; ++t) {
+    *reinterpret_cast<Double4Unaligned*>(out[t]) = sum[t][0];
+    *reinterpret_cast<Double4Unaligned*>(out[t] + 4) = sum[t][1];
   }
 }
 
-// The traits in passes of up to four, so that a pass's sums stay in registers.
+// The traits' register tiles over rows [i, i + 8) of the animals [k0, k0 + n): dgv[t] and
+// out[t] point at the tile's first animal and row.
+// Traits in register tiles of at most 5, sizes as even as they can be (69: 13 of 5, 1 of
+// 4), so that no tile is left nearly empty: the first n_larger groups have one trait more
+// than the others.
+struct TraitGroups {
+  std::int64_t n_groups, n_larger, smaller_size;
+};
+
+TraitGroups trait_groups(std::int64_t n_traits) {
+  const std::int64_t n_groups = (n_traits + kMostTraitsPerTile - 1) / kMostTraitsPerTile;
+  return {n_groups, n_traits % n_groups, n_traits / n_groups};
+}
+
+template <bool kAhead>
+[[gnu::always_inline]] inline void add_register_tiles(const double* tile, std::int64_t ld, std::int64_t i,
+                                                      std::int64_t k0, std::int64_t n, const double* const* dgv,
+                                                      double* const* out, const TraitGroups& groups) {
+  const double* group_dgv[kMostTraitsPerTile];
+  double* group_out[kMostTraitsPerTile];
+  const double* column = tile + k0 * ld + i;
+  for (std::int64_t g = 0, t = 0; g < groups.n_groups; ++g) {
+    const std::int64_t size = groups.smaller_size + (g < groups.n_larger ? 1 : 0);
+    for (std::int64_t j = 0; j < size; ++j) {
+      group_dgv[j] = dgv[t + j] + k0;
+      group_out[j] = out[t + j] + i;
+    }
+    switch (size) {
+      case 1: add_register_tile<1, kAhead>(column, ld, n, group_dgv, group_out); break;
+      case 2: add_register_tile<2, kAhead>(column, ld, n, group_dgv, group_out); break;
+      case 3: add_register_tile<3, kAhead>(column, ld, n, group_dgv, group_out); break;
+      case 4: add_register_tile<4, kAhead>(column, ld, n, group_dgv, group_out); break;
+      default: add_register_tile<5, kAhead>(column, ld, n, group_dgv, group_out); break;
+    }
+    t += size;
+  }
+}
+
+// out[t][i] += tile[k * n_rows + i] * dgv[t][k] for k in [0, n_animals), every i and t,
+// each sum carried on from out in column order; dgv[t] and out[t] point at the tile's first
+// animal and row. Strip by strip of 8 rows, piece by piece of the strip's animals, every
+// trait's register tile passes over the piece before the next; the rows left over (fewer
+// than 8) one by one, in the same order of operations as the vector lanes.
 [[gnu::always_inline]] inline void add_tile_product_body(const double* tile, std::int64_t n_rows,
                                                          std::int64_t n_animals, const double* const* dgv,
                                                          double* const* out, std::int64_t n_traits) {
-  for (std::int64_t t = 0; t < n_traits; t += kMostTraitsPerPass) {
-    switch (std::min(n_traits - t, kMostTraitsPerPass)) {
-      case 1: add_tile_traits<1>(tile, n_rows, n_animals, dgv + t, out + t); break;
-      case 2: add_tile_traits<2>(tile, n_rows, n_animals, dgv + t, out + t); break;
-      case 3: add_tile_traits<3>(tile, n_rows, n_animals, dgv + t, out + t); break;
-      default: add_tile_traits<4>(tile, n_rows, n_animals, dgv + t, out + t); break;
+  if (n_traits <= 0) return;
+  const TraitGroups groups = trait_groups(n_traits);
+  std::int64_t i = 0;
+  for (; i + kTileRows <= n_rows; i += kTileRows) {
+    // The next strip's sums, asked for a strip ahead: the first add of each register
+    // tile waits for its sums, which at many traits lie beyond the caches.
+    if (i + 2 * kTileRows <= n_rows) {
+      for (std::int64_t t = 0; t < n_traits; ++t) {
+        __builtin_prefetch(out[t] + i + kTileRows);
+        __builtin_prefetch(out[t] + i + 2 * kTileRows - 1);
+      }
+    }
+    for (std::int64_t k = 0; k < n_animals; k += kPieceAnimals) {
+      const std::int64_t n = std::min(kPieceAnimals, n_animals - k);
+      if (groups.n_groups > 1) {
+        add_register_tiles<true>(tile, n_rows, i, k, n, dgv, out, groups);
+      } else {
+        add_register_tiles<false>(tile, n_rows, i, k, n, dgv, out, groups);
+      }
+    }
+  }
+  for (; i < n_rows; ++i) {
+    for (std::int64_t t = 0; t < n_traits; ++t) {
+      double sum = out[t][i];
+      for (std::int64_t k = 0; k < n_animals; ++k) sum += tile[k * n_rows + i] * dgv[t][k];
+      out[t][i] = sum;
     }
   }
 }
@@ -109,6 +192,8 @@ void SnpEffectsSolver::add_tile(const double* tile, std::int64_t first_animal, s
   }
   add_tile_product(tile, n_rows, n_animals, dgv_of.data(), out.data(), n_traits);
 }
+
+std::int64_t tile_animals(std::int64_t n_traits) { return n_traits > kMostTraitsPerTile ? kWideTileAnimals : 1; }
 
 bool SnpEffectsSolver::rows_finite(std::int64_t first_row, std::int64_t n_rows) const {
   // A double is NaN or infinite exactly when its exponent bits are all set. Tested on the

@@ -1,16 +1,19 @@
 // The matrix goes through the products in blocks of columns (animals), as many as half the
 // working memory holds. Each worker thread takes its own band of the rows (loci) of every
 // block: it reads its band of each column with a positional read into its own buffer and
-// multiplies it there. So the reading, which is most of the pass's work (a copy out of the
-// page cache), is shared between the cores like the products, and no thread waits for
-// another until the end. The bands split the rows, never a sum: the effects are the same
-// for any number of threads.
+// multiplies it there. So the reading, which at a few traits is most of the pass's work (a
+// copy out of the page cache), is shared between the cores like the products, and no
+// thread waits for another until the end. At many traits the product is the work, and a
+// block of few animals would make it fetch the band's sums (rows x traits, beyond the
+// caches) for every few animals: there a block spans more animals and each worker takes
+// its band panel by panel of rows, in a tile of the same size. The bands and panels split
+// the rows, never a sum: the effects are the same for any number of threads and traits.
 //
 // A value of the matrix that is not a number, or infinite, would make its locus's effects
 // NaN. The product itself finds it: such a value leaves its row's sums non-finite, so a
-// look at a band's sums after each tile (a few values per tile of thousands) says whether
-// the tile holds one, and only then is the tile searched. The run stops naming the first
-// such value in the file's order, whatever the threads and blocks.
+// look at a tile's rows' sums after the tile (a few values per tile of thousands) says
+// whether the tile holds one, and only then is the tile searched. The run stops naming the
+// first such value in the file's order, whatever the threads, blocks and panels.
 #include "passes/matrix_pass.h"
 
 #include <algorithm>
@@ -42,6 +45,15 @@ constexpr std::int64_t kRowStep = 8;
 // the matrix is not in the page cache (a run beyond memory), where a worker's reads of its
 // band alone look random to the kernel and would each wait for the disk.
 constexpr std::uint64_t kReadAheadBytes = std::uint64_t{256} << 20;
+
+// Rows of a panel of a band: the band whole when the tile holds it, else as many rows as
+// the tile holds, a whole number of 64-byte lines and an odd one, so that a panel's columns
+// do not all fall in the same few sets of the caches.
+std::int64_t panel_rows(std::int64_t band, std::int64_t most) {
+  if (most >= band) return band;
+  const std::int64_t lines = std::max<std::int64_t>(most / kRowStep, 1);
+  return std::min(band, (lines % 2 == 1 ? lines : std::max<std::int64_t>(lines - 1, 1)) * kRowStep);
+}
 
 // A matrix value that is not finite: its column (animal) and row (locus), from 0.
 struct NonFinite {
@@ -76,7 +88,13 @@ SnpEffects solve_snp_effects(const RunState& state) {
   SnpEffectsSolver solver(state.dimensions.n_snps, state.dimensions.n_matrix_snps, state.matrix_animals);
   const std::int64_t n_rows = std::max(state.dimensions.n_matrix_snps, 0);
   const std::int64_t n_animals = std::max(state.dimensions.n_matrix_animals, 0);
-  const std::int64_t block = animals_per_buffer(state.options.working_memory, 2, matrix.column_bytes(), n_animals);
+  // Each worker's tile holds what its band of a block of columns would, at the most: the
+  // memory plan counts that. At many traits it is cut into panels of fewer rows and more
+  // animals, so that each pass of the product over its rows' sums (a tile's rows x the
+  // traits) serves more animals.
+  const std::int64_t memory_block = animals_per_buffer(state.options.working_memory, 2, matrix.column_bytes(), n_animals);
+  const std::int64_t wide = std::min(n_animals, tile_animals(state.matrix_animals.dgv.cols()));
+  const std::int64_t block = std::max(memory_block, std::max<std::int64_t>(wide, 1));
 
   const std::int64_t steps = (n_rows + kRowStep - 1) / kRowStep;
   const int workers =
@@ -107,7 +125,8 @@ SnpEffects solve_snp_effects(const RunState& state) {
     const std::int64_t band = band_start(w + 1) - first_row;
     if (band == 0) return;
     try {
-      Array2<double> tile(band, block);
+      const std::int64_t panel = panel_rows(band, band * memory_block / block);
+      Array2<double> tile(panel, block);
       // Sums that overflowed without a value that is not finite give no sign any more:
       // from then on this band's tiles are searched outright.
       bool search_tiles = false;
@@ -115,16 +134,26 @@ SnpEffects solve_snp_effects(const RunState& state) {
         if (first / block > last_block.load(std::memory_order_relaxed)) break;
         const std::int64_t n = std::min(block, n_animals - first);
         read_ahead_to(std::min(n_blocks, first / block + 1 + lead));
-        matrix.read(first, n, first_row, band, tile.data());
-        solver.add_tile(tile.data(), first, n, first_row, band);
-        if (search_tiles || !solver.rows_finite(first_row, band)) {
-          if (std::optional<NonFinite> found = first_non_finite(tile.data(), band, n)) {
-            non_finite[static_cast<std::size_t>(w)] = NonFinite{first + found->animal, first_row + found->row, found->value};
-            for (std::int64_t b = last_block.load(); first / block < b && !last_block.compare_exchange_weak(b, first / block);) {
-            }
-            break;
+        // The panels split the band's rows; the first value in the file's order among
+        // those found in the block's panels is the block's.
+        std::optional<NonFinite> first_in_block;
+        for (std::int64_t row = first_row; row < first_row + band; row += panel) {
+          const std::int64_t rows = std::min(panel, first_row + band - row);
+          matrix.read(first, n, row, rows, tile.data());
+          solver.add_tile(tile.data(), first, n, row, rows);
+          if (!search_tiles && solver.rows_finite(row, rows)) continue;
+          if (std::optional<NonFinite> found = first_non_finite(tile.data(), rows, n)) {
+            const NonFinite at{first + found->animal, row + found->row, found->value};
+            if (!first_in_block || at.animal < first_in_block->animal) first_in_block = at;
+          } else {
+            search_tiles = true;
           }
-          search_tiles = true;
+        }
+        if (first_in_block) {
+          non_finite[static_cast<std::size_t>(w)] = first_in_block;
+          for (std::int64_t b = last_block.load(); first / block < b && !last_block.compare_exchange_weak(b, first / block);) {
+          }
+          break;
         }
         const std::uint64_t done = bytes_done += static_cast<std::uint64_t>(band * n) * sizeof(double);
         if (w == workers - 1) bar.update(done);  // the calling thread's share draws the bar

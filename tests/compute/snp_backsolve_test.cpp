@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/arrays_of.h"
@@ -65,46 +68,95 @@ TEST(SolveSnpEffects, MovesProductRowsToTheirLociAndPrintsNothing) {
   EXPECT_EQ(values_of(solved.intercept), (std::vector<double>{10.0, 20.0}));
 }
 
-// The product tile by tile: for 21 rows (two steps of the vector loop and five rows left)
-// and one to six traits (passes of four and fewer), blocks of 2, 2 and 1 animals give each
-// effect the sum of its blocks' sums, each a plain multiply and add in column order. Any
-// split of the rows into tiles gives those same bits.
-TEST(SnpEffectsSolver, EveryTilingGivesTheBlocksSumsInColumnOrder) {
-  constexpr std::int64_t kRowsAll = 21, kAnimals = 5;
-  Array2<double> zpzzp(kRowsAll, kAnimals);
-  for (std::int64_t i = 0; i < zpzzp.size(); ++i) zpzzp.data()[i] = 1.0 / (3.0 + static_cast<double>(i * 7 % 23));
-  const std::vector<std::int64_t> blocks = {0, 2, 4, 5};  // first animal of each block, then the end
-  const std::vector<std::vector<std::int64_t>> row_splits = {{0, kRowsAll}, {0, 8, 13, kRowsAll}, {0, 3, kRowsAll}};
-  for (std::int64_t traits = 1; traits <= 6; ++traits) {
+// The product against a plain loop, bit for bit: each effect is the sum over the animals
+// in column order, carried on from 0.0 with a plain multiply then add per animal, whatever
+// the number of traits and however the matrix is cut into tiles. Rows of the table cover
+// one to 150 traits (register tiles of five and the sizes left over), rows short of and
+// beyond the 8 of a register tile, one animal, odd numbers of animals and more than the
+// 256 of a strip. Values drawn over 40 binary orders of magnitude make the sums' order show
+// in their bits.
+struct ProductCase {
+  std::int64_t traits, rows, animals;
+};
+
+std::string title(const ProductCase& c) {
+  return std::to_string(c.traits) + " traits, " + std::to_string(c.rows) + " rows, " + std::to_string(c.animals) +
+         " animals";
+}
+
+void fill_wide(double* values, std::int64_t n, std::mt19937_64& random) {
+  std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+  std::uniform_int_distribution<int> exponent(-20, 20);
+  for (std::int64_t i = 0; i < n; ++i) values[i] = std::ldexp(mantissa(random), exponent(random));
+}
+
+// The tiles of the split: rows cut at row_cuts and animals at animal_cuts (each from 0 to
+// the end), added block by block of animals, as the run adds them.
+Array2<double> product_in_tiles(const Array2<double>& zpzzp, MatrixAnimals& animals,
+                                const std::vector<std::int64_t>& row_cuts, const std::vector<std::int64_t>& animal_cuts) {
+  const std::int64_t n_rows = zpzzp.rows();
+  SnpEffectsSolver solver(n_rows, n_rows, animals);
+  for (std::size_t b = 0; b + 1 < animal_cuts.size(); ++b)
+    for (std::size_t r = 0; r + 1 < row_cuts.size(); ++r) {
+      const std::int64_t first = animal_cuts[b], n = animal_cuts[b + 1] - first;
+      const std::int64_t row = row_cuts[r], rows = row_cuts[r + 1] - row;
+      if (n == 0 || rows == 0) continue;
+      Array2<double> tile(rows, n);
+      for (std::int64_t k = 0; k < n; ++k)
+        for (std::int64_t i = 0; i < rows; ++i) tile.at(i, k) = zpzzp.at(row + i, first + k);
+      solver.add_tile(tile.data(), first, n, row, rows);
+    }
+  LocusTable loci;  // unit SDs, zero means: finish leaves the sums as they are
+  loci.sd = Array1<double>(n_rows);
+  loci.mean = Array1<double>(n_rows);
+  for (std::int64_t i = 0; i < n_rows; ++i) loci.sd[i] = 1.0;
+  animals.dgv_mean = Array1<double>(animals.dgv.cols());
+  return solver.finish(loci, false).effects;
+}
+
+TEST(SnpEffectsSolver, EveryTraitCountAndTilingGivesThePlainLoopsBits) {
+  const ProductCase cases[] = {
+      {1, 1, 1},    {2, 7, 3},     {3, 8, 1},    {4, 9, 5},     {5, 16, 257},  {7, 17, 2},    {8, 23, 9},
+      {9, 24, 31},  {12, 31, 256}, {13, 33, 7},  {16, 40, 513}, {17, 15, 1},   {31, 47, 63},  {69, 71, 300},
+      {150, 25, 129},
+  };
+  for (const ProductCase& c : cases) {
+    SCOPED_TRACE(title(c));
+    std::mt19937_64 random(static_cast<std::uint64_t>(c.traits * 1000 + c.rows));
+    Array2<double> zpzzp(c.rows, c.animals);
+    fill_wide(zpzzp.data(), zpzzp.size(), random);
     MatrixAnimals animals;
-    animals.dgv = Array2<double>(kAnimals, traits);
-    for (std::int64_t i = 0; i < animals.dgv.size(); ++i) animals.dgv.data()[i] = 0.1 * static_cast<double>(i) - 1.7;
-    Array2<double> expected(kRowsAll, traits);
-    for (std::int64_t t = 0; t < traits; ++t)
-      for (std::int64_t i = 0; i < kRowsAll; ++i)
-        for (std::size_t b = 0; b + 1 < blocks.size(); ++b) {
-          double sum = 0.0;
-          for (std::int64_t k = blocks[b]; k < blocks[b + 1]; ++k) sum += zpzzp.at(i, k) * animals.dgv.at(k, t);
-          expected.at(i, t) += sum;
+    animals.dgv = Array2<double>(c.animals, c.traits);
+    fill_wide(animals.dgv.data(), animals.dgv.size(), random);
+
+    Array2<double> expected(c.rows, c.traits);
+    for (std::int64_t t = 0; t < c.traits; ++t)
+      for (std::int64_t i = 0; i < c.rows; ++i) {
+        double sum = 0.0;
+        for (std::int64_t k = 0; k < c.animals; ++k) {
+          const double product = zpzzp.at(i, k) * animals.dgv.at(k, t);
+          sum = sum + product;
         }
-    for (const auto& split : row_splits) {
-      SCOPED_TRACE(std::to_string(traits) + " traits, " + ::testing::PrintToString(split));
-      SnpEffectsSolver solver(kRowsAll, kRowsAll, animals);
-      for (std::size_t b = 0; b + 1 < blocks.size(); ++b)
-        for (std::size_t r = 0; r + 1 < split.size(); ++r) {
-          const std::int64_t first = blocks[b], n = blocks[b + 1] - blocks[b];
-          const std::int64_t row = split[r], n_rows = split[r + 1] - split[r];
-          Array2<double> tile(n_rows, n);
-          for (std::int64_t k = 0; k < n; ++k)
-            for (std::int64_t i = 0; i < n_rows; ++i) tile.at(i, k) = zpzzp.at(row + i, first + k);
-          solver.add_tile(tile.data(), first, n, row, n_rows);
-        }
-      LocusTable loci;  // unit SDs, zero means: finish leaves the sums as they are
-      loci.sd = Array1<double>(kRowsAll);
-      loci.mean = Array1<double>(kRowsAll);
-      for (std::int64_t i = 0; i < kRowsAll; ++i) loci.sd[i] = 1.0;
-      animals.dgv_mean = Array1<double>(traits);
-      expect_effects(solver.finish(loci, false).effects, expected);
+        expected.at(i, t) = sum;
+      }
+
+    // Whole; in bands of rows that end between register tiles, with a block of one animal;
+    // in tiles of 5 rows and blocks of 3 animals.
+    const std::vector<std::pair<std::vector<std::int64_t>, std::vector<std::int64_t>>> splits = {
+        {{0, c.rows}, {0, c.animals}},
+        {{0, c.rows / 3, c.rows}, {0, 1, c.animals / 2 + 1, c.animals}},
+        {{}, {}},
+    };
+    for (std::size_t s = 0; s < splits.size(); ++s) {
+      std::vector<std::int64_t> row_cuts = splits[s].first, animal_cuts = splits[s].second;
+      if (row_cuts.empty()) {
+        for (std::int64_t i = 0; i < c.rows; i += 5) row_cuts.push_back(i);
+        for (std::int64_t k = 0; k < c.animals; k += 3) animal_cuts.push_back(k);
+        row_cuts.push_back(c.rows);
+        animal_cuts.push_back(c.animals);
+      }
+      SCOPED_TRACE("split " + std::to_string(s + 1));
+      expect_effects(product_in_tiles(zpzzp, animals, row_cuts, animal_cuts), expected);
     }
   }
 }

@@ -1,6 +1,7 @@
 // The matrix pass through a whole run: a value of the matrix that is not finite stops it,
-// and the value named is the first in the file's order on any number of threads and in
-// blocks of any size, also when finite values overflow the sums of another locus first.
+// and the value named is the first in the file's order on any number of threads, in blocks
+// of any size and at few or many traits (bands whole or in panels of rows), also when
+// finite values overflow the sums of another locus first.
 #include "passes/matrix_pass.h"
 
 #include <gtest/gtest.h>
@@ -36,9 +37,16 @@ struct Element {
 // the sums gives the same numbers.
 double matrix_value(int k, int a) { return (k * 7 + a * 3) % 5 - 2; }
 
+// Animal a's DGV for trait t (from 0), integers too.
+int dgv_value(int a, int t) { return t == 0 ? a * a % 13 : t == 1 ? 3 - a : (a * (t + 1)) % 7 - 3; }
+
+// Two traits, or more than one register tile of the product holds: there the bands go in
+// panels of rows.
+constexpr int kFewTraits = 2, kManyTraits = 7;
+
 // effects: where SNP-effects.txt is put when the run completes, or null.
 PhaseRun run_with(const std::vector<Element>& changes, const char* threads, std::uint64_t memory,
-                  std::string* effects = nullptr) {
+                  std::string* effects = nullptr, int n_traits = kFewTraits) {
   std::vector<double> matrix;
   for (int a = 0; a < kAnimals; ++a)
     for (int k = 0; k < kLoci; ++k) matrix.push_back(matrix_value(k, a));
@@ -46,11 +54,14 @@ PhaseRun run_with(const std::vector<Element>& changes, const char* threads, std:
   std::string ids = "ID\n", dgv, statistics;
   for (int a = 0; a < kAnimals; ++a) {
     ids += std::to_string(101 + a) + "\n";
-    dgv += std::to_string(101 + a) + " " + std::to_string(a * a % 13) + ".0 " + std::to_string(3 - a) + ".0\n";
+    dgv += std::to_string(101 + a);
+    for (int t = 0; t < n_traits; ++t) dgv += " " + std::to_string(dgv_value(a, t)) + ".0";
+    dgv += "\n";
   }
   for (int k = 1; k <= kLoci; ++k) statistics += std::to_string(k) + " 0.0 1.0\n";
   WorkingScratchDir dir;
-  dir.write("marker_backsolve.inp", std::string("dgv.txt\nno\n2\n3\n") + threads + "\nVanRaden\ncompute_SNP_effects\n");
+  dir.write("marker_backsolve.inp", "dgv.txt\nno\n2\n" + std::to_string(n_traits + 1) + "\n" + threads +
+                                        "\nVanRaden\ncompute_SNP_effects\n");
   dir.write("ZPZZP-1_first_10_lines.txt", "37 11 37\n");
   dir.write("Animal_ID_in_ZPZZP-1.txt", ids);
   dir.write("dgv.txt", dgv);
@@ -93,9 +104,11 @@ TEST(MatrixPass, TheFirstValueThatIsNotFiniteStopsTheRun) {
   };
   for (const Case& c : cases)
   for (const char* threads : {"1", "2", "3"})
-  for (const std::uint64_t memory : {std::uint64_t{1}, RunOptions::kDefaultWorkingMemory}) {
-    SCOPED_TRACE(std::string(c.what) + ", " + threads + " threads, memory " + std::to_string(memory));
-    const PhaseRun run = run_with(c.changes, threads, memory);
+  for (const std::uint64_t memory : {std::uint64_t{1}, RunOptions::kDefaultWorkingMemory})
+  for (const int n_traits : {kFewTraits, kManyTraits}) {
+    SCOPED_TRACE(std::string(c.what) + ", " + threads + " threads, memory " + std::to_string(memory) + ", " +
+                 std::to_string(n_traits) + " traits");
+    const PhaseRun run = run_with(c.changes, threads, memory, nullptr, n_traits);
     ASSERT_EQ(run.end, PhaseEnd::stopped) << run;
     const std::size_t at = run.out.find(" ZPZZP-1.bin holds ");
     ASSERT_NE(at, std::string::npos) << run.out;
@@ -114,32 +127,40 @@ TEST(MatrixPass, OverflowingSumsAloneDoNotStop) {
 
 // The matrix of run_with on 37 loci (bands of rows that end between vector steps) and 11
 // animals in three subrecords, with integer values so that every order of the sums gives
-// the same numbers: on one to three threads, in blocks of one animal or of all,
-// "SNP-effects.txt" holds the exact product of each row with the centred DGVs.
+// the same numbers: on one to three threads, in blocks of one animal or of all, at 2 and
+// at 7 traits (bands in panels of 8 rows at the least memory), "SNP-effects.txt" holds the
+// exact product of each row with the centred DGVs.
 TEST(MatrixPass, CoversEveryElementOnceWhateverTheThreadsAndBlocks) {
-  double dgv_sum = 0.0;
-  for (int a = 0; a < kAnimals; ++a) dgv_sum += a * a % 13;
-  const double dgv_mean[] = {dgv_sum / kAnimals, 3.0 - (kAnimals - 1) / 2.0};
+  double dgv_mean[kManyTraits] = {};
+  for (int t = 0; t < kManyTraits; ++t) {
+    for (int a = 0; a < kAnimals; ++a) dgv_mean[t] += dgv_value(a, t);
+    dgv_mean[t] /= kAnimals;
+  }
   for (const char* threads : {"1", "2", "3"})
-  for (const std::uint64_t memory : {std::uint64_t{1}, RunOptions::kDefaultWorkingMemory}) {
-    SCOPED_TRACE(std::string(threads) + " threads, memory " + std::to_string(memory));
+  for (const std::uint64_t memory : {std::uint64_t{1}, RunOptions::kDefaultWorkingMemory})
+  for (const int n_traits : {kFewTraits, kManyTraits}) {
+    SCOPED_TRACE(std::string(threads) + " threads, memory " + std::to_string(memory) + ", " +
+                 std::to_string(n_traits) + " traits");
     std::string written;
-    const PhaseRun run = run_with({}, threads, memory, &written);
+    const PhaseRun run = run_with({}, threads, memory, &written, n_traits);
     ASSERT_EQ(run.end, PhaseEnd::completed) << run;
     std::istringstream effects(written);
     int locus = -1;
-    double effect[2];
-    ASSERT_TRUE(effects >> locus >> effect[0] >> effect[1]);  // the intercepts
+    double effect[kManyTraits];
+    const auto read_line = [&] {
+      if (!(effects >> locus)) return false;
+      for (int t = 0; t < n_traits; ++t)
+        if (!(effects >> effect[t])) return false;
+      return true;
+    };
+    ASSERT_TRUE(read_line());  // the intercepts
     EXPECT_EQ(locus, 0);
     for (int k = 0; k < kLoci; ++k) {
-      ASSERT_TRUE(effects >> locus >> effect[0] >> effect[1]) << "line " << k + 2;
+      ASSERT_TRUE(read_line()) << "line " << k + 2;
       EXPECT_EQ(locus, k + 1);
-      for (int t = 0; t < 2; ++t) {
+      for (int t = 0; t < n_traits; ++t) {
         double sum = 0.0;
-        for (int a = 0; a < kAnimals; ++a) {
-          const double centred = t == 0 ? (a * a % 13) - dgv_mean[0] : (3 - a) - dgv_mean[1];
-          sum += matrix_value(k, a) * centred;
-        }
+        for (int a = 0; a < kAnimals; ++a) sum += matrix_value(k, a) * (dgv_value(a, t) - dgv_mean[t]);
         EXPECT_NEAR(effect[t], sum, 5e-9) << "locus " << k + 1 << ", trait " << t + 1;
       }
     }
