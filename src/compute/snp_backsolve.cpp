@@ -144,15 +144,20 @@ template <bool kAhead>
   std::int64_t i = 0;
   for (; i + kTileRows <= n_rows; i += kTileRows) {
     // The next strip's sums, asked for a strip ahead: the first add of each register
-    // tile waits for its sums, which at many traits lie beyond the caches.
-    if (i + 2 * kTileRows <= n_rows) {
+    // tile waits for its sums, which at many traits lie beyond the caches. One register
+    // tile reads its few columns of sums in order, which the processor fetches ahead by
+    // itself.
+    if (groups.n_groups > 1 && i + 2 * kTileRows <= n_rows) {
       for (std::int64_t t = 0; t < n_traits; ++t) {
         __builtin_prefetch(out[t] + i + kTileRows);
         __builtin_prefetch(out[t] + i + 2 * kTileRows - 1);
       }
     }
-    for (std::int64_t k = 0; k < n_animals; k += kPieceAnimals) {
-      const std::int64_t n = std::min(kPieceAnimals, n_animals - k);
+    // One register tile (up to 5 traits) keeps its sums in registers over all the animals:
+    // pieces would only store and load them again.
+    const std::int64_t piece = groups.n_groups > 1 ? kPieceAnimals : std::max<std::int64_t>(n_animals, 1);
+    for (std::int64_t k = 0; k < n_animals; k += piece) {
+      const std::int64_t n = std::min(piece, n_animals - k);
       if (groups.n_groups > 1) {
         add_register_tiles<true>(tile, n_rows, i, k, n, dgv, out, groups);
       } else {
