@@ -86,13 +86,6 @@ class AnimalIndex {
        list_line({"but each animal must have one line: which of the two holds its DGVs?"})});
 }
 
-// The values of a line as a list-directed read separates them, up to a slash (which ends
-// a read: what follows it is a comment).
-std::size_t count_values(std::string_view line) {
-  std::size_t count = 0;
-  for (std::string_view value; !(value = list_value_text(line, count)).empty() && value.front() != '/';) ++count;
-  return count;
-}
 
 // A comma between two digits: where a comma is the decimal separator, "-4,25" is read as
 // the two values -4 and 25.
@@ -209,7 +202,8 @@ MatrixAnimals read_dgv_file(const RunParameters& parameters, Array1<std::int32_t
     const std::int64_t line = unit->line_number();
     if (read.values_read < values.size() + 1) stop_on_short_line(name, line, read.values_read, parameters.last_trait_column);
     if (id < kLowestAnimalId) stop_on_low_id(name, line, id);
-    const std::size_t count = count_values(text);
+    // Up to a slash, which ends a read: what follows it is a comment.
+    const std::size_t count = list_value_count(text);
     if (lines_read == 0) {
       first_line = line;
       first_text = text;

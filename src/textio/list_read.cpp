@@ -438,4 +438,14 @@ std::string_view list_value_text(std::string_view line, std::size_t index) {
   }
 }
 
+std::size_t list_value_count(std::string_view line) {
+  std::size_t count = 0;
+  for (std::size_t at = 0;;) {
+    while (at < line.size() && (class_of(line[at]) == blank || class_of(line[at]) == comma)) ++at;
+    if (at == line.size() || line[at] == '/') return count;
+    while (at < line.size() && class_of(line[at]) != blank && class_of(line[at]) != comma) ++at;
+    ++count;
+  }
+}
+
 }  // namespace mbs

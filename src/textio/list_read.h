@@ -46,5 +46,8 @@ LineReadResult list_read_line(std::string_view line, std::initializer_list<ReadI
 // (blanks, tabs, commas), for messages that quote a faulty value; empty when the line has
 // fewer values. Repeat counts (r*c) are not expanded.
 std::string_view list_value_text(std::string_view line, std::size_t index);
+// The number of values of a line, so separated, before the first that starts with a slash
+// (which ends a list-directed read): one pass over the line.
+std::size_t list_value_count(std::string_view line);
 
 }  // namespace mbs

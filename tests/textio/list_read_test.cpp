@@ -369,3 +369,25 @@ TEST(ListRead, RealsMatchStrtodOverAMillionValues) {
 
 }  // namespace
 }  // namespace mbs
+
+namespace mbs {
+namespace {
+
+// The count in one pass agrees with the values list_value_text finds before the first
+// that starts with a slash.
+TEST(ListValueCount, ValuesBeforeASlash) {
+  const std::pair<const char*, std::size_t> cases[] = {
+      {"", 0},         {"   ", 0},          {"1 2 3", 3},         {" 1\t2 ,3 ", 3},  {"1,,2", 2},
+      {"1 2 / 3 4", 2}, {"/ comment", 0},   {"1 2/3 4", 3},       {"7*1.5 2", 2},    {"1 2\r", 2},
+  };
+  for (const auto& [line, want] : cases) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(list_value_count(line), want);
+    std::size_t by_text = 0;
+    for (std::string_view value; !(value = list_value_text(line, by_text)).empty() && value.front() != '/';) ++by_text;
+    EXPECT_EQ(by_text, want);
+  }
+}
+
+}  // namespace
+}  // namespace mbs
