@@ -14,7 +14,6 @@
 #include "compute/snp_backsolve.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -65,7 +64,7 @@ constexpr std::int64_t kWideTileAnimals = 128;
 // one group streams the tile, whose lines the processor then fetches ahead by itself.
 template <int kTraits, bool kAhead>
 [[gnu::always_inline]] inline void add_register_tile(const double* column, std::int64_t ld, std::int64_t n_animals,
-                                                     const double* const* dgv, double* const* out) {
+                                                     const double* const* dgv, double* const* out, Double4& check) {
   Double4 sum[kTraits][2];
 #pragma GCC unroll 8
   for (int t = 0; t < kTraits; ++t) {
@@ -90,6 +89,7 @@ template <int kTraits, bool kAhead>
   for (int t = 0; t < kTraits; ++t) {
     *reinterpret_cast<Double4Unaligned*>(out[t]) = sum[t][0];
     *reinterpret_cast<Double4Unaligned*>(out[t] + 4) = sum[t][1];
+    check += (sum[t][0] - sum[t][0]) + (sum[t][1] - sum[t][1]);
   }
 }
 
@@ -110,7 +110,8 @@ TraitGroups trait_groups(std::int64_t n_traits) {
 template <bool kAhead>
 [[gnu::always_inline]] inline void add_register_tiles(const double* tile, std::int64_t ld, std::int64_t i,
                                                       std::int64_t k0, std::int64_t n, const double* const* dgv,
-                                                      double* const* out, const TraitGroups& groups) {
+                                                      double* const* out, const TraitGroups& groups,
+                                                      Double4& check) {
   const double* group_dgv[kMostTraitsPerTile];
   double* group_out[kMostTraitsPerTile];
   const double* column = tile + k0 * ld + i;
@@ -121,11 +122,11 @@ template <bool kAhead>
       group_out[j] = out[t + j] + i;
     }
     switch (size) {
-      case 1: add_register_tile<1, kAhead>(column, ld, n, group_dgv, group_out); break;
-      case 2: add_register_tile<2, kAhead>(column, ld, n, group_dgv, group_out); break;
-      case 3: add_register_tile<3, kAhead>(column, ld, n, group_dgv, group_out); break;
-      case 4: add_register_tile<4, kAhead>(column, ld, n, group_dgv, group_out); break;
-      default: add_register_tile<5, kAhead>(column, ld, n, group_dgv, group_out); break;
+      case 1: add_register_tile<1, kAhead>(column, ld, n, group_dgv, group_out, check); break;
+      case 2: add_register_tile<2, kAhead>(column, ld, n, group_dgv, group_out, check); break;
+      case 3: add_register_tile<3, kAhead>(column, ld, n, group_dgv, group_out, check); break;
+      case 4: add_register_tile<4, kAhead>(column, ld, n, group_dgv, group_out, check); break;
+      default: add_register_tile<5, kAhead>(column, ld, n, group_dgv, group_out, check); break;
     }
     t += size;
   }
@@ -136,10 +137,14 @@ template <bool kAhead>
 // animal and row. Strip by strip of 8 rows, piece by piece of the strip's animals, every
 // trait's register tile passes over the piece before the next; the rows left over (fewer
 // than 8) one by one, in the same order of operations as the vector lanes.
-[[gnu::always_inline]] inline void add_tile_product_body(const double* tile, std::int64_t n_rows,
+[[gnu::always_inline]] inline bool add_tile_product_body(const double* tile, std::int64_t n_rows,
                                                          std::int64_t n_animals, const double* const* dgv,
                                                          double* const* out, std::int64_t n_traits) {
-  if (n_traits <= 0) return;
+  if (n_traits <= 0) return true;
+  // Each stored sum minus itself: 0 for a finite sum, NaN for one that is not, which every
+  // later addition keeps; so one look at the end tells whether all were finite.
+  Double4 check = {};
+  double check_rest = 0.0;
   const TraitGroups groups = trait_groups(n_traits);
   std::int64_t i = 0;
   for (; i + kTileRows <= n_rows; i += kTileRows) {
@@ -159,9 +164,9 @@ template <bool kAhead>
     for (std::int64_t k = 0; k < n_animals; k += piece) {
       const std::int64_t n = std::min(piece, n_animals - k);
       if (groups.n_groups > 1) {
-        add_register_tiles<true>(tile, n_rows, i, k, n, dgv, out, groups);
+        add_register_tiles<true>(tile, n_rows, i, k, n, dgv, out, groups, check);
       } else {
-        add_register_tiles<false>(tile, n_rows, i, k, n, dgv, out, groups);
+        add_register_tiles<false>(tile, n_rows, i, k, n, dgv, out, groups, check);
       }
     }
   }
@@ -170,11 +175,14 @@ template <bool kAhead>
       double sum = out[t][i];
       for (std::int64_t k = 0; k < n_animals; ++k) sum += tile[k * n_rows + i] * dgv[t][k];
       out[t][i] = sum;
+      check_rest += sum - sum;
     }
   }
+  const double all = (check[0] + check[1]) + (check[2] + check[3]) + check_rest;
+  return all == all;
 }
 
-MBS_AVX2_AND_BASELINE(void, add_tile_product,
+MBS_AVX2_AND_BASELINE(bool, add_tile_product,
                       (const double* tile, std::int64_t n_rows, std::int64_t n_animals, const double* const* dgv,
                        double* const* out, std::int64_t n_traits),
                       (tile, n_rows, n_animals, dgv, out, n_traits))
@@ -185,7 +193,7 @@ SnpEffectsSolver::SnpEffectsSolver(std::int64_t n_snps, std::int64_t n_matrix_sn
     : matrix_animals_(matrix_animals), n_matrix_snps_(n_matrix_snps),
       effects_(n_snps, matrix_animals.dgv.cols()) {}
 
-void SnpEffectsSolver::add_tile(const double* tile, std::int64_t first_animal, std::int64_t n_animals,
+bool SnpEffectsSolver::add_tile(const double* tile, std::int64_t first_animal, std::int64_t n_animals,
                                 std::int64_t first_row, std::int64_t n_rows) {
   const Array2<double>& dgv = matrix_animals_.dgv;
   const std::int64_t n_traits = dgv.cols();
@@ -195,24 +203,10 @@ void SnpEffectsSolver::add_tile(const double* tile, std::int64_t first_animal, s
     dgv_of[t] = dgv.column(t) + first_animal;
     out[t] = effects_.column(t) + first_row;
   }
-  add_tile_product(tile, n_rows, n_animals, dgv_of.data(), out.data(), n_traits);
+  return add_tile_product(tile, n_rows, n_animals, dgv_of.data(), out.data(), n_traits);
 }
 
 std::int64_t tile_animals(std::int64_t n_traits) { return n_traits > kMostTraitsPerTile ? kWideTileAnimals : 1; }
-
-bool SnpEffectsSolver::rows_finite(std::int64_t first_row, std::int64_t n_rows) const {
-  // A double is NaN or infinite exactly when its exponent bits are all set. Tested on the
-  // bits and or-ed without a branch, the loop runs in vector lanes.
-  constexpr std::uint64_t kExponent = 0x7FF0'0000'0000'0000;
-  std::uint64_t not_finite = 0;
-  for (std::int64_t t = 0; t < effects_.cols(); ++t) {
-    const double* sums = effects_.column(t) + first_row;
-    for (std::int64_t i = 0; i < n_rows; ++i) {
-      not_finite |= (std::bit_cast<std::uint64_t>(sums[i]) & kExponent) == kExponent;
-    }
-  }
-  return not_finite == 0;
-}
 
 SnpEffects SnpEffectsSolver::finish(const LocusTable& loci, bool vanraden2) {
   SnpEffects solved;

@@ -21,13 +21,12 @@ class SnpEffectsSolver {
   // n_rows) of those animals' columns: n_rows x n_animals, column-major. Calls for rows
   // apart may run at once on different threads; calls for the same rows must come in the
   // order of their animals.
-  void add_tile(const double* tile, std::int64_t first_animal, std::int64_t n_animals, std::int64_t first_row,
+  // Returns whether every sum of the rows is finite after the tile. A tile value that is
+  // not finite makes its row's sums non-finite for good (NaN and infinity survive every
+  // product with a finite DGV and every sum), so this tells after each tile whether the
+  // tile may hold one; the product looks at each sum as it stores it.
+  bool add_tile(const double* tile, std::int64_t first_animal, std::int64_t n_animals, std::int64_t first_row,
                 std::int64_t n_rows);
-  // Whether every sum of the rows [first_row, first_row + n_rows) is finite so far. A tile
-  // value that is not finite makes its row's sums non-finite for good (NaN and infinity
-  // survive every product with a finite DGV and every sum), so this tells after each tile
-  // whether the tile may hold one, at the cost of a look at its rows' sums.
-  bool rows_finite(std::int64_t first_row, std::int64_t n_rows) const;
   // Moves the rows to their loci and scales them to raw codes. Call once, after the last
   // block.
   SnpEffects finish(const LocusTable& loci, bool vanraden2);

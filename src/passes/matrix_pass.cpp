@@ -10,9 +10,9 @@
 // the rows, never a sum: the effects are the same for any number of threads and traits.
 //
 // A value of the matrix that is not a number, or infinite, would make its locus's effects
-// NaN. The product itself finds it: such a value leaves its row's sums non-finite, so a
-// look at a tile's rows' sums after the tile (a few values per tile of thousands) says
-// whether the tile holds one, and only then is the tile searched. The run stops naming the
+// NaN. The product itself finds it: such a value leaves its row's sums non-finite, which
+// the product sees as it stores them, so it says after each tile whether the tile may hold
+// one, and only then is the tile searched. The run stops naming the
 // first such value in the file's order, whatever the threads, blocks and panels.
 #include "passes/matrix_pass.h"
 
@@ -140,8 +140,7 @@ SnpEffects solve_snp_effects(const RunState& state) {
         for (std::int64_t row = first_row; row < first_row + band; row += panel) {
           const std::int64_t rows = std::min(panel, first_row + band - row);
           matrix.read(first, n, row, rows, tile.data());
-          solver.add_tile(tile.data(), first, n, row, rows);
-          if (!search_tiles && solver.rows_finite(row, rows)) continue;
+          if (solver.add_tile(tile.data(), first, n, row, rows) && !search_tiles) continue;
           if (std::optional<NonFinite> found = first_non_finite(tile.data(), rows, n)) {
             const NonFinite at{first + found->animal, row + found->row, found->value};
             if (!first_in_block || at.animal < first_in_block->animal) first_in_block = at;
