@@ -23,7 +23,7 @@ struct GenotypeReading {
 // From this many scored traits on, the integer codes of text digits and VCF genotype
 // calls are added through tables of loci groups, as a .bed's are; a text file's animals
 // then wait in batches of at most kMostBatchAnimals.
-inline constexpr std::int64_t kTableTraits = 5;
+inline constexpr std::int64_t kTableTraits = 8;
 inline constexpr std::int64_t kMostBatchAnimals = 4096;
 
 // Reads the source once, scoring each animal under state.effects (every column of it).
