@@ -97,6 +97,9 @@ class GenotypeFileReader {
 
   // What the layout's reading has to say (the fixed layout names itself), or empty.
   const std::string& layout_line() const { return layout_.console_line; }
+  // Whether the animals come as digit codes (nearly all of them, in a separated layout):
+  // every layout but allele pairs, which come as values.
+  bool digit_codes() const { return !layout_.allele_coding; }
   // Starts the pass, in chunks that fit working_memory.
   void start(std::uint64_t working_memory, int workers, OnAnimalCount on_animal_count = {}, ChunkWork chunk_work = {});
   // The next chunk in file order, valid until the following call; nullptr after the last.

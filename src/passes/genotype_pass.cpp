@@ -389,8 +389,10 @@ class GenotypePass final : public GenotypeBlockShapes {
       : state_(state), source_(source), on_animal_count_(on_animal_count), log_(log) {}
 
   void animals(GenotypeFileReader& reader) override {
-    reading = state_.effects.effects.cols() >= kTableTraits ? score_animal_batches(state_, reader, on_animal_count_)
-                                                            : score_animal_chunks(state_, reader, on_animal_count_);
+    // Allele pairs come as values, which the parsing threads multiply best.
+    reading = state_.effects.effects.cols() >= kTableTraits && reader.digit_codes()
+                  ? score_animal_batches(state_, reader, on_animal_count_)
+                  : score_animal_chunks(state_, reader, on_animal_count_);
   }
   void packed_loci(PlinkBedReader& reader) override {
     reading = score_packed_loci(state_, reader, source_.file_name(), source_.order(), on_animal_count_, log_);
