@@ -38,15 +38,6 @@ std::int64_t loci_per_block(const RunState& state, std::uint64_t bytes_per_locus
                             bytes_per_locus, state.dimensions.n_snps);
 }
 
-// From this many traits on, digit codes of text files and genotype calls of VCF files
-// are scored through tables of four loci's code combinations, as a .bed is: a table costs
-// about 340 additions of a row of traits per four loci and batch of animals, an animal one
-// such addition where the multiplications take four multiply-adds a trait. A table serves
-// eight traits for the cost of one, so below eight traits the multiplications (on the
-// parsing threads, for a text file) are as fast: on the medium set's fixed layout the
-// tables took 1.5 times as long at five traits and as long at eight. A batch of 4,096
-// animals makes building the tables a small part of the work.
-
 std::string percent(std::int64_t part, std::int64_t whole) {
   char text[32];
   std::snprintf(text, sizeof text, "%.2f%%", whole > 0 ? 100.0 * static_cast<double>(part) / whole : 0.0);

@@ -21,8 +21,14 @@ struct GenotypeReading {
 };
 
 // From this many scored traits on, the integer codes of text digits and VCF genotype
-// calls are added through tables of loci groups, as a .bed's are; a text file's animals
-// then wait in batches of at most kMostBatchAnimals.
+// calls are added through tables of four loci's code combinations, as a .bed's are: a
+// table costs about 340 additions of a row of traits per four loci and batch of animals,
+// an animal one such addition where the multiplications take four multiply-adds a trait.
+// A table serves eight traits for the cost of one, so below eight traits the
+// multiplications (on the parsing threads, for a text file) are as fast: on the medium
+// set's fixed layout the tables took 1.5 times as long at five traits and as long at
+// eight. A text file's animals then wait in batches of at most kMostBatchAnimals, which
+// makes building the tables a small part of the work.
 inline constexpr std::int64_t kTableTraits = 8;
 inline constexpr std::int64_t kMostBatchAnimals = 4096;
 
