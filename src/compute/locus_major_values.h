@@ -39,8 +39,8 @@ bool pack_genotype_calls(const double* values, std::int64_t n_animals, std::int6
 
 // Sums per animal and trait over the loci added so far; the intercepts come last. Codes
 // of four loci at a time go through a table of their 256 combinations, whichever order
-// the file holds them in, so that the same genotypes give the same bits from a .bed and
-// from digits of a text file.
+// the file holds them in, so that the same genotypes give the same bits from a .bed, from a
+// VCF's genotype calls and from a text file's digits.
 class LocusMajorSums {
  public:
   LocusMajorSums(std::int64_t n_animals, std::int64_t n_traits);
