@@ -207,10 +207,10 @@ GenotypeReading score_value_loci(const RunState& state, VcfReader& reader, std::
   // block holding any other value, are multiplied by this thread, a block of a few loci
   // being too short a piece of work to hand to another.
   const auto per_locus = static_cast<std::uint64_t>(std::max<std::int64_t>(n_animals, 1)) * sizeof(double);
-  std::int64_t block_loci = loci_per_block(state, per_locus);
-  if (block_loci >= 4) block_loci = block_loci / 4 * 4;
-  Array2<double> block(std::max<std::int64_t>(n_animals, 1), block_loci);
   const bool codes_wanted = !dosages && effects.effects.cols() >= kTableTraits;
+  std::int64_t block_loci = loci_per_block(state, per_locus);
+  if (codes_wanted && block_loci >= 4) block_loci = block_loci / 4 * 4;
+  Array2<double> block(std::max<std::int64_t>(n_animals, 1), block_loci);
   const std::int64_t bytes_per_locus = (n_animals + 3) / 4;
   Array2<std::uint8_t> packed(codes_wanted ? bytes_per_locus : 0, block_loci);
   Array1<PackedCodeValues> code_values(codes_wanted ? state.dimensions.n_snps : 0);
