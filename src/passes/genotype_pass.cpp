@@ -244,29 +244,31 @@ GenotypeReading score_value_loci(const RunState& state, VcfReader& reader, std::
   return pass.finish(reader, file_name, state, order, log);
 }
 
+// The work on a chunk that the parsing thread does: the breeding values of its animals,
+// or of its animals of values alone (whose digits then wait for a batch), in file order
+// into chunk.results. Runs on the parsing threads, which may outlive the pass's locals
+// while a stop unwinds: it holds copies, and the effects and means live in the run state.
+GenotypeFileReader::ChunkWork chunk_scorer(const RunState& state, bool values_only) {
+  return [n_snps = state.dimensions.n_snps, &effects = state.effects, &mean = state.loci.mean,
+          values_only](GenotypeChunk& chunk) {
+    std::vector<AnimalGenotypes> animals;
+    for (std::int64_t a = 0; a < chunk.n_animals; ++a) {
+      if (!chunk.is_digits[a]) {
+        animals.push_back(AnimalGenotypes{nullptr, chunk.genotypes.column(a)});
+      } else if (!values_only) {
+        animals.push_back(AnimalGenotypes{chunk.digits.column(a), nullptr});
+      }
+    }
+    chunk.results.resize(animals.size() * static_cast<std::size_t>(effects.effects.cols()));
+    if (!animals.empty()) breeding_values(animals, mean.data(), n_snps, effects, chunk.results.data());
+  };
+}
+
 // Chunks of whole animals, each scored on the thread that parsed it while its genotypes
 // are in the cache; the chunks come back in file order.
 GenotypeReading score_animal_chunks(const RunState& state, GenotypeFileReader& reader,
                                     const std::function<void(std::int64_t)>& on_animal_count) {
-  if (!reader.layout_line().empty()) OutputUnit::console().write_line(reader.layout_line());
-  const std::int64_t n_snps = state.dimensions.n_snps;
-  const std::int64_t n_scored = state.effects.effects.cols();
-  // Runs on the parsing threads, which may outlive this frame's locals while a stop
-  // unwinds: it holds copies, and the effects live in the run state.
-  const auto chunk_breeding_values = [n_snps, n_scored, &effects = state.effects,
-                                      &mean = state.loci.mean](GenotypeChunk& chunk) {
-    std::vector<AnimalGenotypes> animals(static_cast<std::size_t>(chunk.n_animals));
-    for (std::int64_t a = 0; a < chunk.n_animals; ++a) {
-      if (chunk.is_digits[a]) {
-        animals[a].digits = chunk.digits.column(a);
-      } else {
-        animals[a].values = chunk.genotypes.column(a);
-      }
-    }
-    chunk.results.resize(static_cast<std::size_t>(chunk.n_animals * n_scored));
-    breeding_values(animals, mean.data(), n_snps, effects, chunk.results.data());
-  };
-  reader.start(state.options.working_memory, state.threads.parse_workers, on_animal_count, chunk_breeding_values);
+  reader.start(state.options.working_memory, state.threads.parse_workers, on_animal_count, chunk_scorer(state, false));
 
   GenotypeReading reading;
   while (const GenotypeChunk* chunk = reader.next()) {
@@ -283,7 +285,6 @@ GenotypeReading score_animal_chunks(const RunState& state, GenotypeFileReader& r
 // workers alone share the cores while a batch is scored.
 GenotypeReading score_animal_batches(const RunState& state, GenotypeFileReader& reader,
                                      const std::function<void(std::int64_t)>& on_animal_count) {
-  if (!reader.layout_line().empty()) OutputUnit::console().write_line(reader.layout_line());
   const std::int64_t n_snps = state.dimensions.n_snps;
   const SnpEffects& effects = state.effects;
   const std::int64_t n_scored = effects.effects.cols();
@@ -342,15 +343,7 @@ GenotypeReading score_animal_batches(const RunState& state, GenotypeFileReader& 
       std::copy_n(batch_values.data() + a * n_scored, n_scored, reading.values.data() + batch_rows[a] * n_scored);
     batch_rows.clear();
   };
-  // Animals of values only: the digits wait for their batch.
-  const auto value_breeding_values = [n_snps, n_scored, &effects](GenotypeChunk& chunk) {
-    std::vector<AnimalGenotypes> animals;
-    for (std::int64_t a = 0; a < chunk.n_animals; ++a)
-      if (!chunk.is_digits[a]) animals.push_back(AnimalGenotypes{nullptr, chunk.genotypes.column(a)});
-    chunk.results.resize(animals.size() * static_cast<std::size_t>(n_scored));
-    if (!animals.empty()) breeding_values(animals, nullptr, n_snps, effects, chunk.results.data());
-  };
-  reader.start(reader_memory, 1, on_animal_count, value_breeding_values);
+  reader.start(reader_memory, 1, on_animal_count, chunk_scorer(state, true));
   while (const GenotypeChunk* chunk = reader.next()) {
     std::int64_t value_animal = 0;
     for (std::int64_t a = 0; a < chunk->n_animals; ++a) {
@@ -380,6 +373,7 @@ class GenotypePass final : public GenotypeBlockShapes {
       : state_(state), source_(source), on_animal_count_(on_animal_count), log_(log) {}
 
   void animals(GenotypeFileReader& reader) override {
+    if (!reader.layout_line().empty()) OutputUnit::console().write_line(reader.layout_line());
     // Allele pairs come as values, which the parsing threads multiply best.
     reading = state_.effects.effects.cols() >= kTableTraits && reader.digit_codes()
                   ? score_animal_batches(state_, reader, on_animal_count_)

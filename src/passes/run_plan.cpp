@@ -62,6 +62,11 @@ PassMemory genotype_pass(const RunState& state, const GenotypeSource& source, st
   // Per animal: its ID and scores as read (a vector that may hold twice its size while it
   // grows), its breeding values as written, its place among the IDs, its pairing with a DGV.
   pass.per_animal = 2 * (kId + n_scored * kDouble) + kId + n_traits * kDouble + 32 + 2 * n_traits * kDouble;
+  // Where integer codes go through tables of loci groups: each thread's tables, and each
+  // locus's values of the codes.
+  const std::uint64_t tables =
+      allocated_bytes(workers * u(LocusMajorSums::table_doubles(static_cast<std::int64_t>(n_scored))) * kDouble);
+  const std::uint64_t code_values = allocated_bytes(n_snps * 32);
   switch (source.kind()) {
     case GenotypeContainer::text: {
       // The chunks share --memory, one animal a chunk at the least; each of the reader's
@@ -76,9 +81,7 @@ PassMemory genotype_pass(const RunState& state, const GenotypeSource& source, st
         // quads of animals; its sums and values, each thread's tables, the code values.
         const std::uint64_t batch = u(kMostBatchAnimals) + 3;
         pass.set_sizes += allocated_bytes(4 * ((n_snps + 3) / 4)) + allocated_bytes(batch * width * kDouble) +
-                          allocated_bytes(batch * n_scored * kDouble) + allocated_bytes(n_snps * 32) +
-                          allocated_bytes(workers * u(LocusMajorSums::table_doubles(static_cast<std::int64_t>(n_scored))) *
-                                          kDouble);
+                          allocated_bytes(batch * n_scored * kDouble) + code_values + tables;
       }
       break;
     }
@@ -86,9 +89,8 @@ PassMemory genotype_pass(const RunState& state, const GenotypeSource& source, st
       // Two blocks of loci, 32 loci at the least (a quarter of a byte per animal each),
       // each thread's tables of loci groups, each locus's code values and observations.
       pass.streamed = 2 * allocated_bytes(kLocusBlockBytes);
-      pass.set_sizes += allocated_bytes(workers * u(LocusMajorSums::table_doubles(static_cast<std::int64_t>(n_scored))) *
-                                        kDouble);
-      pass.arrays += allocated_bytes(n_snps * 32) + n_snps * (16 + 1 + kMapLocusBytes);
+      pass.set_sizes += tables;
+      pass.arrays += code_values + n_snps * (16 + 1 + kMapLocusBytes);
       pass.per_animal += 2 * 32 / 4 + width * kDouble + 64;
       break;
     case GenotypeContainer::vcf:
@@ -98,9 +100,7 @@ PassMemory genotype_pass(const RunState& state, const GenotypeSource& source, st
       if (n_scored >= u(kTableTraits) && !state.options.vcf_dosages) {
         // The block's calls packed (a 32nd of its values), each thread's tables, the code
         // values.
-        pass.set_sizes += allocated_bytes(kLocusBlockBytes / 32 + kMiB) + allocated_bytes(n_snps * 32) +
-                          allocated_bytes(workers * u(LocusMajorSums::table_doubles(static_cast<std::int64_t>(n_scored))) *
-                                          kDouble);
+        pass.set_sizes += allocated_bytes(kLocusBlockBytes / 32 + kMiB) + code_values + tables;
       }
       pass.arrays += n_snps * (16 + kMapLocusBytes);
       pass.per_animal += kDouble + 2 * 8 + 32 + width * kDouble + 64;
