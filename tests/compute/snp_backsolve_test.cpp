@@ -69,7 +69,7 @@ TEST(SolveSnpEffects, MovesProductRowsToTheirLociAndPrintsNothing) {
 }
 
 // The product against a plain loop, bit for bit: each effect is the sum over the animals
-// in column order, carried on from 0.0 with a plain multiply then add per animal, whatever
+// in column order, carried on from 0.0 with one fused multiply-add per animal, whatever
 // the number of traits and however the matrix is cut into tiles. Rows of the table cover
 // one to 150 traits (register tiles of five and the sizes left over), rows short of and
 // beyond the 8 of a register tile, one animal, odd numbers of animals and more than the
@@ -134,8 +134,7 @@ TEST(SnpEffectsSolver, EveryTraitCountAndTilingGivesThePlainLoopsBits) {
       for (std::int64_t i = 0; i < c.rows; ++i) {
         double sum = 0.0;
         for (std::int64_t k = 0; k < c.animals; ++k) {
-          const double product = zpzzp.at(i, k) * animals.dgv.at(k, t);
-          sum = sum + product;
+          sum = std::fma(zpzzp.at(i, k), animals.dgv.at(k, t), sum);
         }
         expected.at(i, t) = sum;
       }
