@@ -1,6 +1,8 @@
 // Field primitives of formatted output. std::to_chars makes the exact, correctly rounded
 // digits; these functions lay the field out around them: right-justification, the sign,
-// the optional zero before the point, the exponent letter and width, asterisks.
+// the optional zero before the point, the exponent letter and width, asterisks. The F
+// field of an everyday value, the bulk of the large output files, takes its digits from
+// integer arithmetic of its own instead (exact_units), at a fraction of the cost.
 //
 // Sign rule: a minus sign is written exactly when the value is below zero. A negative
 // value that rounds to zero therefore reads "-0.00000000" (it was negative, and the
@@ -9,6 +11,7 @@
 #include "textio/number_format.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -124,6 +127,112 @@ double power_of_ten(int n) {
   return n < 23 ? table[n] : std::pow(10.0, n);
 }
 
+constexpr int kMostExactDecimals = 19;  // exact_units: 5^d below 2^45
+constexpr int kProductBits = 98;        // m x 5^d below 2^53 x 2^45
+
+constexpr std::array<std::uint64_t, kMostExactDecimals + 1> kPowersOfFive = [] {
+  std::array<std::uint64_t, kMostExactDecimals + 1> table{};
+  std::uint64_t power = 1;
+  for (std::uint64_t& entry : table) {
+    entry = power;
+    power *= 5;
+  }
+  return table;
+}();
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the `count` low decimal digits of n just before `end`, leading zeros included,
+// and returns where they begin; n keeps the digits above them. Four digits a step: the
+// two pairs of a step come from a small number of their own, off the chain of divisions.
+char* put_low_digits(char* end, std::uint64_t& n, int count) {
+  for (; count >= 4; count -= 4) {
+    const auto four = static_cast<std::uint32_t>(n % 10000);
+    n /= 10000;
+    end -= 4;
+    std::memcpy(end, kDigitPairs + 2 * (four / 100), 2);
+    std::memcpy(end + 2, kDigitPairs + 2 * (four % 100), 2);
+  }
+  for (; count >= 2; count -= 2) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs + 2 * (n % 100), 2);
+    n /= 100;
+  }
+  if (count == 1) {
+    *--end = static_cast<char>('0' + n % 10);
+    n /= 10;
+  }
+  return end;
+}
+
+int decimal_digits(std::uint64_t n) {
+  int count = 1;
+  for (; n >= 10; n /= 10) ++count;
+  return count;
+}
+
+// A value in units of its last decimal, for the field of Fw.d: exact and correctly
+// rounded, without std::to_chars. A double is m x 2^e with m < 2^53, so magnitude x 10^d
+// is m x 5^d x 2^(e + d). The product m x 5^d is exact in 128 bits (below 2^98 for
+// d <= 19); a right shift by -(e + d) leaves the units, and the discarded bits tell the
+// rounding: up past one half, half to even on an exact tie, as to_chars rounds. False
+// outside that range: d over 19, a magnitude of 2^(52 - d) or more (no bits to discard),
+// or more units than 64 bits hold.
+bool exact_units(double magnitude, int d, std::uint64_t& units) {
+  if (d > kMostExactDecimals) return false;
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(magnitude);
+  const int biased = static_cast<int>(bits >> 52);
+  const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+  const std::uint64_t m = biased == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
+  const int e = biased == 0 ? -1074 : biased - 1075;
+  const int shift = -(e + d);
+  if (shift <= 0) return false;
+  units = 0;  // past a shift of 98 the product is below half a unit
+  if (shift > kProductBits) return true;
+  const unsigned __int128 scaled = static_cast<unsigned __int128>(m) * kPowersOfFive[d];
+  unsigned __int128 rounded = scaled >> shift;
+  const unsigned __int128 rest = scaled - (rounded << shift);
+  const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+  if (rest > half || (rest == half && (rounded & 1) != 0)) ++rounded;
+  if (rounded >> 64 != 0) return false;
+  units = static_cast<std::uint64_t>(rounded);
+  return true;
+}
+
+// Blanks over the field in eight-byte stores, the last one overlapping, where a call to
+// memset would cost as much as the digits.
+void blank_field(char* p, int w) {
+  if (w < 8) {
+    fill(p, ' ', w);
+    return;
+  }
+  for (int i = 0; i + 8 <= w; i += 8) std::memcpy(p + i, "        ", 8);
+  std::memcpy(p + w - 8, "        ", 8);
+}
+
+// The field of Fw.d (d < w) for `units` units of the last decimal, laid out as
+// place_number lays out the text to_chars makes, but from the right end of the field:
+// the decimals and the point always fit, the integer digits are counted before they are
+// written.
+char* place_units(char* p, bool negative, std::uint64_t units, int w, int d, bool& overflow) {
+  blank_field(p, w);
+  char* const end = p + w;
+  char* q = put_low_digits(end, units, d);  // units keeps the integer part
+  *--q = '.';
+  int whole_digits = decimal_digits(units);
+  int needed = (negative ? 1 : 0) + whole_digits + 1 + d;
+  if (needed > w && units == 0 && d > 0) {  // "0.ddd" one column short: the optional zero goes
+    --whole_digits;
+    --needed;
+  }
+  if (needed > w) return asterisks(p, w, overflow);
+  q = put_low_digits(q, units, whole_digits);
+  if (negative) q[-1] = '-';
+  return end;
+}
+
 }  // namespace
 
 char* put_integer(char* p, std::int64_t value, int w, int m, bool& overflow) {
@@ -146,6 +255,14 @@ char* put_integer(char* p, std::int64_t value, int w, int m, bool& overflow) {
 char* put_fixed(char* p, double value, int w, int d, bool& overflow) {
   if (!std::isfinite(value)) return put_non_finite(p, value, w, overflow);
   // More integer digits than columns, or more decimals than columns: cannot fit.
+  if (d >= w || !(std::fabs(value) < power_of_ten(w))) return asterisks(p, w, overflow);
+  std::uint64_t units;
+  if (exact_units(std::fabs(value), d, units)) return place_units(p, value < 0, units, w, d, overflow);
+  return put_fixed_to_chars(p, value, w, d, overflow);
+}
+
+char* put_fixed_to_chars(char* p, double value, int w, int d, bool& overflow) {
+  if (!std::isfinite(value)) return put_non_finite(p, value, w, overflow);
   if (d >= w || !(std::fabs(value) < power_of_ten(w))) return asterisks(p, w, overflow);
   // Room for w integer digits, the point and d decimals (d < w): 2w + 1 characters.
   std::array<char, 160> small;

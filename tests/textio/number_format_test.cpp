@@ -149,6 +149,87 @@ TEST(PutFixed, SweepAgainstPrintf) {
   }
 }
 
+// put_fixed makes most fields with its own integer arithmetic; put_fixed_to_chars takes
+// the digits from std::to_chars. Every field must come out the same from both.
+std::string fixed_by_to_chars(double value, int w, int d, bool& overflow) {
+  std::vector<char> room(static_cast<std::size_t>(w) + 64, '#');
+  return std::string(room.data(), put_fixed_to_chars(room.data(), value, w, d, overflow));
+}
+
+// Fails (and prints the case) unless both paths write the same field; returns whether they did.
+bool same_as_to_chars(double value, int w, int d) {
+  bool overflow = false;
+  std::string expected = fixed_by_to_chars(value, w, d, overflow);
+  Field f = fixed(value, w, d);
+  if (f.text == expected && f.overflow == overflow) return true;
+  ADD_FAILURE() << "F" << w << "." << d << " of " << std::hexfloat << value << std::defaultfloat << " (" << value
+                << "): [" << f.text << "] vs to_chars [" << expected << "]";
+  return false;
+}
+
+TEST(PutFixed, HardCasesAgreeWithToChars) {
+  const double values[] = {
+      // Binary fractions, exact ties at some decimal (1/512 = 0.001953125 at the 8th).
+      0.125, 0.375, 0.0625, 0.5, 2.5, 3.5, 0.03125, 0.015625, 0.0078125, 1.0 / 512, 3.0 / 512, 1025.0 / 512,
+      std::ldexp(1.0, -27), std::ldexp(1.0, -30), 1.0 + std::ldexp(1.0, -27), 12345.125, 0.5e-8, 1.5e-8, 2.5e-8,
+      // Rounding boundaries and their neighbours.
+      0.000000005, 0.000000015, 0.123456785, 0.123456775, 1.000000005, 0.99999999499999994, 0.999999995,
+      // Carries that lengthen the integer part.
+      9.999999995, 99.9999999951, 999999.999999995, 9999999.999999995, 9999999.99999999, 0.9999999999,
+      // The largest values of F16.8 and the smallest beyond.
+      9999999.999999994, 9999999.9999999944, -999999.999999994, -999999.999999995, 10000000.0, -1000000.0,
+      // Negatives rounding to zero, zeros, tiny and subnormal values.
+      -1e-12, -4.9e-9, -5e-9, -5.1e-9, 0.0, -0.0, 1e-300, -1e-300, 4.9e-324, 2.2250738585072014e-308, 1e-25,
+      std::ldexp(1.0, -80), std::ldexp(1.0, -90), std::ldexp(1.0, -100),
+      // A few units of the 17th to 19th decimal: the longest shifts that still round up.
+      1e-17, 2.5e-17, 6e-18, 1e-19, 5e-20, 3e-20,
+      // Integers and large values near the edge of the integer arithmetic.
+      1.0, 42.0, 1e6, 1e7, 1e9, 1e15, std::ldexp(1.0, 44), std::ldexp(1.0, 44) - 1, std::ldexp(1.0, 52),
+      std::ldexp(1.0, 53) - 1, 1e19, 1.8446744073709552e19, 1e20, 1e22, 0.1, 0.2, 0.3, 1.0 / 3, 2.0 / 3,
+  };
+  const int layouts[][2] = {{16, 8}, {10, 6}, {5, 0}, {3, 0}, {1, 0}, {4, 1}, {20, 1}, {10, 2}, {12, 3},
+                            {24, 15}, {30, 15}, {12, 8}, {11, 8}, {10, 8}, {9, 8}, {30, 17}, {30, 19}, {30, 20},
+                            {40, 25}, {24, 0}};
+  for (double base : values) {
+    for (double value : {base, -base, std::nextafter(base, 0.0), std::nextafter(base, 1e300),
+                         -std::nextafter(base, 1e300)}) {
+      for (const auto& layout : layouts) same_as_to_chars(value, layout[0], layout[1]);
+    }
+  }
+}
+
+// Ties and boundaries head on. j / 2^(d + 1) for odd j is an exact tie at d decimals
+// (j x 5^d / 2 units), which rounds to the even neighbour; (k + 1/2) / 10^d is not
+// exact in binary and lands just beside the boundary, as do its neighbours.
+TEST(PutFixed, DecimalBoundariesAgreeWithToChars) {
+  int failures = 0;
+  for (int d : {0, 1, 2, 3, 8, 15}) {
+    const double unit = std::pow(10.0, -d);
+    for (std::int64_t k = 0; k < 3000 && failures < 10; ++k) {
+      const double tie = std::ldexp(static_cast<double>(2 * k + 1), -(d + 1));
+      const double middle = (static_cast<double>(k) + 0.5) * unit;
+      for (double value : {tie, -tie, std::nextafter(tie, 0.0), std::nextafter(tie, 1.0), middle,
+                           std::nextafter(middle, 0.0), std::nextafter(middle, 1.0), -middle}) {
+        if (!same_as_to_chars(value, 24, d)) ++failures;
+      }
+    }
+  }
+}
+
+TEST(PutFixed, RandomSweepAgreesWithToChars) {
+  std::mt19937_64 random(20261218);
+  std::uniform_real_distribution<double> exponent(-12.0, 9.0);
+  std::uniform_int_distribution<int> sign(0, 1);
+  const int layouts[][2] = {{16, 8}, {16, 8}, {10, 6}, {12, 3}, {8, 0}, {20, 10}, {24, 15}, {30, 19}, {7, 5}};
+  int failures = 0;
+  for (int i = 0; i < 400'000 && failures < 10; ++i) {
+    double magnitude = std::pow(10.0, exponent(random));
+    double value = sign(random) ? -magnitude : magnitude;
+    const auto& layout = layouts[i % std::size(layouts)];
+    if (!same_as_to_chars(value, layout[0], layout[1])) ++failures;
+  }
+}
+
 struct GeneralCase {
   double value;
   int w, d, e;
