@@ -147,7 +147,8 @@ constexpr char kDigitPairs[] =
 // Writes the `count` low decimal digits of n just before `end`, leading zeros included,
 // and returns where they begin; n keeps the digits above them. Four digits a step: the
 // two pairs of a step come from a small number of their own, off the chain of divisions.
-char* put_low_digits(char* end, std::uint64_t& n, int count) {
+// Inlined: as a call it cost a quarter of the field.
+[[gnu::always_inline]] inline char* put_low_digits(char* end, std::uint64_t& n, int count) {
   for (; count >= 4; count -= 4) {
     const auto four = static_cast<std::uint32_t>(n % 10000);
     n /= 10000;
@@ -192,10 +193,12 @@ bool exact_units(double magnitude, int d, std::uint64_t& units) {
   units = 0;  // past a shift of 98 the product is below half a unit
   if (shift > kProductBits) return true;
   const unsigned __int128 scaled = static_cast<unsigned __int128>(m) * kPowersOfFive[d];
-  unsigned __int128 rounded = scaled >> shift;
-  const unsigned __int128 rest = scaled - (rounded << shift);
+  // Adding one half less one, and one more when the units are odd, carries into the
+  // units exactly when the rest is past one half, or one half and the units odd. No
+  // branch: whether a value rounds up is a coin toss the processor cannot predict.
   const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
-  if (rest > half || (rest == half && (rounded & 1) != 0)) ++rounded;
+  const unsigned __int128 odd = (scaled >> shift) & 1;
+  const unsigned __int128 rounded = (scaled + (half - 1) + odd) >> shift;
   if (rounded >> 64 != 0) return false;
   units = static_cast<std::uint64_t>(rounded);
   return true;
