@@ -198,6 +198,27 @@ MBS_AVX2_AND_BASELINE(void, add_chunk,
                        std::int64_t width, std::int64_t stride, double* sums),
                       (combos, n_groups, tables, n, width, stride, sums))
 
+// Animals in runs whose sums stay in the first-level cache while a block's loci pass.
+constexpr std::int64_t kValueRun = 256;
+
+// The loci of a block into a run of animals' sums of kTraits traits (from trait t0): each
+// genotype value read serves every trait, whatever their number up to four.
+template <int kTraits>
+[[gnu::always_inline]] inline void add_value_loci(const double* genotypes, std::int64_t n_animals,
+                                                  std::int64_t n_loci, const SnpEffects& effects,
+                                                  std::int64_t first_locus, std::int64_t t0, std::int64_t begin,
+                                                  std::int64_t length, double (*run)[kValueRun]) {
+  for (std::int64_t l = 0; l < n_loci; ++l) {
+    const double* g = genotypes + l * n_animals + begin;
+    double e[kTraits];
+    for (int k = 0; k < kTraits; ++k) e[k] = effects.effects.at(first_locus + l, t0 + k);
+    for (std::int64_t a = 0; a < length; ++a) {
+#pragma GCC unroll 4
+      for (int k = 0; k < kTraits; ++k) run[k][a] += g[a] * e[k];
+    }
+  }
+}
+
 // Locus-major values into animal-major sums (width per animal), each sum growing locus by
 // locus in order. The traits go four at a time, so that each genotype value read serves
 // four sums; every sum still takes its loci one after the other, multiplied then added.
@@ -206,8 +227,7 @@ MBS_AVX2_AND_BASELINE(void, add_chunk,
                                                         std::int64_t first_locus, std::int64_t animal_begin,
                                                         std::int64_t animal_end, std::int64_t n_traits,
                                                         std::int64_t width, double* sums) {
-  // Animals in runs whose sums stay in the first-level cache while the block's loci pass.
-  constexpr std::int64_t kRun = 256;
+  constexpr std::int64_t kRun = kValueRun;
   constexpr std::int64_t kTraits = 4;
   double run[kTraits][kRun];
   for (std::int64_t begin = animal_begin; begin < animal_end; begin += kRun) {
@@ -216,23 +236,11 @@ MBS_AVX2_AND_BASELINE(void, add_chunk,
       const std::int64_t traits = std::min(kTraits, n_traits - t0);
       for (std::int64_t k = 0; k < traits; ++k)
         for (std::int64_t a = 0; a < length; ++a) run[k][a] = sums[(begin + a) * width + t0 + k];
-      for (std::int64_t l = 0; l < n_loci; ++l) {
-        const double* g = genotypes + l * n_animals + begin;
-        if (traits == kTraits) {
-          const double e0 = effects.effects.at(first_locus + l, t0), e1 = effects.effects.at(first_locus + l, t0 + 1);
-          const double e2 = effects.effects.at(first_locus + l, t0 + 2), e3 = effects.effects.at(first_locus + l, t0 + 3);
-          for (std::int64_t a = 0; a < length; ++a) {
-            run[0][a] += g[a] * e0;
-            run[1][a] += g[a] * e1;
-            run[2][a] += g[a] * e2;
-            run[3][a] += g[a] * e3;
-          }
-        } else {
-          for (std::int64_t k = 0; k < traits; ++k) {
-            const double e = effects.effects.at(first_locus + l, t0 + k);
-            for (std::int64_t a = 0; a < length; ++a) run[k][a] += g[a] * e;
-          }
-        }
+      switch (traits) {
+        case 1: add_value_loci<1>(genotypes, n_animals, n_loci, effects, first_locus, t0, begin, length, run); break;
+        case 2: add_value_loci<2>(genotypes, n_animals, n_loci, effects, first_locus, t0, begin, length, run); break;
+        case 3: add_value_loci<3>(genotypes, n_animals, n_loci, effects, first_locus, t0, begin, length, run); break;
+        default: add_value_loci<4>(genotypes, n_animals, n_loci, effects, first_locus, t0, begin, length, run); break;
       }
       for (std::int64_t k = 0; k < traits; ++k)
         for (std::int64_t a = 0; a < length; ++a) sums[(begin + a) * width + t0 + k] = run[k][a];
