@@ -236,6 +236,10 @@ char* place_units(char* p, bool negative, std::uint64_t units, int w, int d, boo
   return end;
 }
 
+// Whether an Fw.d field can hold the value: finite, with fewer decimals than columns and
+// fewer integer digits too.
+bool fits_fixed(double value, int w, int d) { return d < w && std::fabs(value) < power_of_ten(w); }
+
 }  // namespace
 
 char* put_integer(char* p, std::int64_t value, int w, int m, bool& overflow) {
@@ -256,17 +260,15 @@ char* put_integer(char* p, std::int64_t value, int w, int m, bool& overflow) {
 }
 
 char* put_fixed(char* p, double value, int w, int d, bool& overflow) {
-  if (!std::isfinite(value)) return put_non_finite(p, value, w, overflow);
-  // More integer digits than columns, or more decimals than columns: cannot fit.
-  if (d >= w || !(std::fabs(value) < power_of_ten(w))) return asterisks(p, w, overflow);
   std::uint64_t units;
-  if (exact_units(std::fabs(value), d, units)) return place_units(p, value < 0, units, w, d, overflow);
+  if (fits_fixed(value, w, d) && exact_units(std::fabs(value), d, units))
+    return place_units(p, value < 0, units, w, d, overflow);
   return put_fixed_to_chars(p, value, w, d, overflow);
 }
 
 char* put_fixed_to_chars(char* p, double value, int w, int d, bool& overflow) {
   if (!std::isfinite(value)) return put_non_finite(p, value, w, overflow);
-  if (d >= w || !(std::fabs(value) < power_of_ten(w))) return asterisks(p, w, overflow);
+  if (!fits_fixed(value, w, d)) return asterisks(p, w, overflow);
   // Room for w integer digits, the point and d decimals (d < w): 2w + 1 characters.
   std::array<char, 160> small;
   std::string large;
